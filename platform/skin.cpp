@@ -1,0 +1,60 @@
+#include "skin.h"
+
+#include "dialog_units.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <optional>
+
+namespace {
+
+struct SavedLook {
+    QString styleName;
+    QPalette palette;
+    QFont font;
+};
+
+std::optional<SavedLook>& Saved()
+{
+    static std::optional<SavedLook> saved;
+    return saved;
+}
+
+QPalette SkinPalette()
+{
+    // A calm light-blue scheme; text stays black on white for legibility of Chinese glyphs.
+    QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    palette.setColor(QPalette::Window, QColor(0xEE, 0xF3, 0xFA));
+    palette.setColor(QPalette::Button, QColor(0xE1, 0xEA, 0xF6));
+    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6E, 0xBA));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF8, 0xFC));
+    return palette;
+}
+
+} // namespace
+
+void SkinH_Attach()
+{
+    if (Saved())
+        return;
+    Saved() = SavedLook{QApplication::style()->name(), QApplication::palette(), QApplication::font()};
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(SkinPalette());
+    QApplication::setFont(UiFont());
+}
+
+void SkinH_Detach()
+{
+    if (!Saved())
+        return;
+    if (QStyle* style = QStyleFactory::create(Saved()->styleName))
+        QApplication::setStyle(style);
+    QApplication::setPalette(Saved()->palette);
+    QApplication::setFont(Saved()->font);
+    Saved().reset();
+}
