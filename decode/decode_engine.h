@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+// Reads QR Code symbols from an 8-bit gray image. The data of each symbol comes back as the raw
+// bytes of its segments, with no character-set conversion; GB 2312 Hanzi-mode segments are read
+// as well as the standard modes. No Qt here: the engine is plain C++ over libzbar.
+
+// Symbol type number of a QR Code, the only type produced.
+inline constexpr std::int32_t DECODE_SYMBOL_QR = 64;
+
+// Size of DecodeResult::data: the longest data (5,119 bytes) plus its terminating zero byte,
+// rounded up. Symbols with DECODE_DATA_SKIP_LENGTH bytes or more are skipped.
+inline constexpr int DECODE_DATA_BYTES = 5124;
+inline constexpr int DECODE_DATA_SKIP_LENGTH = 5120;
+
+// Largest image accepted, both limits inclusive.
+inline constexpr int DECODE_MAX_WIDTH = 1280;
+inline constexpr int DECODE_MAX_HEIGHT = 1024;
+
+// Negative results of DecodeGrayImage, listed in the order in which they are checked.
+inline constexpr std::int32_t DECODE_ERROR_NO_MEMORY = -9;    // working memory not obtained
+inline constexpr std::int32_t DECODE_ERROR_TOO_LARGE = -8;    // width > 1280 or height > 1024
+inline constexpr std::int32_t DECODE_ERROR_READER_CREATE = -1; // reader cannot be created
+inline constexpr std::int32_t DECODE_ERROR_READER_INIT = -2;  // reader cannot be initialised
+inline constexpr std::int32_t DECODE_ERROR_IMAGE_CREATE = -3; // reader's image cannot be created
+
+// Error-correction levels as stored in DecodeResult::qrEccLevel.
+inline constexpr std::int32_t DECODE_ECC_L = 0;
+inline constexpr std::int32_t DECODE_ECC_M = 1;
+inline constexpr std::int32_t DECODE_ECC_Q = 2;
+inline constexpr std::int32_t DECODE_ECC_H = 3;
+
+// One decoded symbol: a plain fixed-size record, so that arrays of it can be cleared and filled
+// in place.
+struct DecodeResult {
+    std::int32_t symbolType;        // always DECODE_SYMBOL_QR
+    std::int32_t dataLength;        // number of data bytes, 0 to 5,119
+    char data[DECODE_DATA_BYTES];   // the data bytes, then one zero byte; the rest is meaningless
+    std::int32_t qrVersion;         // 1 to 40; 0 for a joined structured-append group
+    std::int32_t qrEccLevel;        // DECODE_ECC_L..H; 0 for a joined structured-append group
+};
+
+// Decodes the QR codes in a gray image of width x height bytes (0 black, 255 white), rows from
+// the top without gaps. Fills at most maxResults records of results, in the order the symbols
+// are found, and returns their count, or one of the negative DECODE_ERROR_* codes. An image
+// without a readable code gives 0. The pixels are only read during the call.
+//
+// One call at a time: callers serialise (DecodeFrame holds a lock around it).
+std::int32_t DecodeGrayImage(const unsigned char* pixels, int width, int height,
+                             DecodeResult* results, int maxResults);

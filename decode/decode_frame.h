@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decode/decode_engine.h"
+
+// Turns a colour frame (bottom-up bitmap rows) into a gray image, decodes it and hands the
+// results to the decode page through the process-wide result area and a posted notification.
+
+// Number of records in the result area, and the maxResults passed to the engine.
+inline constexpr int DECODE_AREA_RECORDS = 8;
+
+// The process-wide results of the last decode: count valid records, 0 to DECODE_AREA_RECORDS.
+struct DecodeResultArea {
+    DecodeResult records[DECODE_AREA_RECORDS];
+    std::int32_t count;
+};
+
+// A consistent copy of the result area taken under its lock.
+using DecodeResultSnapshot = DecodeResultArea;
+
+// Reduces the frame to gray, decodes it, fills the result area and posts NOTIFY_RESULTS when
+// something was found, NOTIFY_NO_RESULT otherwise (also for every engine failure, an
+// unsupported depth or a pixel array too short for the given size). Returns 1 in every case.
+//
+// pixels: rows from the bottom row of the picture to the top, each padded to a multiple of
+// 4 bytes; per pixel blue, green, red and, at 32 bits per pixel, an ignored fourth byte.
+// 16 bits per pixel (RGB555) is converted as well. byteCount is the size of the array: the
+// frame is never read beyond it. Any thread may call; decodes run one at a time.
+int DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
+                int bitsPerPixel);
+
+// Copies the result area under its lock, so a reader on the window thread never sees a decode
+// on another thread half-way through writing it.
+DecodeResultSnapshot ReadDecodeResults();
+
+// Sets the count of the result area to 0 (the camera does so when it writes a new frame).
+void ResetDecodeResultCount();
