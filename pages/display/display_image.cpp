@@ -1,0 +1,39 @@
+#include "pages/display/display_image.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+bool CDisplayImage::LoadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+
+    // Recognise the format from the contents, not the name: the working files keep fixed names
+    // whatever a user may have copied over them.
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    picture_ = reader.read();
+    return true;
+}
+
+bool CDisplayImage::DrawInto(QPainter& painter, const QRect& rect) const
+{
+    if (picture_.isNull())
+        return true;
+    QRect target = rect;
+    if (rect.left() == 0 && rect.top() == 0 && rect.width() == 0 && rect.height() == 0)
+        target = QRect(QPoint(0, 0), NaturalSize());
+    if (target.isEmpty())
+        return true;
+    painter.drawImage(target, picture_);
+    return true;
+}
+
+QSize CDisplayImage::NaturalSize() const
+{
+    if (picture_.isNull())
+        return QSize(0, 0);
+    return picture_.size();
+}
