@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "qrencode/symbol_matrix.h"
+
+// The eight data masks of QR Code and this encoder's own choice among them: a penalty for long
+// runs and for the sequence dark-light-dark-dark-dark-light-dark, and one for dark imbalance,
+// scored before any format or version bit is written.
+
+// Whether mask 0..7 inverts the module at (row, column).
+bool MaskInverts(int mask, int row, int column);
+
+// Per module: bit k set when mask k would invert it; 0 for function modules.
+std::vector<std::uint8_t> BuildMaskCandidates(const ModuleGrid& grid);
+
+// Per module: bit k is the module's colour under mask k (1 dark).
+std::vector<std::uint8_t> BuildEvaluationGrid(const ModuleGrid& grid);
+
+// Penalty of mask k on an evaluation grid of size x size.
+int EvaluateMask(std::span<const std::uint8_t> evaluationGrid, int size, int mask);
+
+// Penalties of all eight masks at once; equal to EvaluateMask for each.
+std::array<int, 8> EvaluateAllMasks(std::span<const std::uint8_t> evaluationGrid, int size);
+
+// Inverts the data modules that mask 0..7 selects.
+void ApplyMask(ModuleGrid& grid, int mask);
+
+// Scores the eight masks on the grid as it is, applies the lowest (the lower number on a tie)
+// and returns its number.
+int ChooseMask(ModuleGrid& grid);
