@@ -1,0 +1,58 @@
+#include "main_app.h"
+
+#include "data_interface.h"
+#include "main_window.h"
+#include "single_instance.h"
+
+#include "platform/app_dir.h"
+#include "platform/notify.h"
+#include "platform/skin.h"
+#include "platform/translations.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+constexpr int kShowRequestTimeoutMs = 800;
+
+void CentreOnScreen(QWidget* window)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen.center());
+    window->move(frame.topLeft());
+}
+
+} // namespace
+
+bool CMainApp::InitInstance()
+{
+    SkinH_Attach();
+    LoadQtTranslations();
+
+    SingleInstance guard;
+    if (guard.Acquire() == SingleInstance::Role::Second) {
+        SingleInstance::RequestShow(SingleInstance::DefaultName(), kShowRequestTimeoutMs);
+        return false;
+    }
+
+    ComputeAppDir();
+    InitDataInterface(); // failures only mean the interface has no socket
+
+    // Other windows (the screen-capture overlay) come and go while the main window is hidden;
+    // only closing the main window ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    CMainDlg mainWindow;
+    guard.SetShowHandler([&mainWindow] {
+        NotifyEvent request(NOTIFY_SHOW);
+        QCoreApplication::sendEvent(&mainWindow, &request);
+    });
+    CentreOnScreen(&mainWindow);
+    mainWindow.show();
+    QApplication::exec();
+
+    SkinH_Detach();
+    return true;
+}

@@ -1,0 +1,66 @@
+#include "main_window.h"
+
+#include "pages/about/about_page.h"
+#include "pages/interface/param_page.h"
+#include "platform/dialog_units.h"
+#include "platform/notify.h"
+#include "platform/window_title.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QTabWidget>
+
+namespace {
+
+QWidget* PendingPage(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setFixedSize(DialogUnits().size(395, 282));
+    return page;
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent)
+{
+    sheet_ = new QTabWidget(this);
+    sheet_->setObjectName(QStringLiteral("sheet"));
+
+    decodePage_ = PendingPage(sheet_);
+    sheet_->addTab(decodePage_, QStringLiteral("二维码分析"));
+    sheet_->addTab(PendingPage(sheet_), QStringLiteral("二维码生成"));
+    sheet_->addTab(PendingPage(sheet_), QStringLiteral("二维码批量生成"));
+    sheet_->addTab(new CParamDlg(sheet_), CParamDlg::Caption());
+    sheet_->addTab(new CTarvel(sheet_), CTarvel::Caption());
+    sheet_->setCurrentIndex(0);
+
+    // Decode results and captured frames are announced to the decode page.
+    SetNotifyTarget(decodePage_);
+
+    // The sheet is as large as its largest page; the window as large as the sheet.
+    sheet_->resize(sheet_->minimumSizeHint());
+    sheet_->move(0, 0);
+    setFixedSize(sheet_->size());
+    setWindowTitle(WindowTitle());
+    setWindowIcon(QIcon(QStringLiteral(":/app/icon128.png")));
+}
+
+void CMainDlg::customEvent(QEvent* event)
+{
+    if (event->type() != NotifyEvent::eventType())
+        return QWidget::customEvent(event);
+    // A second copy of the program asks to be shown; a minimised window stays minimised.
+    if (static_cast<NotifyEvent*>(event)->code() == NOTIFY_SHOW) {
+        show();
+        raise();
+        activateWindow();
+    }
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program, even while other windows exist.
+    QWidget::closeEvent(event);
+    QCoreApplication::quit();
+}

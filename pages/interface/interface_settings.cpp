@@ -1,0 +1,87 @@
+#include "interface_settings.h"
+
+#include "platform/app_dir.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+QString SettingsPath() { return AppFile("/pa.dat"); }
+
+} // namespace
+
+InterfaceSettings& CurrentSettings()
+{
+    static InterfaceSettings settings = DefaultSettings();
+    return settings;
+}
+
+InterfaceSettings DefaultSettings()
+{
+    InterfaceSettings settings{};
+    SetAddressText(settings, "127.0.0.1");
+    settings.port = 4664;
+    settings.repeatInterval = 1;
+    return settings;
+}
+
+QByteArray AddressText(const InterfaceSettings& settings)
+{
+    const auto* end = static_cast<const char*>(
+        std::memchr(settings.address, 0, sizeof settings.address));
+    const qsizetype length = end ? end - settings.address : qsizetype(sizeof settings.address);
+    return QByteArray(settings.address, length);
+}
+
+void SetAddressText(InterfaceSettings& settings, const QByteArray& text)
+{
+    std::memset(settings.address, 0, sizeof settings.address);
+    const qsizetype length = std::min<qsizetype>(text.size(), sizeof settings.address - 1);
+    std::memcpy(settings.address, text.constData(), length);
+}
+
+QByteArray SerializeSettings(const InterfaceSettings& settings)
+{
+    QByteArray bytes(kSettingsFileSize, '\0');
+    std::memcpy(bytes.data(), settings.address, sizeof settings.address);
+    qToLittleEndian<qint32>(settings.port, bytes.data() + 16);
+    qToLittleEndian<qint32>(settings.repeatInterval, bytes.data() + 20);
+    return bytes;
+}
+
+InterfaceSettings DeserializeSettings(const QByteArray& bytes)
+{
+    InterfaceSettings settings{};
+    std::memcpy(settings.address, bytes.constData(), sizeof settings.address);
+    settings.port = qFromLittleEndian<qint32>(bytes.constData() + 16);
+    settings.repeatInterval = qFromLittleEndian<qint32>(bytes.constData() + 20);
+    return settings;
+}
+
+int LoadSettings()
+{
+    QFile file(SettingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    if (file.size() != kSettingsFileSize)
+        return 0;
+    const QByteArray bytes = file.read(kSettingsFileSize);
+    if (bytes.size() != kSettingsFileSize)
+        return -1;
+    CurrentSettings() = DeserializeSettings(bytes);
+    return 1;
+}
+
+int SaveSettings()
+{
+    QSaveFile file(SettingsPath());
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    if (file.write(SerializeSettings(CurrentSettings())) != kSettingsFileSize)
+        return -1; // the temporary file is discarded; the old file stays
+    return file.commit() ? 1 : -1;
+}

@@ -1,0 +1,135 @@
+#include "param_page.h"
+
+#include "interface_settings.h"
+
+#include "pages/about/link_static.h"
+#include "pages/about/maker_contact.h"
+#include "platform/dialog_units.h"
+#include "platform/ipv4_edit.h"
+#include "platform/message.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+#include <arpa/inet.h>
+
+namespace {
+
+constexpr int kPortMaxChars = 6;
+constexpr int kIntervalMaxChars = 2;
+
+QLineEdit* AddDigitsEdit(QWidget* page, const DialogUnits& units, int id, int maxChars, int left,
+                         int top, int width)
+{
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(QString::number(id));
+    edit->setMaxLength(maxChars);
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    units.place(edit, left, top, width, 14);
+    return edit;
+}
+
+void AddLabel(QWidget* page, const DialogUnits& units, const QString& text, int left, int top,
+              int width)
+{
+    auto* label = new QLabel(text, page);
+    units.place(label, left, top, width, 8);
+}
+
+// Dotted-decimal parsing as the socket library does it; text that is no address gives
+// 255.255.255.255.
+std::uint32_t ParseAddress(const QByteArray& text)
+{
+    return ntohl(inet_addr(text.constData()));
+}
+
+QByteArray DottedText(std::uint32_t address)
+{
+    return QByteArray::number((address >> 24) & 0xFF) + '.' +
+           QByteArray::number((address >> 16) & 0xFF) + '.' +
+           QByteArray::number((address >> 8) & 0xFF) + '.' + QByteArray::number(address & 0xFF);
+}
+
+} // namespace
+
+QString CParamDlg::Caption() { return QStringLiteral("数据接口"); }
+
+CParamDlg::CParamDlg(QWidget* parent) : QWidget(parent)
+{
+    const DialogUnits units;
+    setFixedSize(units.size(379, 277));
+
+    auto* group = new QGroupBox(QStringLiteral("接口参数"), this);
+    units.place(group, 5, 8, 236, 84);
+    group->lower();
+
+    AddLabel(this, units, QStringLiteral("解码信息发送地址："), 13, 23, 72);
+    address_ = new Ipv4AddressEdit(this);
+    address_->setObjectName(QString::number(IDC_ADDRESS));
+    units.place(address_, 91, 19, 100, 15);
+
+    AddLabel(this, units, QStringLiteral("解码信息发送端口："), 13, 43, 72);
+    port_ = AddDigitsEdit(this, units, IDC_PORT, kPortMaxChars, 91, 41, 99);
+
+    AddLabel(this, units, QStringLiteral("重复信息发送间隔："), 13, 65, 72);
+    interval_ = AddDigitsEdit(this, units, IDC_INTERVAL, kIntervalMaxChars, 91, 62, 98);
+
+    enable_ = new QCheckBox(QStringLiteral("启用接口"), this);
+    enable_->setObjectName(QString::number(IDC_ENABLE));
+    units.place(enable_, 193, 79, 44, 10);
+    // The check mark only toggles; every click stores the values.
+    connect(enable_, &QCheckBox::clicked, this, &CParamDlg::Store);
+
+    AddLabel(this, units, QStringLiteral("联系我们："), 6, 163, 150);
+    AddLabel(this, units, QString::fromUtf8(maker::kName), 6, 180, 200);
+    AddLabel(this, units, QString::fromUtf8(maker::kPhoneLine), 6, 197, 200);
+    mailLink_ = new CLinkStatic(QString::fromUtf8(maker::kMailLine), this);
+    mailLink_->setObjectName(QString::number(IDC_MAIL_LINK));
+    units.place(mailLink_, 6, 214, 158, 8);
+}
+
+void CParamDlg::showEvent(QShowEvent* event)
+{
+    if (!initialised_)
+        Initialise();
+    QWidget::showEvent(event);
+}
+
+void CParamDlg::Initialise()
+{
+    initialised_ = true;
+    const InterfaceSettings& settings = CurrentSettings();
+    address_->setAddress(ParseAddress(AddressText(settings)));
+    port_->setText(QString::number(settings.port));
+    interval_->setText(QString::number(settings.repeatInterval));
+    mailLink_->SetTarget(QString::fromUtf8(maker::kMailUrl));
+}
+
+void CParamDlg::Store()
+{
+    if (port_->text().isEmpty()) {
+        port_->setFocus();
+        ShowMessage(this, QStringLiteral("请输入端口号码！"), MessageIcon::Error);
+        return;
+    }
+    if (interval_->text().isEmpty()) {
+        interval_->setFocus();
+        ShowMessage(this, QStringLiteral("请输入发送间隔！"), MessageIcon::Error);
+        return;
+    }
+    const std::uint32_t address = address_->address();
+    if (address == 0) {
+        address_->setFocus();
+        ShowMessage(this, QStringLiteral("请输入有效的IP地址！"), MessageIcon::Error);
+        return;
+    }
+    InterfaceSettings& settings = CurrentSettings();
+    SetAddressText(settings, DottedText(address));
+    settings.port = port_->text().toInt();
+    settings.repeatInterval = interval_->text().toInt();
+    SaveSettings(); // a failed save is not reported
+}
