@@ -1,0 +1,72 @@
+#include "capture/camera/frame_grab_worker.h"
+
+#include "capture/camera/grab_request.h"
+#include "capture/camera/save_frame.h"
+
+FrameGrabWorker::FrameGrabWorker() : thread_([this] { run(); }) {}
+
+FrameGrabWorker::~FrameGrabWorker()
+{
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void FrameGrabWorker::setFramePath(const QString& path)
+{
+    std::lock_guard lock(mutex_);
+    framePath_ = path;
+}
+
+bool FrameGrabWorker::wantsFrame() const
+{
+    return GrabRequested.load() != 0 && !busy_.load();
+}
+
+void FrameGrabWorker::deliverFrame(const QImage& frame)
+{
+    if (GrabRequested.load() == 0)
+        return;
+    bool idle = false;
+    if (!busy_.compare_exchange_strong(idle, true))
+        return; // a grab is running; this frame flows on unprocessed
+    // Converted here so that the worker owns every byte it touches.
+    BgrFrame bgr = ToBottomUpBgr(frame);
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = std::move(bgr);
+    }
+    wake_.notify_one();
+}
+
+void FrameGrabWorker::waitIdle()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !pending_ && !busy_.load(); });
+}
+
+void FrameGrabWorker::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return quit_ || pending_.has_value(); });
+        if (!pending_)
+            return; // quit with nothing left to do
+        BgrFrame frame = std::move(*pending_);
+        pending_.reset();
+        const QString path = framePath_;
+        lock.unlock();
+
+        if (!frame.pixels.empty())
+            SaveFrameAndDecode(frame.pixels.data(), frame.pixels.size(), frame.width,
+                               frame.height, path);
+
+        lock.lock();
+        GrabRequested.store(0);
+        busy_.store(false);
+        idle_.notify_all();
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "capture/camera/bgr_frame.h"
+#include "capture/camera/frame_source.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// The camera's frame handling on a thread of its own: the first frame after a grab request is
+// written to the frame file and decoded there, so the thread that delivers frames (the window
+// thread with Qt Multimedia) never waits for a decode. Frames that arrive while a grab runs
+// are dropped; the request is cleared only when the grab has finished.
+class FrameGrabWorker : public FrameSink {
+public:
+    FrameGrabWorker();
+    // Lets a running grab finish, then ends the thread.
+    ~FrameGrabWorker() override;
+
+    FrameGrabWorker(const FrameGrabWorker&) = delete;
+    FrameGrabWorker& operator=(const FrameGrabWorker&) = delete;
+
+    // Where grabbed frames are written. Set before frames flow.
+    void setFramePath(const QString& path);
+
+    bool wantsFrame() const override;
+    void deliverFrame(const QImage& frame) override;
+
+    // Blocks until no grab is running or waiting.
+    void waitIdle();
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::optional<BgrFrame> pending_;
+    QString framePath_;
+    bool quit_ = false;
+    std::atomic<bool> busy_{false};
+    std::thread thread_;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// Receives the frames of a running source, on the source's delivery thread.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+
+    // Whether the next frame is wanted. Sources ask before converting a frame, so that a
+    // frame nobody asked for costs only this test.
+    virtual bool wantsFrame() const = 0;
+
+    // One frame, in any QImage format.
+    virtual void deliverFrame(const QImage& frame) = 0;
+};
+
+// Outcome of opening a source. The negative values follow the steps of building a capture
+// pipeline; CCameraCapture shows each one's message.
+enum class SourceStatus : int {
+    Running = 0,
+    NoDevice = 1,            // no device at the requested position
+    NoVideoInterfaces = -1,  // the session or its video output cannot be had
+    NoGrabber = -2,          // the camera back end cannot be created for the device
+    MediaTypeRejected = -3,  // the camera refused the chosen frame format
+    GrabberNotAdded = -4,    // the frame tap cannot be attached to the video output
+    GraphNotBuilt = -5,      // camera and video output cannot be joined in the session
+    NoConnectedType = -6,    // the running stream's frame format cannot be read
+    NotRunning = -7,         // the camera does not start
+};
+
+// A camera: lists devices, shows one device's live picture inside a widget and hands its
+// frames to a sink.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+
+    // Friendly names of the video input devices in a stable order; nullopt when the devices
+    // cannot be enumerated.
+    virtual std::optional<QStringList> deviceNames() = 0;
+
+    // Opens the device at deviceIndex, shows its picture filling owner and starts handing
+    // frames to sink. Anything started before a failure stays until stop().
+    virtual SourceStatus start(int deviceIndex, QWidget* owner, FrameSink* sink) = 0;
+
+    // Stops the frames first, then releases the device and the picture. Safe to call when
+    // nothing runs. No frame reaches the sink after it returns.
+    virtual void stop() = 0;
+};

@@ -1,0 +1,3 @@
+#include "capture/camera/grab_request.h"
+
+std::atomic<int> GrabRequested{0};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "capture/camera/frame_source.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// A camera without hardware: a fixed list of device names and a picture that is delivered as a
+// frame on a thread of its own at a steady rate while started, the way a capture stream
+// delivers. Used wherever a real camera cannot be had.
+class TestFrameSource : public FrameSource {
+public:
+    // No names means no device; nullopt means the devices cannot be enumerated.
+    explicit TestFrameSource(std::optional<QStringList> devices = QStringList{"Test Camera"},
+                             std::chrono::milliseconds period = std::chrono::milliseconds(10));
+    ~TestFrameSource() override;
+
+    // The picture every following frame shows. Any thread.
+    void setFrame(const QImage& frame);
+
+    // Makes the next start() fail with status (after the device lookup, like a real pipeline
+    // step would).
+    void failNextStart(SourceStatus status);
+
+    std::optional<QStringList> deviceNames() override;
+    SourceStatus start(int deviceIndex, QWidget* owner, FrameSink* sink) override;
+    void stop() override;
+
+    bool running() const { return running_.load(); }
+    int startedDevice() const { return startedDevice_; }
+    QWidget* owner() const { return owner_; }
+    // Frames handed to the sink since construction.
+    int framesDelivered() const { return delivered_.load(); }
+
+private:
+    void run(FrameSink* sink);
+
+    const std::optional<QStringList> devices_;
+    const std::chrono::milliseconds period_;
+    std::optional<SourceStatus> failure_;
+    int startedDevice_ = -1;
+    QWidget* owner_ = nullptr;
+
+    std::mutex mutex_;
+    std::condition_variable stopRequested_;
+    QImage frame_;
+    bool stopping_ = false;
+    std::atomic<bool> running_{false};
+    std::atomic<int> delivered_{0};
+    std::thread thread_;
+};
