@@ -1,0 +1,267 @@
+#include "qrencode/symbol_jpeg.h"
+
+#include <atomic>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+
+#include "qrencode/qr_tables.h"
+
+std::atomic<std::int32_t> QrImageSide{0};
+
+namespace {
+
+// The largest picture side libjpeg accepts.
+constexpr int kMaxJpegSide = 65500;
+
+bool HoldsSymbol(const QrSymbol& symbol)
+{
+    const int size = symbol.rows;
+    return size == symbol.width && size >= SymbolSize(QrMinVersion) &&
+           size <= SymbolSize(QrMaxVersion) && (size - 17) % 4 == 0;
+}
+
+bool ValidRequest(const QrSymbol* symbol, int moduleSize)
+{
+    return symbol && HoldsSymbol(*symbol) && moduleSize >= 1 &&
+           moduleSize <= kMaxJpegSide / SymbolImageSide(symbol->width, 1);
+}
+
+// One module per byte with the quiet zone: 0 dark, 255 light.
+std::vector<std::uint8_t> ModuleRaster(const QrSymbol& symbol)
+{
+    const int quiet = QuietZoneModules(symbol.width);
+    const int side = symbol.width + 2 * quiet;
+    std::vector<std::uint8_t> raster(std::size_t(side) * side, 255);
+    for (int y = 0; y < symbol.rows; ++y)
+        for (int x = 0; x < symbol.width; ++x)
+            if (QrModuleDark(symbol, y, x))
+                raster[std::size_t(y + quiet) * side + quiet + x] = 0;
+    return raster;
+}
+
+// Widens one raster row to pixels.
+void WidenRow(const std::uint8_t* modules, int modulesPerRow, int moduleSize, std::uint8_t* pixels)
+{
+    for (int x = 0; x < modulesPerRow; ++x) {
+        std::memset(pixels, modules[x], std::size_t(moduleSize));
+        pixels += moduleSize;
+    }
+}
+
+// libjpeg reports fatal errors through error_exit, which by default ends the process; this one
+// jumps back to the compressing function instead, and messages are not printed.
+struct JumpingErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf back;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr cinfo)
+{
+    auto* manager = reinterpret_cast<JumpingErrorManager*>(cinfo->err);
+    std::longjmp(manager->back, 1);
+}
+
+void Quiet(j_common_ptr) {}
+
+// A source of pixel rows: either a full raster or module rows widened on the fly.
+struct RowSource {
+    const std::uint8_t* raster = nullptr; // full pixel raster, or
+    const std::uint8_t* modules = nullptr; // module raster widened row by row
+    int modulesPerRow = 0;
+    int moduleSize = 1;
+    std::uint8_t* rowBuffer = nullptr; // side bytes, for the widened rows
+};
+
+// Where the compressed bytes go.
+struct Destination {
+    std::FILE* file = nullptr;        // or
+    unsigned char* memory = nullptr;  // set by libjpeg's memory destination
+    unsigned long memorySize = 0;
+};
+
+// Compresses side x side pixels. Plain C-style on purpose: no object with a destructor lives in
+// this frame, so the jump back from an error skips nothing.
+bool Compress(const RowSource& source, int side, Destination& destination)
+{
+    jpeg_compress_struct cinfo;
+    JumpingErrorManager errors;
+    cinfo.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = JumpBack;
+    errors.base.output_message = Quiet;
+    if (setjmp(errors.back)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    if (destination.file)
+        jpeg_stdio_dest(&cinfo, destination.file);
+    else
+        jpeg_mem_dest(&cinfo, &destination.memory, &destination.memorySize);
+    cinfo.image_width = JDIMENSION(side);
+    cinfo.image_height = JDIMENSION(side);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, QrJpegQuality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    if (source.raster) {
+        for (int y = 0; y < side; ++y) {
+            JSAMPROW row = const_cast<JSAMPROW>(source.raster + std::size_t(y) * side);
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+    } else {
+        JSAMPROW row = source.rowBuffer;
+        for (int my = 0; my < source.modulesPerRow; ++my) {
+            WidenRow(source.modules + std::size_t(my) * source.modulesPerRow, source.modulesPerRow,
+                     source.moduleSize, source.rowBuffer);
+            for (int k = 0; k < source.moduleSize; ++k)
+                jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+bool CompressSymbol(const QrSymbol& symbol, int moduleSize, Destination& destination)
+{
+    const std::vector<std::uint8_t> modules = ModuleRaster(symbol);
+    const int modulesPerRow = symbol.width + 2 * QuietZoneModules(symbol.width);
+    std::vector<std::uint8_t> rowBuffer(std::size_t(modulesPerRow) * moduleSize);
+    RowSource source;
+    source.modules = modules.data();
+    source.modulesPerRow = modulesPerRow;
+    source.moduleSize = moduleSize;
+    source.rowBuffer = rowBuffer.data();
+    return Compress(source, modulesPerRow * moduleSize, destination);
+}
+
+std::string ExecutableDirectory()
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : exe.parent_path().string();
+}
+
+std::mutex defaultPathLock;
+std::string& DefaultPathStorage()
+{
+    static std::string path = ExecutableDirectory() + "/qr.jpg";
+    return path;
+}
+
+// A new, empty file beside target, created exclusively; fd -1 when none can be made.
+int CreateTemporaryBeside(const std::string& target, std::string& name)
+{
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = target + ".~" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> RenderSymbolPixels(const QrSymbol& symbol, int moduleSize)
+{
+    if (!ValidRequest(&symbol, moduleSize))
+        return {};
+    const std::vector<std::uint8_t> modules = ModuleRaster(symbol);
+    const int modulesPerRow = symbol.width + 2 * QuietZoneModules(symbol.width);
+    const int side = modulesPerRow * moduleSize;
+    std::vector<std::uint8_t> pixels(std::size_t(side) * side);
+    for (int my = 0; my < modulesPerRow; ++my) {
+        std::uint8_t* first = pixels.data() + std::size_t(my) * moduleSize * side;
+        WidenRow(modules.data() + std::size_t(my) * modulesPerRow, modulesPerRow, moduleSize, first);
+        for (int k = 1; k < moduleSize; ++k)
+            std::memcpy(first + std::size_t(k) * side, first, std::size_t(side));
+    }
+    return pixels;
+}
+
+bool CompressGrayJpeg(const std::uint8_t* pixels, int side, std::vector<std::uint8_t>& jpeg)
+{
+    jpeg.clear();
+    if (!pixels || side < 1 || side > kMaxJpegSide)
+        return false;
+    RowSource source;
+    source.raster = pixels;
+    Destination destination;
+    const bool ok = Compress(source, side, destination);
+    if (ok)
+        jpeg.assign(destination.memory, destination.memory + destination.memorySize);
+    std::free(destination.memory);
+    return ok;
+}
+
+int WriteSymbolJpegToMemory(const QrSymbol* symbol, int moduleSize, std::vector<std::uint8_t>& jpeg)
+{
+    jpeg.clear();
+    if (!ValidRequest(symbol, moduleSize))
+        return 0;
+    QrImageSide = SymbolImageSide(symbol->width, moduleSize);
+    Destination destination;
+    const bool ok = CompressSymbol(*symbol, moduleSize, destination);
+    if (ok)
+        jpeg.assign(destination.memory, destination.memory + destination.memorySize);
+    std::free(destination.memory);
+    return ok ? 1 : 0;
+}
+
+int WriteSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path)
+{
+    if (!ValidRequest(symbol, moduleSize))
+        return 0;
+    const std::string target = path ? std::string(path) : std::string(DefaultSymbolJpegPath());
+    if (target.empty())
+        return 0;
+    QrImageSide = SymbolImageSide(symbol->width, moduleSize);
+
+    // Write beside the target and rename over it only when complete, so that a failure leaves
+    // neither a partial file nor a damaged old one.
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(target, temporary);
+    if (fd < 0)
+        return 0;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temporary.c_str());
+        return 0;
+    }
+    Destination destination;
+    destination.file = file;
+    bool ok = CompressSymbol(*symbol, moduleSize, destination);
+    ok = (std::fflush(file) == 0) && !std::ferror(file) && ok;
+    ok = (std::fclose(file) == 0) && ok;
+    if (ok)
+        ok = std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok)
+        unlink(temporary.c_str());
+    return ok ? 1 : 0;
+}
+
+void SetDefaultSymbolJpegPath(const char* path)
+{
+    std::lock_guard lock(defaultPathLock);
+    DefaultPathStorage() = path ? path : "";
+}
+
+const char* DefaultSymbolJpegPath()
+{
+    std::lock_guard lock(defaultPathLock);
+    return DefaultPathStorage().c_str();
+}
