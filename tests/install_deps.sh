@@ -7,7 +7,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libzbar-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev
-  xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+  xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,9 +1,9 @@
 #include "interface_settings.h"
 
 #include "platform/app_dir.h"
+#include "platform/atomic_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -78,10 +78,6 @@ int LoadSettings()
 
 int SaveSettings()
 {
-    QSaveFile file(SettingsPath());
-    if (!file.open(QIODevice::WriteOnly))
-        return -1;
-    if (file.write(SerializeSettings(CurrentSettings())) != kSettingsFileSize)
-        return -1; // the temporary file is discarded; the old file stays
-    return file.commit() ? 1 : -1;
+    // Written aside and renamed into place, so a failed save never truncates the stored file.
+    return WriteFileAtomically(SettingsPath(), SerializeSettings(CurrentSettings())) ? 1 : -1;
 }

@@ -1,0 +1,173 @@
+#include "pages/interface/interface_settings.h"
+#include "pages/interface/param_page.h"
+
+#include "platform/app_dir.h"
+#include "platform/ipv4_edit.h"
+#include "platform/message.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Shown {
+    QString text;
+    MessageIcon icon;
+    QString focusedName; // objectName of the page's focus widget when the message appeared
+};
+
+} // namespace
+
+class ParamPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsTheDefaults();
+    void showsAnAddressThatIsNotDottedAsAllOnes();
+    void validatesInOrderAndMovesFocusFirst_data();
+    void validatesInOrderAndMovesFocusFirst();
+    void storesBlankAddressFieldsAsZeroAndPortsWithoutRangeCheck();
+    void everyClickStoresAndTheBoxTogglesBack();
+    void fieldsTakeDigitsOnlyUpToTheirCaps();
+
+private:
+    QLineEdit* edit(int id) { return page_->findChild<QLineEdit*>(QString::number(id)); }
+    Ipv4AddressEdit* address() { return page_->findChild<Ipv4AddressEdit*>("1065"); }
+    QCheckBox* enable() { return page_->findChild<QCheckBox*>("1073"); }
+    InterfaceSettings savedSettings() const;
+
+    QTemporaryDir dir_;
+    CParamDlg* page_ = nullptr;
+    QList<Shown> shown_;
+};
+
+void ParamPageTest::init()
+{
+    QVERIFY(dir_.isValid());
+    SetAppDir(dir_.path());
+    QFile::remove(dir_.path() + "/pa.dat");
+    CurrentSettings() = DefaultSettings();
+    shown_.clear();
+    page_ = new CParamDlg;
+    SetMessageSink([this](QWidget*, const QString& text, MessageIcon icon) {
+        QWidget* focus = page_->focusWidget();
+        shown_.append({text, icon, focus ? focus->objectName() : QString()});
+    });
+    page_->show();
+}
+
+void ParamPageTest::cleanup()
+{
+    delete page_;
+    SetMessageSink({});
+}
+
+InterfaceSettings ParamPageTest::savedSettings() const
+{
+    QFile file(dir_.path() + "/pa.dat");
+    if (!file.open(QIODevice::ReadOnly) || file.size() != kSettingsFileSize)
+        return InterfaceSettings{};
+    return DeserializeSettings(file.readAll());
+}
+
+void ParamPageTest::showsTheDefaults()
+{
+    QCOMPARE(address()->address(), 0x7F000001u);
+    QCOMPARE(edit(1066)->text(), QString("4664"));
+    QCOMPARE(edit(1067)->text(), QString("1"));
+    QVERIFY(!enable()->isChecked());
+}
+
+void ParamPageTest::showsAnAddressThatIsNotDottedAsAllOnes()
+{
+    delete page_;
+    SetAddressText(CurrentSettings(), "localhost");
+    page_ = new CParamDlg;
+    page_->show();
+    QCOMPARE(address()->address(), 0xFFFFFFFFu);
+}
+
+void ParamPageTest::validatesInOrderAndMovesFocusFirst_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<bool>("blankAddress");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("port empty") << "" << "5" << false << "请输入端口号码！" << "1066";
+    QTest::newRow("all empty") << "" << "" << true << "请输入端口号码！" << "1066";
+    QTest::newRow("interval empty") << "80" << "" << true << "请输入发送间隔！" << "1067";
+    QTest::newRow("address blank") << "80" << "5" << true << "请输入有效的IP地址！" << "field0";
+}
+
+void ParamPageTest::validatesInOrderAndMovesFocusFirst()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, interval);
+    QFETCH(bool, blankAddress);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+
+    edit(1066)->setText(port);
+    edit(1067)->setText(interval);
+    if (blankAddress)
+        address()->clear();
+    QTest::mouseClick(enable(), Qt::LeftButton);
+
+    QCOMPARE(shown_.size(), 1);
+    QCOMPARE(shown_[0].text, message);
+    QCOMPARE(shown_[0].icon, MessageIcon::Error);
+    QCOMPARE(shown_[0].focusedName, focus);
+    QVERIFY(!QFile::exists(dir_.path() + "/pa.dat"));
+}
+
+void ParamPageTest::storesBlankAddressFieldsAsZeroAndPortsWithoutRangeCheck()
+{
+    address()->clear();
+    address()->field(0)->setText("192");
+    edit(1066)->setText("70000");
+    edit(1067)->setText("0");
+    QTest::mouseClick(enable(), Qt::LeftButton);
+
+    QVERIFY(shown_.isEmpty());
+    const InterfaceSettings saved = savedSettings();
+    QCOMPARE(AddressText(saved), QByteArray("192.0.0.0"));
+    QCOMPARE(saved.port, 70000);
+    QCOMPARE(saved.repeatInterval, 0);
+    QCOMPARE(AddressText(CurrentSettings()), QByteArray("192.0.0.0"));
+}
+
+void ParamPageTest::everyClickStoresAndTheBoxTogglesBack()
+{
+    edit(1066)->setText("1000");
+    QTest::mouseClick(enable(), Qt::LeftButton);
+    QCOMPARE(savedSettings().port, 1000);
+    QVERIFY(enable()->isChecked());
+
+    edit(1066)->setText("2000");
+    QTest::mouseClick(enable(), Qt::LeftButton);
+    QCOMPARE(savedSettings().port, 2000);
+    QVERIFY(!enable()->isChecked());
+    QVERIFY(shown_.isEmpty());
+}
+
+void ParamPageTest::fieldsTakeDigitsOnlyUpToTheirCaps()
+{
+    edit(1066)->clear();
+    QTest::keyClicks(edit(1066), "12a34567");
+    QCOMPARE(edit(1066)->text(), QString("123456"));
+    edit(1067)->clear();
+    QTest::keyClicks(edit(1067), "9-87");
+    QCOMPARE(edit(1067)->text(), QString("98"));
+}
+
+QTEST_MAIN(ParamPageTest)
+#include "param_page_test.moc"
