@@ -1,0 +1,102 @@
+#include "decode/binary_image.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kBlock = 8;       // pixels per side of a statistics block
+constexpr int kReach = 2;       // blocks averaged on each side of a block
+constexpr int kMinContrast = 20; // blocks flatter than this take their threshold from neighbours
+
+} // namespace
+
+BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
+{
+    if (width <= 0 || height <= 0 || !gray)
+        return;
+    width_ = width;
+    height_ = height;
+    bits_.assign(std::size_t(width) * std::size_t(height), 0);
+
+    const int bw = (width + kBlock - 1) / kBlock;
+    const int bh = (height + kBlock - 1) / kBlock;
+    std::vector<int> threshold(std::size_t(bw) * bh);
+    std::vector<std::uint8_t> flat(std::size_t(bw) * bh);
+
+    // Per block: mean, and whether it has enough contrast to say where dark ends.
+    for (int by = 0; by < bh; ++by) {
+        const int y0 = by * kBlock, y1 = std::min(height, y0 + kBlock);
+        for (int bx = 0; bx < bw; ++bx) {
+            const int x0 = bx * kBlock, x1 = std::min(width, x0 + kBlock);
+            int lo = 255, hi = 0, sum = 0;
+            for (int y = y0; y < y1; ++y) {
+                const unsigned char* p = gray + std::size_t(y) * width;
+                for (int x = x0; x < x1; ++x) {
+                    const int v = p[x];
+                    sum += v;
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            }
+            const int count = (y1 - y0) * (x1 - x0);
+            const std::size_t i = std::size_t(by) * bw + bx;
+            if (hi - lo >= kMinContrast) {
+                threshold[i] = sum / count;
+                flat[i] = 0;
+            } else {
+                // A flat block is taken as background (light) unless its neighbours say the
+                // dark level there is higher: half its minimum puts it below any threshold.
+                threshold[i] = lo / 2;
+                flat[i] = 1;
+                if (by > 0 && bx > 0) {
+                    const std::size_t up = i - bw, left = i - 1, diag = i - bw - 1;
+                    const int around = (threshold[up] + 2 * threshold[left] + threshold[diag]) / 4;
+                    if (lo < around)
+                        threshold[i] = around;
+                }
+            }
+        }
+    }
+
+    // Average thresholds over the neighbouring blocks with a summed-area table.
+    std::vector<int> sat(std::size_t(bw + 1) * (bh + 1), 0);
+    std::vector<int> cnt(std::size_t(bw + 1) * (bh + 1), 0);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            const std::size_t i = std::size_t(by) * bw + bx;
+            const std::size_t s = std::size_t(by + 1) * (bw + 1) + bx + 1;
+            const int weight = flat[i] ? 0 : 1;
+            sat[s] = threshold[i] * weight + sat[s - 1] + sat[s - bw - 1] - sat[s - bw - 2];
+            cnt[s] = weight + cnt[s - 1] + cnt[s - bw - 1] - cnt[s - bw - 2];
+        }
+    auto rect = [&](const std::vector<int>& t, int x0, int y0, int x1, int y1) {
+        return t[std::size_t(y1) * (bw + 1) + x1] - t[std::size_t(y0) * (bw + 1) + x1] -
+               t[std::size_t(y1) * (bw + 1) + x0] + t[std::size_t(y0) * (bw + 1) + x0];
+    };
+
+    std::vector<int> blockThreshold(std::size_t(bw) * bh);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            const int x0 = std::max(0, bx - kReach), x1 = std::min(bw, bx + kReach + 1);
+            const int y0 = std::max(0, by - kReach), y1 = std::min(bh, by + kReach + 1);
+            const int n = rect(cnt, x0, y0, x1, y1);
+            const std::size_t i = std::size_t(by) * bw + bx;
+            blockThreshold[i] = n > 0 ? rect(sat, x0, y0, x1, y1) / n : threshold[i];
+        }
+
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* p = gray + std::size_t(y) * width;
+        std::uint8_t* out = bits_.data() + std::size_t(y) * width;
+        const int* t = blockThreshold.data() + std::size_t(y / kBlock) * bw;
+        for (int x = 0; x < width; ++x)
+            out[x] = p[x] <= t[x / kBlock] ? 1 : 0;
+    }
+}
+
+BinaryImage BinaryImage::Inverted() const
+{
+    BinaryImage out = *this;
+    for (auto& b : out.bits_)
+        b ^= 1;
+    return out;
+}

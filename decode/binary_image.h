@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The gray image reduced to dark/light by a threshold that follows the local light level, so
+// that uneven lighting and low contrast still separate modules. One byte per pixel (1 = dark)
+// keeps lookups cheap for the finder search and the module sampling.
+class BinaryImage {
+public:
+    BinaryImage() = default;
+    BinaryImage(const unsigned char* gray, int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return width_ <= 0 || height_ <= 0; }
+
+    // Dark at (x, y); anything outside the image counts as light.
+    bool dark(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return false;
+        return bits_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] != 0;
+    }
+    const std::uint8_t* row(int y) const { return bits_.data() + std::size_t(y) * width_; }
+
+    // The same image with dark and light exchanged, for light-on-dark symbols.
+    BinaryImage Inverted() const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> bits_;
+};

@@ -1,0 +1,139 @@
+#include "decode/decode_engine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "decode/binary_image.h"
+#include "decode/finder_search.h"
+#include "decode/structured_append.h"
+#include "decode/symbol_reader.h"
+#include "decode/zbar_locator.h"
+
+namespace {
+
+constexpr int kMaxSymbolsRead = 32;  // symbols read per image, as many as the reader may hold
+constexpr int kMaxTriplesTried = 24; // finder triples tried beyond those libzbar located
+
+bool Inside(const PointF quad[4], PointF p)
+{
+    // Inside a convex quadrilateral when on the same side of all four edges.
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const PointF a = quad[i], b = quad[(i + 1) % 4];
+        const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s == 0)
+            continue;
+        if (sign == 0)
+            sign = s;
+        else if (s != sign)
+            return false;
+    }
+    return true;
+}
+
+struct Covered {
+    std::vector<std::array<PointF, 4>> quads;
+    bool Contains(PointF p) const
+    {
+        for (const auto& q : quads)
+            if (Inside(q.data(), p))
+                return true;
+        return false;
+    }
+    void Add(const ReadSymbol& s) { quads.push_back({s.quad[0], s.quad[1], s.quad[2], s.quad[3]}); }
+};
+
+std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeResult* results,
+                    int maxResults)
+{
+    // The working memory for one call, obtained before anything else.
+    std::vector<ReadSymbol> found;
+    std::vector<ZbarSymbol> located;
+    try {
+        found.reserve(kMaxSymbolsRead);
+        located.reserve(kMaxSymbolsRead);
+    } catch (const std::bad_alloc&) {
+        return DECODE_ERROR_NO_MEMORY;
+    }
+    if (width > DECODE_MAX_WIDTH || height > DECODE_MAX_HEIGHT)
+        return DECODE_ERROR_TOO_LARGE;
+    const bool usable = pixels && width > 0 && height > 0;
+    switch (LocateWithZbar(usable ? pixels : nullptr, usable ? width : 0, usable ? height : 0,
+                           located)) {
+    case ZbarStatus::CreateFailed: return DECODE_ERROR_READER_CREATE;
+    case ZbarStatus::InitFailed: return DECODE_ERROR_READER_INIT;
+    case ZbarStatus::ImageFailed: return DECODE_ERROR_IMAGE_CREATE;
+    case ZbarStatus::Ok: break;
+    }
+    if (!usable || !results || maxResults <= 0)
+        return 0;
+
+    const BinaryImage binary(pixels, width, height);
+    SymbolReader reader(binary);
+    Covered covered;
+
+    // What libzbar located, read by us.
+    for (const auto& z : located) {
+        if (int(found.size()) >= kMaxSymbolsRead)
+            break;
+        ReadSymbol s;
+        const ReadOutcome outcome = reader.FromCorners(z.corners, s);
+        if (outcome == ReadOutcome::NotFound)
+            continue;
+        covered.Add(s);
+        if (outcome == ReadOutcome::Read)
+            found.push_back(std::move(s));
+    }
+
+    // What libzbar dropped or could not place, found by our own finder search.
+    const auto triples = GroupFinderTriples(FindFinderPatterns(binary));
+    int tried = 0;
+    for (const auto& t : triples) {
+        if (int(found.size()) >= kMaxSymbolsRead || tried >= kMaxTriplesTried)
+            break;
+        if (covered.Contains(t.topLeft) || covered.Contains(t.topRight) ||
+            covered.Contains(t.bottomLeft))
+            continue;
+        ++tried;
+        ReadSymbol s;
+        const ReadOutcome outcome =
+            reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft, t.moduleSize, s);
+        if (outcome == ReadOutcome::NotFound)
+            continue;
+        covered.Add(s);
+        if (outcome == ReadOutcome::Read)
+            found.push_back(std::move(s));
+    }
+
+    int n = 0;
+    for (const auto& symbol : JoinStructuredAppend(found)) {
+        if (n == maxResults)
+            break;
+        if (symbol.bytes.size() >= std::size_t(DECODE_DATA_SKIP_LENGTH))
+            continue;
+        DecodeResult& r = results[n++];
+        r.symbolType = DECODE_SYMBOL_QR;
+        r.dataLength = std::int32_t(symbol.bytes.size());
+        std::memcpy(r.data, symbol.bytes.data(), symbol.bytes.size());
+        r.data[symbol.bytes.size()] = 0;
+        r.qrVersion = symbol.version;
+        r.qrEccLevel = symbol.version == 0 ? 0 : symbol.level - 1;
+    }
+    return n;
+}
+
+} // namespace
+
+std::int32_t DecodeGrayImage(const unsigned char* pixels, int width, int height,
+                             DecodeResult* results, int maxResults)
+{
+    try {
+        return Decode(pixels, width, height, results, maxResults);
+    } catch (const std::bad_alloc&) {
+        // Working memory that could not be had part-way through: nothing was decoded.
+        return DECODE_ERROR_NO_MEMORY;
+    }
+}

@@ -1,0 +1,253 @@
+#include "decode/finder_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The five runs of a candidate pattern in units of one module.
+bool RatioMatches(const int runs[5])
+{
+    int total = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (runs[i] <= 0)
+            return false;
+        total += runs[i];
+    }
+    if (total < 7)
+        return false;
+    const double m = total / 7.0;
+    const double tolerance = m * 0.7;
+    return std::fabs(runs[0] - m) < tolerance && std::fabs(runs[1] - m) < tolerance &&
+           std::fabs(runs[2] - 3 * m) < 2 * tolerance && std::fabs(runs[3] - m) < tolerance &&
+           std::fabs(runs[4] - m) < tolerance;
+}
+
+struct LineCheck {
+    double centerOffset = 0; // offset of the middle of the centre run from the start point
+    int total = 0;           // length of the five runs
+};
+
+// From a dark pixel at (x, y), measures the five runs along direction (dx, dy) in both senses
+// and checks the 1:1:3:1:1 ratio. maxRun bounds how far each run may reach.
+bool CheckLine(const BinaryImage& img, int x, int y, int dx, int dy, int maxRun, LineCheck& out)
+{
+    if (!img.dark(x, y))
+        return false;
+    int runs[5] = {0, 0, 0, 0, 0};
+    // Forward: rest of centre, light, dark.
+    int fx = x, fy = y, forwardCenter = 0;
+    while (img.dark(fx, fy) && forwardCenter <= 3 * maxRun)
+        ++forwardCenter, fx += dx, fy += dy;
+    int n = 0;
+    while (!img.dark(fx, fy) && n <= maxRun && fx >= 0 && fy >= 0 && fx < img.width() &&
+           fy < img.height())
+        ++n, fx += dx, fy += dy;
+    runs[3] = n;
+    n = 0;
+    while (img.dark(fx, fy) && n <= maxRun)
+        ++n, fx += dx, fy += dy;
+    runs[4] = n;
+    // Backward: rest of centre, light, dark.
+    int bx = x - dx, by = y - dy, backwardCenter = 0;
+    while (img.dark(bx, by) && backwardCenter <= 3 * maxRun)
+        ++backwardCenter, bx -= dx, by -= dy;
+    n = 0;
+    while (!img.dark(bx, by) && n <= maxRun && bx >= 0 && by >= 0 && bx < img.width() &&
+           by < img.height())
+        ++n, bx -= dx, by -= dy;
+    runs[1] = n;
+    n = 0;
+    while (img.dark(bx, by) && n <= maxRun)
+        ++n, bx -= dx, by -= dy;
+    runs[0] = n;
+    runs[2] = forwardCenter + backwardCenter;
+    if (runs[1] > maxRun || runs[3] > maxRun || runs[0] > maxRun || runs[4] > maxRun)
+        return false;
+    if (!RatioMatches(runs))
+        return false;
+    out.centerOffset = (forwardCenter - backwardCenter) / 2.0;
+    out.total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+    return true;
+}
+
+// Confirms a candidate found on a row: vertical and horizontal checks through its centre, then a
+// diagonal one against text and noise that happen to match along one axis.
+bool Confirm(const BinaryImage& img, double cx, double cy, int rowTotal, FinderPattern& out)
+{
+    const int maxRun = std::max(3, rowTotal);
+    LineCheck v, h, d;
+    int x = int(std::floor(cx)), y = int(std::floor(cy));
+    if (!CheckLine(img, x, y, 0, 1, maxRun, v))
+        return false;
+    if (v.total * 3 < rowTotal || v.total > rowTotal * 3)
+        return false;
+    y = int(std::floor(y + v.centerOffset));
+    if (!CheckLine(img, x, y, 1, 0, maxRun, h))
+        return false;
+    const double centerX = x + h.centerOffset;
+    x = int(std::floor(centerX));
+    if (!CheckLine(img, x, y, 0, 1, maxRun, v))
+        return false;
+    const double centerY = y + v.centerOffset;
+    if (!CheckLine(img, x, int(std::floor(centerY)), 1, 1, maxRun, d))
+        return false;
+    out.center = {centerX, centerY};
+    out.moduleSize = (h.total + v.total) / 14.0;
+    out.hits = 1;
+    return true;
+}
+
+void Merge(std::vector<FinderPattern>& found, const FinderPattern& p)
+{
+    for (auto& f : found) {
+        const double reach = std::max(2.0, std::max(f.moduleSize, p.moduleSize) * 1.5);
+        if (std::fabs(f.center.x - p.center.x) <= reach &&
+            std::fabs(f.center.y - p.center.y) <= reach &&
+            p.moduleSize < 2 * f.moduleSize && f.moduleSize < 2 * p.moduleSize) {
+            const double w = f.hits;
+            f.center = (1.0 / (w + 1)) * (w * f.center + p.center);
+            f.moduleSize = (w * f.moduleSize + p.moduleSize) / (w + 1);
+            ++f.hits;
+            return;
+        }
+    }
+    found.push_back(p);
+}
+
+constexpr std::size_t kMaxCandidates = 400; // bounds work on cluttered images
+
+} // namespace
+
+std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxPatterns)
+{
+    std::vector<FinderPattern> found;
+    if (image.empty())
+        return found;
+    const int w = image.width();
+    std::vector<int> runStart;
+    std::vector<int> runLength;
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* row = image.row(y);
+        runStart.clear();
+        runLength.clear();
+        // Runs of the row, starting with the first dark one.
+        int x = 0;
+        while (x < w && !row[x])
+            ++x;
+        while (x < w) {
+            const std::uint8_t colour = row[x];
+            const int start = x;
+            while (x < w && row[x] == colour)
+                ++x;
+            runStart.push_back(start);
+            runLength.push_back(x - start);
+        }
+        // Dark runs sit at even indexes.
+        for (std::size_t i = 0; i + 4 < runLength.size(); i += 2) {
+            const int runs[5] = {runLength[i], runLength[i + 1], runLength[i + 2],
+                                 runLength[i + 3], runLength[i + 4]};
+            if (!RatioMatches(runs))
+                continue;
+            const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+            const double cx = runStart[i + 2] + runs[2] / 2.0;
+            FinderPattern p;
+            if (Confirm(image, cx, y + 0.5, total, p)) {
+                Merge(found, p);
+                if (found.size() >= kMaxCandidates)
+                    goto done;
+            }
+        }
+    }
+done:
+    // A real pattern is crossed by several rows; a lone hit is noise unless modules are tiny.
+    std::erase_if(found, [](const FinderPattern& f) { return f.hits < 2 && f.moduleSize > 1.5; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const FinderPattern& a, const FinderPattern& b) { return a.hits > b.hits; });
+    if (found.size() > std::size_t(maxPatterns))
+        found.resize(std::size_t(maxPatterns));
+    return found;
+}
+
+bool RefineFinderCenter(const BinaryImage& image, PointF guess, double moduleSize,
+                        FinderPattern& out)
+{
+    if (!(guess.x >= 0 && guess.y >= 0 && guess.x < image.width() && guess.y < image.height()) ||
+        !(moduleSize > 0 && moduleSize < 1000))
+        return false;
+    const int total = std::max(7, int(std::lround(moduleSize * 7)));
+    const double step = std::max(1.0, moduleSize / 2);
+    // Start at the guess, then spiral outwards over a few positions.
+    static const int offsets[][2] = {{0, 0},  {1, 0},  {-1, 0}, {0, 1},  {0, -1}, {1, 1},
+                                     {-1, 1}, {1, -1}, {-1, -1}, {2, 0}, {-2, 0}, {0, 2},
+                                     {0, -2}};
+    for (const auto& o : offsets) {
+        const double x = guess.x + o[0] * step, y = guess.y + o[1] * step;
+        if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+            continue;
+        if (Confirm(image, x, y, total, out))
+            return true;
+    }
+    return false;
+}
+
+std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& patterns)
+{
+    struct Scored {
+        FinderTriple triple;
+        double score;
+    };
+    std::vector<Scored> scored;
+    const std::size_t n = patterns.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            for (std::size_t k = j + 1; k < n; ++k) {
+                const FinderPattern* p[3] = {&patterns[i], &patterns[j], &patterns[k]};
+                double lo = p[0]->moduleSize, hi = lo;
+                for (auto* q : p)
+                    lo = std::min(lo, q->moduleSize), hi = std::max(hi, q->moduleSize);
+                if (hi > lo * 2)
+                    continue;
+                // The right-angle corner is opposite the longest side.
+                const double d01 = Distance(p[0]->center, p[1]->center);
+                const double d02 = Distance(p[0]->center, p[2]->center);
+                const double d12 = Distance(p[1]->center, p[2]->center);
+                const FinderPattern *a, *b, *c; // a = corner
+                double leg1, leg2, hyp;
+                if (d12 >= d01 && d12 >= d02)
+                    a = p[0], b = p[1], c = p[2], leg1 = d01, leg2 = d02, hyp = d12;
+                else if (d02 >= d01 && d02 >= d12)
+                    a = p[1], b = p[0], c = p[2], leg1 = d01, leg2 = d12, hyp = d02;
+                else
+                    a = p[2], b = p[0], c = p[1], leg1 = d02, leg2 = d12, hyp = d01;
+                const double module = (a->moduleSize + b->moduleSize + c->moduleSize) / 3;
+                const double legs = (leg1 + leg2) / 2;
+                // Centres of a symbol's finders lie 14 to 170 modules apart.
+                if (legs < module * 12 || legs > module * 190)
+                    continue;
+                const double legRatio = std::max(leg1, leg2) / std::min(leg1, leg2);
+                if (legRatio > 1.6)
+                    continue;
+                const double pythagoras = std::fabs(hyp * hyp - (leg1 * leg1 + leg2 * leg2)) /
+                                          (leg1 * leg1 + leg2 * leg2);
+                if (pythagoras > 0.4)
+                    continue;
+                const PointF u = b->center - a->center, v = c->center - a->center;
+                const double cross = u.x * v.y - u.y * v.x;
+                FinderTriple t;
+                t.topLeft = a->center;
+                t.moduleSize = module;
+                if (cross > 0)
+                    t.topRight = b->center, t.bottomLeft = c->center;
+                else
+                    t.topRight = c->center, t.bottomLeft = b->center;
+                scored.push_back({t, (legRatio - 1) + pythagoras + (hi / lo - 1)});
+            }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const Scored& a, const Scored& b) { return a.score < b.score; });
+    std::vector<FinderTriple> out;
+    out.reserve(scored.size());
+    for (const auto& s : scored)
+        out.push_back(s.triple);
+    return out;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include "decode/binary_image.h"
+#include "decode/geometry.h"
+
+// Our own search for QR finder patterns (dark-light-dark-light-dark runs in the ratio
+// 1:1:3:1:1 across both axes), grouped into the triples that make up one symbol each. It finds
+// the symbols that libzbar locates but refuses to report.
+
+struct FinderPattern {
+    PointF center;
+    double moduleSize = 0; // estimated width of one module in pixels
+    int hits = 0;          // scan lines that confirmed it
+};
+
+struct FinderTriple {
+    PointF topLeft, topRight, bottomLeft;
+    double moduleSize = 0;
+};
+
+// Finder patterns of the image, strongest first, at most maxPatterns of them.
+std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxPatterns = 48);
+
+// Triples of patterns that can be the three corners of one symbol, best first. Each triple has
+// the right-angle corner as topLeft and is oriented so that topRight lies clockwise of it.
+std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& patterns);
+
+// Checks for a 1:1:3:1:1 pattern centred near (x, y) and refines the centre; used to sharpen
+// finder centres predicted from elsewhere. Returns false when none is there.
+bool RefineFinderCenter(const BinaryImage& image, PointF guess, double moduleSize,
+                        FinderPattern& out);

@@ -1,0 +1,70 @@
+#include "decode/geometry.h"
+
+#include <cmath>
+
+double Distance(PointF a, PointF b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+namespace {
+
+// Solves the 8x8 system by Gaussian elimination with partial pivoting.
+bool Solve8(double a[8][9], double x[8])
+{
+    for (int col = 0; col < 8; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 8; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
+                pivot = r;
+        if (std::fabs(a[pivot][col]) < 1e-12)
+            return false;
+        if (pivot != col)
+            for (int c = 0; c < 9; ++c)
+                std::swap(a[col][c], a[pivot][c]);
+        for (int r = 0; r < 8; ++r) {
+            if (r == col)
+                continue;
+            const double f = a[r][col] / a[col][col];
+            if (f == 0)
+                continue;
+            for (int c = col; c < 9; ++c)
+                a[r][c] -= f * a[col][c];
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        x[i] = a[i][8] / a[i][i];
+    return true;
+}
+
+} // namespace
+
+bool Perspective::FromQuads(const PointF src[4], const PointF dst[4], Perspective& out)
+{
+    double a[8][9] = {};
+    for (int i = 0; i < 4; ++i) {
+        const double x = src[i].x, y = src[i].y, u = dst[i].x, v = dst[i].y;
+        double* r1 = a[2 * i];
+        double* r2 = a[2 * i + 1];
+        r1[0] = x, r1[1] = y, r1[2] = 1, r1[6] = -u * x, r1[7] = -u * y, r1[8] = u;
+        r2[3] = x, r2[4] = y, r2[5] = 1, r2[6] = -v * x, r2[7] = -v * y, r2[8] = v;
+    }
+    double h[8];
+    if (!Solve8(a, h))
+        return false;
+    for (int i = 0; i < 8; ++i) {
+        if (!std::isfinite(h[i]))
+            return false;
+        out.m_[i] = h[i];
+    }
+    out.m_[8] = 1;
+    return true;
+}
+
+PointF Perspective::Map(double x, double y) const
+{
+    const double w = m_[6] * x + m_[7] * y + m_[8];
+    if (std::fabs(w) < 1e-12)
+        return {-1e9, -1e9};
+    return {(m_[0] * x + m_[1] * y + m_[2]) / w, (m_[3] * x + m_[4] * y + m_[5]) / w};
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// Plain 2-D geometry shared by the locating and sampling stages.
+
+struct PointF {
+    double x = 0;
+    double y = 0;
+};
+
+inline PointF operator+(PointF a, PointF b) { return {a.x + b.x, a.y + b.y}; }
+inline PointF operator-(PointF a, PointF b) { return {a.x - b.x, a.y - b.y}; }
+inline PointF operator*(double s, PointF a) { return {s * a.x, s * a.y}; }
+double Distance(PointF a, PointF b);
+
+// Projective mapping of the plane, applied as (x, y) -> ((a x + b y + c) / w, (d x + e y + f) / w)
+// with w = g x + h y + 1.
+class Perspective {
+public:
+    // The mapping that takes the four source points to the four target points, in order.
+    // Returns false when the quadrilaterals are degenerate.
+    static bool FromQuads(const PointF src[4], const PointF dst[4], Perspective& out);
+
+    PointF Map(double x, double y) const;
+
+private:
+    double m_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+};

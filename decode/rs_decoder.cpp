@@ -1,0 +1,127 @@
+#include "decode/rs_decoder.h"
+
+#include <array>
+
+#include "qrencode/reed_solomon.h"
+
+namespace {
+
+constexpr int kMaxEc = 68; // most error-correction codewords of any QR block
+
+// Value of the polynomial poly (lowest coefficient first, `terms` of them) at x.
+std::uint8_t EvaluateLowFirst(const std::uint8_t* poly, int terms, std::uint8_t x)
+{
+    std::uint8_t value = 0;
+    for (int i = terms - 1; i >= 0; --i)
+        value = GfMultiply(value, x) ^ poly[i];
+    return value;
+}
+
+// Syndromes S_j = r(2^j); true when all are zero.
+bool Syndromes(std::span<const std::uint8_t> block, int ecCount, std::uint8_t* out)
+{
+    bool clean = true;
+    for (int j = 0; j < ecCount; ++j) {
+        const std::uint8_t root = GfPower(j);
+        std::uint8_t s = 0;
+        for (std::uint8_t c : block)
+            s = GfMultiply(s, root) ^ c;
+        out[j] = s;
+        clean = clean && s == 0;
+    }
+    return clean;
+}
+
+} // namespace
+
+int RsCorrectBlock(std::span<std::uint8_t> block, int ecCount)
+{
+    const int n = int(block.size());
+    if (ecCount <= 0 || ecCount > kMaxEc || n > 255 || n <= ecCount)
+        return -1;
+
+    std::array<std::uint8_t, kMaxEc> syndromes{};
+    if (Syndromes(block, ecCount, syndromes.data()))
+        return 0;
+
+    // Berlekamp-Massey: the error locator lambda, lowest coefficient first.
+    std::array<std::uint8_t, kMaxEc + 1> lambda{}, previous{}, scratch{};
+    lambda[0] = previous[0] = 1;
+    int errors = 0, shift = 1;
+    std::uint8_t previousDiscrepancy = 1;
+    for (int step = 0; step < ecCount; ++step) {
+        std::uint8_t d = syndromes[std::size_t(step)];
+        for (int i = 1; i <= errors; ++i)
+            d ^= GfMultiply(lambda[std::size_t(i)], syndromes[std::size_t(step - i)]);
+        if (d == 0) {
+            ++shift;
+            continue;
+        }
+        const std::uint8_t factor = GfDivide(d, previousDiscrepancy);
+        scratch = lambda;
+        for (int i = 0; i + shift <= kMaxEc; ++i)
+            lambda[std::size_t(i + shift)] ^= GfMultiply(factor, previous[std::size_t(i)]);
+        if (2 * errors <= step) {
+            errors = step + 1 - errors;
+            previous = scratch;
+            previousDiscrepancy = d;
+            shift = 1;
+        } else {
+            ++shift;
+        }
+    }
+    if (errors == 0 || 2 * errors > ecCount)
+        return -1;
+
+    // Chien search: codeword k carries power n-1-k; an error there makes lambda(2^-(n-1-k)) zero.
+    std::array<int, kMaxEc> positions{};
+    int found = 0;
+    for (int k = 0; k < n && found <= errors; ++k) {
+        const int power = n - 1 - k;
+        const std::uint8_t inverse = GfPower((255 - power) % 255);
+        if (EvaluateLowFirst(lambda.data(), errors + 1, inverse) == 0) {
+            if (found == errors)
+                return -1;
+            positions[std::size_t(found++)] = k;
+        }
+    }
+    if (found != errors)
+        return -1;
+
+    // Forney: omega = S(x) lambda(x) mod x^ec; error value X * omega(X^-1) / lambda'(X^-1).
+    std::array<std::uint8_t, kMaxEc> omega{};
+    for (int i = 0; i < ecCount; ++i) {
+        std::uint8_t v = 0;
+        for (int j = 0; j <= i && j <= errors; ++j)
+            v ^= GfMultiply(lambda[std::size_t(j)], syndromes[std::size_t(i - j)]);
+        omega[std::size_t(i)] = v;
+    }
+    std::array<std::uint8_t, kMaxEc> corrected{};
+    for (int e = 0; e < errors; ++e) {
+        const int power = n - 1 - positions[std::size_t(e)];
+        const std::uint8_t x = GfPower(power);
+        const std::uint8_t xInverse = GfPower((255 - power) % 255);
+        std::uint8_t derivative = 0;
+        for (int i = 1; i <= errors; i += 2)
+            derivative ^= GfMultiply(lambda[std::size_t(i)], GfPower((i - 1) * GfLog(xInverse)));
+        if (derivative == 0)
+            return -1;
+        const std::uint8_t value = GfMultiply(
+            x, GfDivide(EvaluateLowFirst(omega.data(), ecCount, xInverse), derivative));
+        corrected[std::size_t(e)] = block[std::size_t(positions[std::size_t(e)])] ^ value;
+    }
+    std::array<std::uint8_t, kMaxEc> original{};
+    for (int e = 0; e < errors; ++e) {
+        original[std::size_t(e)] = block[std::size_t(positions[std::size_t(e)])];
+        block[std::size_t(positions[std::size_t(e)])] = corrected[std::size_t(e)];
+    }
+    // A pattern beyond the code's reach can still yield a "correction"; only a codeword that
+    // then checks clean is accepted.
+    std::array<std::uint8_t, kMaxEc> check{};
+    if (!Syndromes(block, ecCount, check.data())) {
+        for (int e = 0; e < errors; ++e)
+            block[std::size_t(positions[std::size_t(e)])] = original[std::size_t(e)];
+        return -1;
+    }
+    return errors;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Turns the corrected data codewords of a symbol into the bytes the engine returns: the
+// segments' raw bytes, never converted to another character set.
+
+struct StructuredAppendHeader {
+    bool present = false;
+    int index = 0;  // position of this symbol in its group, 0-based
+    int count = 0;  // symbols in the group, 1..16
+    int parity = 0; // 8-bit parity of the whole group's data
+};
+
+struct ParsedSymbolData {
+    std::string bytes;
+    StructuredAppendHeader group;
+};
+
+// Reads the segments of a version 1..40 symbol. Returns false when the symbol is unreadable:
+// an unknown mode, an unreadable FNC1 application indicator, an invalid ECI designator,
+// character values outside their mode, or a segment running past the data.
+bool ParseSegments(std::span<const std::uint8_t> dataCodewords, int version,
+                   ParsedSymbolData& out);

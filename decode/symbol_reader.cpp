@@ -1,0 +1,337 @@
+#include "decode/symbol_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "decode/finder_search.h"
+#include "decode/module_bits.h"
+#include "decode/module_mapping.h"
+#include "qrencode/qr_tables.h"
+
+namespace {
+
+bool InImage(const BinaryImage& img, PointF p)
+{
+    return p.x >= 0 && p.y >= 0 && p.x < img.width() && p.y < img.height();
+}
+
+bool DarkAt(const BinaryImage& img, PointF p)
+{
+    // Compare in floating point first: a wild mapping must not overflow the int conversion.
+    return InImage(img, p) && img.dark(int(p.x), int(p.y));
+}
+
+ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size)
+{
+    ModuleBits bits(size);
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c)
+            bits.set(r, c, DarkAt(img, mapping.Map(c + 0.5, r + 0.5)));
+    return bits;
+}
+
+// Runs of an alignment pattern through (x, y) along (dx, dy): a dark centre of one module
+// between light and dark rings. Gives the centre's offset from (x, y).
+bool AlignmentLine(const BinaryImage& img, int x, int y, int dx, int dy, double module,
+                   double& offset)
+{
+    const int limit = int(module * 2) + 2;
+    auto run = [&](int& px, int& py, int sx, int sy, bool dark) {
+        int n = 0;
+        while (n <= limit && img.dark(px, py) == dark && px >= 0 && py >= 0 &&
+               px < img.width() && py < img.height())
+            ++n, px += sx, py += sy;
+        return n;
+    };
+    if (!img.dark(x, y))
+        return false;
+    int fx = x, fy = y, bx = x - dx, by = y - dy;
+    const int forward = run(fx, fy, dx, dy, true);
+    const int backward = run(bx, by, -dx, -dy, true);
+    const int lightForward = run(fx, fy, dx, dy, false);
+    const int lightBackward = run(bx, by, -dx, -dy, false);
+    const int darkForward = run(fx, fy, dx, dy, true);
+    const int darkBackward = run(bx, by, -dx, -dy, true);
+    const double tolerance = module * 0.75 + 0.5;
+    auto near = [&](int len) { return std::fabs(len - module) <= tolerance; };
+    if (!near(forward + backward) || !near(lightForward) || !near(lightBackward) ||
+        darkForward < module * 0.4 || darkBackward < module * 0.4)
+        return false;
+    offset = (forward - backward) / 2.0;
+    return true;
+}
+
+// The alignment pattern nearest to the predicted centre, within `radius` pixels.
+bool FindAlignment(const BinaryImage& img, PointF guess, double module, double radius,
+                   PointF& out)
+{
+    if (!InImage(img, guess))
+        return false;
+    const int gx = int(guess.x), gy = int(guess.y);
+    const int reach = std::max(2, int(radius));
+    for (int ring = 0; ring <= reach; ++ring)
+        for (int dy = -ring; dy <= ring; ++dy)
+            for (int dx = -ring; dx <= ring; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != ring)
+                    continue;
+                const int x = gx + dx, y = gy + dy;
+                double ox, oy;
+                if (!AlignmentLine(img, x, y, 1, 0, module, ox))
+                    continue;
+                const int cx = int(std::floor(x + ox));
+                if (!AlignmentLine(img, cx, y, 0, 1, module, oy))
+                    continue;
+                const int cy = int(std::floor(y + oy));
+                double ox2;
+                if (!AlignmentLine(img, cx, cy, 1, 0, module, ox2))
+                    continue;
+                out = {cx + ox2 + 0.5, y + oy + 0.5};
+                return true;
+            }
+    return false;
+}
+
+// One sampling at a given version. versionSeen receives the version information when it names
+// another version.
+ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
+                    ReadSymbol& out, int& versionSeen)
+{
+    const int size = SymbolSize(version);
+    ModuleBits bits = Sample(img, mapping, size);
+    FormatInformation format;
+    if (!ReadFormatInformation(bits, format)) {
+        // A mirrored symbol reads as the transposed grid.
+        bits = bits.Transposed();
+        if (!ReadFormatInformation(bits, format))
+            return ReadOutcome::NotFound;
+    }
+    if (version >= 7) {
+        const int named = ReadVersionInformation(bits);
+        if (named != 0 && named != version) {
+            versionSeen = named;
+            return ReadOutcome::NotFound;
+        }
+    }
+    std::vector<std::uint8_t> data;
+    if (!ReadDataCodewords(bits, version, format, data))
+        return ReadOutcome::NotFound;
+    out.version = version;
+    out.level = format.level;
+    out.quad[0] = mapping.Map(0, 0);
+    out.quad[1] = mapping.Map(size, 0);
+    out.quad[2] = mapping.Map(size, size);
+    out.quad[3] = mapping.Map(0, size);
+    return ParseSegments(data, version, out.data) ? ReadOutcome::Read : ReadOutcome::Unreadable;
+}
+
+// Versions worth trying around an estimate, nearest first.
+std::vector<int> VersionsAround(double estimatedSize)
+{
+    const int guess = std::clamp(int(std::lround((estimatedSize - 17) / 4)), 1, QrMaxVersion);
+    std::vector<int> versions;
+    for (int delta : {0, 1, -1, 2, -2})
+        if (IsQrVersion(guess + delta))
+            versions.push_back(guess + delta);
+    return versions;
+}
+
+// A perspective through three finder centres and a fourth point at module (at, at).
+bool FinderPerspective(PointF tl, PointF tr, PointF bl, PointF fourth, double at, int size,
+                       Perspective& out)
+{
+    const double far = size - 3.5;
+    const PointF src[4] = {{3.5, 3.5}, {far, 3.5}, {at, at}, {3.5, far}};
+    const PointF dst[4] = {tl, tr, fourth, bl};
+    return Perspective::FromQuads(src, dst, out);
+}
+
+// The grid of all alignment centres located one by one from a first mapping, for large
+// symbols whose modules drift away from a single perspective.
+bool RefineWithAlignmentGrid(const BinaryImage& img, const Perspective& rough, int version,
+                             double module, ModuleMapping& out)
+{
+    const auto coords = AlignmentCoordinates(version);
+    const std::size_t n = coords.size();
+    if (n < 3)
+        return false;
+    std::vector<double> bounds(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bounds[i] = coords[i] + 0.5;
+    std::vector<PointF> points(n * n);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i < n; ++i) {
+            const PointF predicted = rough.Map(bounds[i], bounds[j]);
+            const bool onFinder = (i == 0 && j == 0) || (i == 0 && j == n - 1) ||
+                                  (i == n - 1 && j == 0);
+            PointF found;
+            if (!onFinder && FindAlignment(img, predicted, module, module * 2, found))
+                points[j * n + i] = found;
+            else
+                points[j * n + i] = predicted;
+        }
+    return ModuleMapping::FromGrid(bounds, points, out);
+}
+
+// Length in pixels of one module along the diagonal from an outer corner into its finder
+// pattern, 0 when the 1:1:3:1:1 runs are not there.
+double DiagonalModule(const BinaryImage& img, PointF from, PointF to)
+{
+    const double length = Distance(from, to);
+    if (!(length > 4 && length < 1e5))
+        return 0;
+    const double step = 0.5;
+    const PointF unit = (step / length) * (to - from);
+    const int steps = int(length / 2 / step);
+    int runs[5] = {0, 0, 0, 0, 0};
+    int index = -1;
+    bool colour = false;
+    PointF p = from;
+    for (int s = 0; s < steps; ++s, p = p + unit) {
+        const bool dark = DarkAt(img, p);
+        if (index < 0) {
+            if (!dark) {
+                if (s * step > length / 8)
+                    return 0;
+                continue;
+            }
+            index = 0;
+            colour = true;
+        }
+        if (dark != colour) {
+            if (++index == 5)
+                break;
+            colour = dark;
+        }
+        ++runs[index];
+    }
+    if (index < 4)
+        return 0;
+    const double total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+    const double m = total / 7;
+    for (int i : {0, 1, 3, 4})
+        if (std::fabs(runs[i] - m) > m * 0.75)
+            return 0;
+    if (std::fabs(runs[2] - 3 * m) > m * 1.5)
+        return 0;
+    return m * step;
+}
+
+constexpr std::size_t kMaxVersionTries = 8;
+
+// Puts `version` right after position k of the list of versions to try.
+void TryNext(std::vector<int>& versions, std::size_t k, int version)
+{
+    if (k + 1 < versions.size() && versions[k + 1] == version)
+        return;
+    versions.insert(versions.begin() + std::ptrdiff_t(k) + 1, version);
+}
+
+} // namespace
+
+ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double module,
+                                      ReadSymbol& out)
+{
+    if (!(module > 0.3))
+        return ReadOutcome::NotFound;
+    const double across = (Distance(tl, tr) + Distance(tl, bl)) / 2 / module + 7;
+    std::vector<int> versions = VersionsAround(across);
+    for (std::size_t k = 0; k < versions.size() && k < kMaxVersionTries; ++k) {
+        const int version = versions[k];
+        const int size = SymbolSize(version);
+        // The fourth corner as if the symbol were a parallelogram, then the bottom-right
+        // alignment pattern where there is one.
+        Perspective affine;
+        if (!FinderPerspective(tl, tr, bl, tr + bl - tl, size - 3.5, size, affine))
+            continue;
+        std::vector<ModuleMapping> mappings;
+        Perspective best = affine;
+        if (version >= 2) {
+            const double at = size - 6.5;
+            const PointF predicted = affine.Map(at, at);
+            PointF found;
+            Perspective refined;
+            if (FindAlignment(image_, predicted, module, module * 4, found) &&
+                FinderPerspective(tl, tr, bl, found, at, size, refined)) {
+                mappings.emplace_back(refined);
+                best = refined;
+            }
+        }
+        mappings.emplace_back(affine);
+        if (version >= 7) {
+            ModuleMapping grid;
+            if (RefineWithAlignmentGrid(image_, best, version, module, grid))
+                mappings.push_back(grid);
+        }
+        for (const auto& mapping : mappings) {
+            int named = 0;
+            const ReadOutcome outcome = Attempt(image_, mapping, version, out, named);
+            if (outcome != ReadOutcome::NotFound)
+                return outcome;
+            if (named != 0) {
+                // The version information outweighs the spacing: try that version next.
+                TryNext(versions, k, named);
+                break;
+            }
+        }
+    }
+    return ReadOutcome::NotFound;
+}
+
+ReadOutcome SymbolReader::FromCorners(const PointF corners[4], ReadSymbol& out)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y))
+            return ReadOutcome::NotFound;
+    const PointF ul = corners[0], dl = corners[1], dr = corners[2], ur = corners[3];
+    // Modules across from the finder patterns seen along the diagonals.
+    double across = 0;
+    int estimates = 0;
+    const PointF diagonals[3][2] = {{ul, dr}, {ur, dl}, {dl, ur}};
+    for (const auto& d : diagonals) {
+        const double module = DiagonalModule(image_, d[0], d[1]);
+        if (module > 0) {
+            across += Distance(d[0], d[1]) / module;
+            ++estimates;
+        }
+    }
+    std::vector<int> versions;
+    if (estimates > 0)
+        versions = VersionsAround(across / estimates);
+    else
+        for (int v = 1; v <= 10; ++v)
+            versions.push_back(v);
+
+    const PointF dst[4] = {ul, dl, dr, ur};
+    for (std::size_t k = 0; k < versions.size() && k < kMaxVersionTries; ++k) {
+        const int size = SymbolSize(versions[k]);
+        const double s = size;
+        const PointF src[4] = {{0, 0}, {0, s}, {s, s}, {s, 0}};
+        Perspective p;
+        if (!Perspective::FromQuads(src, dst, p))
+            return ReadOutcome::NotFound;
+        int named = 0;
+        const ReadOutcome outcome = Attempt(image_, ModuleMapping(p), versions[k], out, named);
+        if (outcome != ReadOutcome::NotFound)
+            return outcome;
+        if (named != 0)
+            TryNext(versions, k, named);
+    }
+
+    // The corners alone did not do: find the finder centres near where they should be and read
+    // from those, with the alignment patterns.
+    const int size = SymbolSize(versions.front());
+    const double s = size;
+    const PointF src[4] = {{0, 0}, {0, s}, {s, s}, {s, 0}};
+    Perspective p;
+    if (!Perspective::FromQuads(src, dst, p))
+        return ReadOutcome::NotFound;
+    const double module = Distance(ul, ur) / s;
+    FinderPattern tl, tr, bl;
+    if (!RefineFinderCenter(image_, p.Map(3.5, 3.5), module, tl) ||
+        !RefineFinderCenter(image_, p.Map(3.5, s - 3.5), module, bl) ||
+        !RefineFinderCenter(image_, p.Map(s - 3.5, 3.5), module, tr))
+        return ReadOutcome::NotFound;
+    return FromFinders(tl.center, tr.center, bl.center,
+                       (tl.moduleSize + tr.moduleSize + bl.moduleSize) / 3, out);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "decode/binary_image.h"
+#include "decode/geometry.h"
+#include "decode/segment_parser.h"
+
+// Reads one symbol at a located position: samples the module grid through a perspective
+// mapping (refined with the finder centres and alignment patterns), then format and version
+// information, error correction and the segments.
+
+struct ReadSymbol {
+    ParsedSymbolData data;
+    int version = 0;
+    int level = 0;     // 1 = L .. 4 = H
+    PointF quad[4];    // image positions of the symbol's outer corners
+};
+
+enum class ReadOutcome {
+    Read,       // decoded
+    Unreadable, // error correction succeeded but the content is not readable: give no record
+    NotFound,   // no symbol could be sampled there
+};
+
+class SymbolReader {
+public:
+    explicit SymbolReader(const BinaryImage& image) : image_(image) {}
+
+    // From the outer corners reported by libzbar: top left, bottom left, bottom right, top right
+    // (relative to the symbol).
+    ReadOutcome FromCorners(const PointF corners[4], ReadSymbol& out);
+
+    // From the centres of the three finder patterns and the module size.
+    ReadOutcome FromFinders(PointF topLeft, PointF topRight, PointF bottomLeft, double moduleSize,
+                            ReadSymbol& out);
+
+private:
+    const BinaryImage& image_;
+};

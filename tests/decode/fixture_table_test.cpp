@@ -1,0 +1,85 @@
+// The engine against symbols made by an independent generator, one row of expected.tsv each:
+// they catch a mistake that our encoder and our reader would otherwise share.
+
+#include <QImage>
+#include <QString>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decode/decode_engine.h"
+#include "tests/decode/gray_image.h"
+
+namespace {
+
+struct FixtureRow {
+    std::string file;
+    int count = 0;
+    std::vector<std::string> records; // "version/level/HEX"
+};
+
+std::string FixtureDir() { return std::string(QRTOOL_FIXTURES_DIR) + "/qr-modes/"; }
+
+std::vector<FixtureRow> LoadRows()
+{
+    std::vector<FixtureRow> rows;
+    std::ifstream in(FixtureDir() + "expected.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        FixtureRow row;
+        std::string count, records;
+        std::getline(fields, row.file, '\t');
+        std::getline(fields, count, '\t');
+        std::getline(fields, records);
+        row.count = std::stoi(count);
+        std::istringstream each(records);
+        for (std::string r; each >> r;)
+            row.records.push_back(r);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class FixtureTable : public testing::TestWithParam<FixtureRow> {};
+
+TEST_P(FixtureTable, DecodesAsExpected)
+{
+    const FixtureRow& row = GetParam();
+    const QImage image(QString::fromStdString(FixtureDir() + row.file));
+    ASSERT_FALSE(image.isNull()) << row.file;
+    const GrayImage gray = GrayFromQImage(image);
+
+    std::vector<DecodeResult> results(8);
+    const int n = DecodeGrayImage(gray.pixels.data(), gray.width, gray.height, results.data(), 8);
+    ASSERT_EQ(n, row.count) << row.file;
+
+    std::vector<std::string> got;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(results[i].symbolType, DECODE_SYMBOL_QR);
+        EXPECT_EQ(results[i].data[results[i].dataLength], 0) << "zero byte after the data";
+        got.push_back(RecordText(results[i]));
+    }
+    // The order of several records in one image is not significant.
+    std::vector<std::string> expected = row.records;
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << row.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(QrModes, FixtureTable, testing::ValuesIn(LoadRows()),
+                         [](const testing::TestParamInfo<FixtureRow>& info) {
+                             std::string name = info.param.file.substr(0, info.param.file.find('.'));
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace
