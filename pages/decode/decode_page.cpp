@@ -1,0 +1,329 @@
+#include "pages/decode/decode_page.h"
+
+#include "capture/camera/qt_camera_source.h"
+#include "decode/decode_frame.h"
+#include "pages/decode/result_text.h"
+#include "pages/display/picture_area.h"
+#include "platform/app_dir.h"
+#include "platform/dialog_units.h"
+#include "platform/gbk.h"
+#include "platform/message.h"
+#include "platform/notify.h"
+#include "platform/sound.h"
+#include "platform/window_title.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+namespace {
+
+constexpr int kTickMs = 1000;
+
+template <typename Control>
+Control* MakeControl(QWidget* parent, int id, const DialogUnits& du, int left, int top, int width,
+                     int height)
+{
+    auto* control = new Control(parent);
+    control->setObjectName(QString::number(id));
+    du.place(control, left, top, width, height);
+    return control;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, const DialogUnits& du, int left, int top,
+                  int width, int height)
+{
+    auto* label = new QLabel(text, parent);
+    du.place(label, left, top, width, height);
+    return label;
+}
+
+} // namespace
+
+CTestDlg::CTestDlg(QWidget* parent) : CTestDlg(std::make_unique<QtCameraSource>(), parent) {}
+
+CTestDlg::CTestDlg(std::unique_ptr<FrameSource> cameraSource, QWidget* parent)
+    : QWidget(parent), camera_(std::move(cameraSource))
+{
+    buildControls();
+    initialise();
+}
+
+CTestDlg::~CTestDlg()
+{
+    tickTimer_->stop();
+    // The camera stops before the preview area it draws into goes.
+    camera_.StopPreview();
+}
+
+QString CTestDlg::HelpText()
+{
+    return QStringLiteral("选择 启动预览 选项，查看摄像头预览。\r\n\r\n"
+                          "选择 自动解码 选项，自动对摄像头截图并解码。\r\n\r\n"
+                          "点击 视频解码 按钮，可对摄像头截图并解码。\r\n\r\n"
+                          "点击 截图解码 按钮，可进行屏幕截图并解码。");
+}
+
+void CTestDlg::buildControls()
+{
+    const QFont font = UiFont();
+    setFont(font);
+    const DialogUnits du(font);
+    setFixedSize(du.size(395, 282));
+
+    previewArea_ = MakeControl<QFrame>(this, IDC_PREVIEW_AREA, du, 3, 2, 193, 185);
+    previewArea_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    previewArea_->setAutoFillBackground(true);
+    QPalette gray = previewArea_->palette();
+    gray.setColor(QPalette::Window, Qt::gray);
+    previewArea_->setPalette(gray);
+
+    pictureArea_ = MakeControl<PictureArea>(this, IDC_PICTURE, du, 201, 2, 191, 186);
+    pictureArea_->setPicture(&pictureHolder);
+    pictureArea_->installEventFilter(this);
+
+    auto* group = new QGroupBox(QStringLiteral("参数"), this);
+    du.place(group, 2, 190, 194, 66);
+    group->lower(); // behind the controls it frames
+
+    MakeLabel(this, QStringLiteral("视频设备："), du, 8, 201, 40, 8);
+    devices_ = MakeControl<QComboBox>(this, IDC_VIDEO_DEVICES, du, 50, 199, 141, 12);
+
+    MakeLabel(this, QStringLiteral("输出编码："), du, 8, 219, 42, 8);
+    outputEncoding_ = MakeControl<QComboBox>(this, IDC_OUTPUT_ENCODING, du, 51, 217, 140, 12);
+
+    MakeLabel(this, QStringLiteral("解码间隔："), du, 8, 238, 42, 8);
+    interval_ = MakeControl<QLineEdit>(this, IDC_INTERVAL, du, 51, 236, 29, 14);
+    interval_->setMaxLength(1);
+    interval_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), interval_));
+    MakeLabel(this, QStringLiteral("秒"), du, 83, 238, 10, 8);
+
+    preview_ = MakeControl<QCheckBox>(this, IDC_PREVIEW, du, 100, 237, 46, 10);
+    preview_->setText(QStringLiteral("启动预览"));
+    autoDecode_ = MakeControl<QCheckBox>(this, IDC_AUTO_DECODE, du, 148, 237, 45, 10);
+    autoDecode_->setText(QStringLiteral("自动解码"));
+    autoDecode_->setEnabled(false);
+
+    cameraDecode_ = MakeControl<QPushButton>(this, IDC_CAMERA_DECODE, du, 25, 261, 46, 17);
+    cameraDecode_->setText(QStringLiteral("视频解码"));
+    cameraDecode_->setEnabled(false);
+    screenshotDecode_ = MakeControl<QPushButton>(this, IDC_SCREENSHOT_DECODE, du, 122, 262, 46, 16);
+    screenshotDecode_->setText(QStringLiteral("截图解码"));
+
+    auto* resultLabel = MakeControl<QLabel>(this, IDC_RESULT_LABEL, du, 206, 191, 41, 8);
+    resultLabel->setText(QStringLiteral("解码内容："));
+    result_ = MakeControl<QPlainTextEdit>(this, IDC_RESULT, du, 203, 201, 190, 74);
+
+    tickTimer_ = new QTimer(this);
+    tickTimer_->setInterval(kTickMs);
+
+    connect(cameraDecode_, &QPushButton::clicked, this, &CTestDlg::OnCameraDecode);
+    connect(preview_, &QCheckBox::clicked, this, &CTestDlg::OnPreviewClicked);
+    connect(autoDecode_, &QCheckBox::clicked, this, &CTestDlg::OnAutoDecodeClicked);
+    connect(screenshotDecode_, &QPushButton::clicked, this, &CTestDlg::OnScreenshotDecode);
+    connect(tickTimer_, &QTimer::timeout, this, &CTestDlg::OnTimer);
+}
+
+void CTestDlg::initialise()
+{
+    WriteControls();
+    setResultText(HelpText());
+
+    outputEncoding_->insertItem(kOutputAsIs, QStringLiteral("UTF8编码"));
+    outputEncoding_->insertItem(kOutputUtf8Oem, QStringLiteral("UNICODE编码"));
+    outputEncoding_->insertItem(kOutputUtf8Ansi, QStringLiteral("中文编码"));
+    outputEncoding_->setCurrentIndex(kOutputUtf8Ansi);
+    // Connected only now, so that filling the list shows nothing.
+    connect(outputEncoding_, &QComboBox::currentIndexChanged, this,
+            &CTestDlg::OnOutputEncodingChanged);
+
+    framePictureShown = false;
+
+    const int cameras = camera_.ListDevices(devices_);
+    devices_->setCurrentIndex(0);
+    if (cameras <= 0) {
+        cameraDecode_->setEnabled(false);
+        preview_->setEnabled(false);
+        ShowMessage(this, QStringLiteral("无法获取摄像头信息"), MessageIcon::Error);
+    }
+
+    setWindowTitle(WindowTitle());
+    tickTimer_->start();
+}
+
+void CTestDlg::ReadControls()
+{
+    autoDecodeCheck_ = autoDecode_->isChecked() ? 1 : 0;
+    previewCheck_ = preview_->isChecked() ? 1 : 0;
+    intervalText_ = interval_->text();
+}
+
+void CTestDlg::WriteControls()
+{
+    autoDecode_->setChecked(autoDecodeCheck_ != 0);
+    preview_->setChecked(previewCheck_ != 0);
+    interval_->setText(intervalText_);
+}
+
+bool CTestDlg::event(QEvent* event)
+{
+    if (event->type() == NotifyEvent::eventType()) {
+        handleNotify(static_cast<NotifyEvent*>(event)->code());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool CTestDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // The flag decides whether a repaint of the picture area draws the held picture.
+    if (watched == pictureArea_ && event->type() == QEvent::Paint)
+        pictureArea_->setPictureShown(framePictureShown);
+    return QWidget::eventFilter(watched, event);
+}
+
+void CTestDlg::handleNotify(int code)
+{
+    ReadControls();
+    switch (code) {
+    case NOTIFY_NO_RESULT:
+        setResultText(QStringLiteral("无解码内容"));
+        break;
+    case NOTIFY_RESULTS:
+        showResults();
+        break;
+    case NOTIFY_FRAME_SAVED:
+        ShowPictureFile(AppFile("/ph.bmp"));
+        break;
+    case NOTIFY_SHOW:
+        show();
+        break;
+    default:
+        break;
+    }
+}
+
+void CTestDlg::showResults()
+{
+    const DecodeResultSnapshot results = ReadDecodeResults();
+    if (results.count <= 0)
+        return;
+    const int count = std::min<int>(results.count, DECODE_AREA_RECORDS);
+    const QByteArray text =
+        BuildResultText(results.records, count, outputEncoding_->currentIndex());
+    setResultText(FromGbk(text));
+    PlayNotifySound();
+}
+
+void CTestDlg::setResultText(const QString& text)
+{
+    // The texts use CR LF line ends; the box keeps plain line feeds.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result_->setPlainText(lines);
+}
+
+void CTestDlg::ShowPictureFile(const QString& path)
+{
+    pictureHolder.LoadFile(path);
+    framePictureShown = true;
+    pictureArea_->setPictureShown(true);
+    pictureArea_->redrawNow();
+}
+
+void CTestDlg::OnTimer()
+{
+    ++timerTicks;
+    if (!autoDecodeOn)
+        return;
+    if (timerTicks - lastGrabTick >= autoIntervalSeconds) {
+        lastGrabTick = timerTicks;
+        camera_.RequestGrab(1);
+    }
+}
+
+void CTestDlg::OnCameraDecode() { camera_.RequestGrab(1); }
+
+void CTestDlg::OnPreviewClicked()
+{
+    ReadControls();
+    if (previewRunning) {
+        previewRunning = false;
+        camera_.StopPreview();
+        previewCheck_ = 0;
+        cameraDecode_->setEnabled(false);
+        autoDecode_->setEnabled(false);
+        framePictureShown = false;
+        pictureArea_->setPictureShown(false);
+        autoDecodeCheck_ = 0;
+        autoDecodeOn = false;
+        WriteControls();
+        return;
+    }
+
+    if (camera_.StartPreview(devices_->currentIndex(), previewArea_) != 0) {
+        // The camera did not start (its message, if any, has been shown): the page stays in
+        // the stopped state rather than claiming a preview that does not run.
+        camera_.StopPreview();
+        previewCheck_ = 0;
+        WriteControls();
+        return;
+    }
+    previewRunning = true;
+    previewCheck_ = 1;
+    cameraDecode_->setEnabled(true);
+    autoDecode_->setEnabled(true);
+}
+
+void CTestDlg::OnAutoDecodeClicked()
+{
+    ReadControls();
+    if (!previewRunning) {
+        ShowMessage(this, QStringLiteral("请先开始预览"), MessageIcon::Error);
+        return;
+    }
+    if (intervalText_.isEmpty() && autoDecodeCheck_) {
+        ShowMessage(this, QStringLiteral("请输入自动拍照间隔"), MessageIcon::Error);
+        autoDecodeCheck_ = 0;
+        autoDecodeOn = false;
+        interval_->setFocus();
+        WriteControls();
+        return;
+    }
+    if (autoDecodeCheck_) {
+        autoDecodeOn = true;
+        autoIntervalSeconds = intervalText_.toInt();
+        cameraDecode_->setEnabled(false);
+    } else {
+        autoDecodeOn = false;
+        cameraDecode_->setEnabled(true);
+    }
+    WriteControls();
+}
+
+void CTestDlg::DisarmAutoDecode()
+{
+    ReadControls();
+    if (!autoDecodeCheck_)
+        return;
+    autoDecodeCheck_ = 0;
+    WriteControls();
+    OnAutoDecodeClicked();
+}
+
+void CTestDlg::OnOutputEncodingChanged()
+{
+    // Queued like the other notifications: the current results are shown again, if any.
+    QCoreApplication::postEvent(this, new NotifyEvent(NOTIFY_RESULTS));
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "capture/camera/camera_capture.h"
+#include "pages/display/display_image.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class FrameSource;
+class PictureArea;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+// The decode page (tab "二维码分析"): camera preview, camera frames decoded by hand or at an
+// interval, the screen-region decode, the choice of how decoded bytes become text, and the
+// results. It receives the decode notifications (NotifyEvent) once registered as their target.
+class CTestDlg : public QWidget {
+    Q_OBJECT
+
+public:
+    // Dialog template 102 and its controls; each control's objectName is its id in decimal.
+    static constexpr int IDD = 102;
+    static constexpr int IDC_VIDEO_DEVICES = 1000;
+    static constexpr int IDC_CAMERA_DECODE = 1001;
+    static constexpr int IDC_PREVIEW_AREA = 1003;
+    static constexpr int IDC_INTERVAL = 1004;
+    static constexpr int IDC_RESULT = 1006;
+    static constexpr int IDC_PICTURE = 1007;
+    static constexpr int IDC_AUTO_DECODE = 1008;
+    static constexpr int IDC_RESULT_LABEL = 1010;
+    static constexpr int IDC_OUTPUT_ENCODING = 1018;
+    static constexpr int IDC_SCREENSHOT_DECODE = 1033;
+    static constexpr int IDC_PREVIEW = 1034;
+
+    // With the real camera.
+    explicit CTestDlg(QWidget* parent = nullptr);
+    // With the given camera source (tests pass a TestFrameSource).
+    explicit CTestDlg(std::unique_ptr<FrameSource> cameraSource, QWidget* parent = nullptr);
+    ~CTestDlg() override;
+
+    // What the result box shows before the first decode.
+    static QString HelpText();
+
+    // Handlers, public so that the screenshot flow and tests can run them.
+    void OnTimer();            // the one-second tick
+    void OnCameraDecode();     // "视频解码"
+    void OnPreviewClicked();   // "启动预览"
+    void OnAutoDecodeClicked(); // "自动解码"
+    void OnScreenshotDecode(); // "截图解码"
+    void OnOutputEncodingChanged();
+
+    // Unticks "自动解码" and runs its handler, which ends timed grabs.
+    void DisarmAutoDecode();
+
+    // Loads path into the picture holder and shows it in the picture area; when the file
+    // cannot be opened the previous picture stays.
+    void ShowPictureFile(const QString& path);
+
+    CCameraCapture& camera() { return camera_; }
+    PictureArea* pictureArea() const { return pictureArea_; }
+    QTimer* tickTimer() const { return tickTimer_; }
+
+    // Page state shared by the handlers (and with the screenshot flow).
+    bool previewRunning = false;
+    bool autoDecodeOn = false;
+    int autoIntervalSeconds = 0;
+    int timerTicks = 0;
+    int lastGrabTick = 0;
+    bool framePictureShown = false; // the picture area shows pictureHolder and redraws it
+    CDisplayImage pictureHolder;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void initialise();
+    void handleNotify(int code);
+    void showResults();
+    void setResultText(const QString& text);
+
+    // Control states copied into the members (ReadControls) and back (WriteControls).
+    void ReadControls();
+    void WriteControls();
+
+    int autoDecodeCheck_ = 0;
+    int previewCheck_ = 0;
+    QString intervalText_ = QStringLiteral("1");
+
+    CCameraCapture camera_;
+
+    QPlainTextEdit* result_ = nullptr;
+    PictureArea* pictureArea_ = nullptr;
+    QFrame* previewArea_ = nullptr;
+    QComboBox* devices_ = nullptr;
+    QComboBox* outputEncoding_ = nullptr;
+    QCheckBox* autoDecode_ = nullptr;
+    QCheckBox* preview_ = nullptr;
+    QLineEdit* interval_ = nullptr;
+    QPushButton* cameraDecode_ = nullptr;
+    QPushButton* screenshotDecode_ = nullptr;
+    QTimer* tickTimer_ = nullptr;
+};
