@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Starts the real program on an X server: the first start shows one window titled
+# "岚穹--二维码工具"; a second start ends promptly, silently and without a window; after the first
+# is killed outright, a new start runs as the first again.
+set -euo pipefail
+program=$1
+title="岚穹--二维码工具"
+export QT_QPA_PLATFORM=xcb
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# The program keeps its files beside the executable: run a copy so the build tree stays clean.
+cp "$program" "$work/qrtool"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+visible_windows() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | wc -l; }
+
+wait_for_window() {
+  for _ in $(seq 1 150); do
+    [ "$(visible_windows)" -ge 1 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+start_first() {
+  "$work/qrtool" &
+  pids+=($!)
+  wait_for_window || fail "no window titled $title appeared"
+  [ "$(visible_windows)" -eq 1 ] || fail "expected one window, found $(visible_windows)"
+}
+
+start_first
+first=${pids[-1]}
+[ -f "$work/pa.dat" ] && fail "start-up must not write the settings file"
+
+# A second start asks the first to show itself and ends on its own, with no window of its own.
+started=$(date +%s%N)
+timeout 10 "$work/qrtool" || fail "the second start did not end cleanly (status $?)"
+elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+echo "second start ended after ${elapsed_ms} ms"
+[ "$(visible_windows)" -eq 1 ] || fail "a second window appeared"
+kill -0 "$first" || fail "the first copy died"
+
+# A copy killed outright leaves nothing behind that blocks the next start.
+kill -9 "$first"
+wait "$first" 2>/dev/null || true
+for _ in $(seq 1 50); do [ "$(visible_windows)" -eq 0 ] && break; sleep 0.1; done
+start_first
