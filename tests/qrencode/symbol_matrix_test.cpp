@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,153 @@ TEST(SymbolMatrix, DigitsExampleMaskScores)
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(EvaluateMask(evaluation, grid.size, k), expected[k]) << "mask " << k;
     EXPECT_EQ(EvaluateAllMasks(evaluation, grid.size), expected);
+}
+
+// Whether a 5 x 5 alignment pattern is centred at (row, column).
+bool AlignmentAt(const ModuleGrid& grid, int row, int column)
+{
+    for (int r = -2; r <= 2; ++r)
+        for (int c = -2; c <= 2; ++c) {
+            const std::uint8_t cell = grid.at(row + r, column + c);
+            const bool ringOne = std::max(std::abs(r), std::abs(c)) == 1;
+            if (!(cell & ModulePattern) || bool(cell & ModuleDark) == ringOne)
+                return false;
+        }
+    return true;
+}
+
+int CountAlignmentPatterns(const ModuleGrid& grid)
+{
+    int count = 0;
+    for (int row = 2; row < grid.size - 2; ++row)
+        for (int column = 2; column < grid.size - 2; ++column)
+            count += AlignmentAt(grid, row, column) ? 1 : 0;
+    return count;
+}
+
+TEST(SymbolMatrix, AlignmentPatternsOfVersions1_2_7_40)
+{
+    struct Row {
+        int version, patterns;
+    };
+    for (const Row& row : {Row{1, 0}, Row{2, 1}, Row{7, 6}, Row{14, 13}, Row{40, 46}}) {
+        ModuleGrid grid(SymbolSize(row.version));
+        PlaceFunctionPatterns(grid, row.version);
+        EXPECT_EQ(CountAlignmentPatterns(grid), row.patterns) << "version " << row.version;
+    }
+    ModuleGrid v2(25);
+    PlaceFunctionPatterns(v2, 2);
+    EXPECT_TRUE(AlignmentAt(v2, 18, 18));
+    // At version 7 the patterns on the timing lines replace timing modules.
+    ModuleGrid v7(45);
+    PlaceFunctionPatterns(v7, 7);
+    EXPECT_TRUE(AlignmentAt(v7, 22, 6));
+    EXPECT_TRUE(AlignmentAt(v7, 6, 22));
+    EXPECT_TRUE(v7.function(22, 6) && v7.function(21, 6));
+}
+
+TEST(SymbolMatrix, TimingAndDarkModuleInEverySymbol)
+{
+    for (int version = 1; version <= 40; ++version) {
+        ModuleGrid grid(SymbolSize(version));
+        PlaceFunctionPatterns(grid, version);
+        const int size = grid.size;
+        EXPECT_TRUE(grid.dark(size - 8, 8)) << version;
+        EXPECT_TRUE(grid.function(size - 8, 8)) << version;
+        for (int i = 8; i <= size - 9; ++i) {
+            // Alignment patterns sit on the timing lines from version 7 on; their modules on the
+            // line keep the same alternation.
+            ASSERT_EQ(grid.dark(6, i), i % 2 == 0) << "version " << version << " column " << i;
+            ASSERT_EQ(grid.dark(i, 6), i % 2 == 0) << "version " << version << " row " << i;
+        }
+        // No version reservation below version 7; six rows of three from 7 on.
+        int reservedVersion = 0;
+        for (int r = 0; r < 6; ++r)
+            for (int c = size - 11; c < size - 8; ++c)
+                reservedVersion += (grid.at(r, c) & ModuleReserved) ? 1 : 0;
+        EXPECT_EQ(reservedVersion, version >= 7 ? 18 : 0) << version;
+    }
+}
+
+TEST(SymbolMatrix, FormatWordOfTheDigitsExample)
+{
+    const ModuleGrid grid = BuildSymbolMatrix(CodewordsOf("01234567", 1, QrLevelH), 1, QrLevelH);
+    // Format word 0x083B (level H, mask 7).
+    std::string left, right;
+    for (int c = 0; c <= 5; ++c)
+        left += grid.dark(8, c) ? '1' : '0';
+    for (int c = 13; c <= 20; ++c)
+        right += grid.dark(8, c) ? '1' : '0';
+    EXPECT_EQ(left, "000100");
+    EXPECT_EQ(right, "00111011");
+}
+
+TEST(SymbolMatrix, VersionInformationOfVersion7InBothCopies)
+{
+    const std::vector<std::uint8_t> codewords(TotalCodewords(7), 0);
+    const ModuleGrid grid = BuildSymbolMatrixWithMask(codewords, 7, QrLevelM, 0);
+    unsigned lowerLeft = 0, upperRight = 0;
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 3; ++j) {
+            lowerLeft |= unsigned(grid.dark(grid.size - 11 + j, k)) << (3 * k + j);
+            upperRight |= unsigned(grid.dark(k, grid.size - 11 + j)) << (3 * k + j);
+        }
+    EXPECT_EQ(lowerLeft, 0x07C94u);
+    EXPECT_EQ(upperRight, 0x07C94u);
+}
+
+TEST(SymbolMatrix, Version2RemainderModulesGetNoBitAndOnlyTheMask)
+{
+    // 44 codewords = 352 bits for 359 data modules: with every bit 1, exactly 7 stay light.
+    const std::vector<std::uint8_t> ones(TotalCodewords(2), 0xFF);
+    ModuleGrid grid(SymbolSize(2));
+    PlaceFunctionPatterns(grid, 2);
+    PlaceCodewords(grid, ones);
+    std::vector<std::pair<int, int>> light;
+    int dataModules = 0;
+    for (int r = 0; r < grid.size; ++r)
+        for (int c = 0; c < grid.size; ++c)
+            if (!grid.function(r, c)) {
+                ++dataModules;
+                if (!grid.dark(r, c))
+                    light.emplace_back(r, c);
+            }
+    EXPECT_EQ(dataModules, 359);
+    ASSERT_EQ(light.size(), 7u);
+    // They end the walk, which goes down the leftmost column pair and stops above the
+    // bottom-left separator (row 17).
+    const std::vector<std::pair<int, int>> walkEnd = {{13, 0}, {14, 0}, {14, 1}, {15, 0},
+                                                       {15, 1}, {16, 0}, {16, 1}};
+    EXPECT_EQ(light, walkEnd);
+    for (int mask = 0; mask < 8; ++mask) {
+        const ModuleGrid masked = BuildSymbolMatrixWithMask(ones, 2, QrLevelL, mask);
+        for (const auto& [r, c] : light)
+            EXPECT_EQ(masked.dark(r, c), MaskInverts(mask, r, c)) << "mask " << mask;
+    }
+}
+
+struct MaskChoiceCase {
+    const char* name;
+    std::string input;
+    int inputMode;
+    int version;
+    int level;
+    int mask;
+};
+
+TEST(SymbolMatrix, ChosenMasksOfTheExamples)
+{
+    const MaskChoiceCase cases[] = {
+        {"HelloWorld", "HELLO WORLD", 0, 1, QrLevelQ, 2},
+        {"LetterA", "A", 0, 1, QrLevelH, 2},
+        {"TwoHanzi", "\xD6\xD0\xCE\xC4", 5, 1, QrLevelH, 6},
+        {"Digits", "01234567", 0, 1, QrLevelH, 7},
+    };
+    for (const MaskChoiceCase& c : cases) {
+        int mask = -1;
+        BuildSymbolMatrix(CodewordsOf(c.input, c.version, c.level, c.inputMode), c.version, c.level, &mask);
+        EXPECT_EQ(mask, c.mask) << c.name;
+    }
 }
 
 } // namespace
