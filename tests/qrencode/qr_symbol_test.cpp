@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "qrencode/qr_symbol.h"
+#include "qrencode/qr_tables.h"
+
+namespace {
+
+struct SymbolDeleter {
+    void operator()(QrSymbol* s) const { FreeQrSymbol(s); }
+};
+using SymbolPtr = std::unique_ptr<QrSymbol, SymbolDeleter>;
+
+SymbolPtr NewSymbol(int level, int version, int inputMode = 0)
+{
+    SymbolPtr symbol(CreateQrSymbol());
+    symbol->symbology = QrSymbologyQrCode;
+    symbol->levelOption = level;
+    symbol->versionOption = version;
+    symbol->inputMode = inputMode;
+    return symbol;
+}
+
+TEST(QrSymbolRecord, Defaults)
+{
+    SymbolPtr symbol(CreateQrSymbol());
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->symbology, 20);
+    EXPECT_EQ(symbol->levelOption, -1);
+    EXPECT_EQ(symbol->versionOption, 0);
+    EXPECT_EQ(symbol->inputMode, 0);
+    EXPECT_EQ(symbol->rows, 0);
+    EXPECT_EQ(symbol->width, 0);
+    EXPECT_EQ(symbol->errorText[0], '\0');
+    for (const auto& row : symbol->moduleRows)
+        for (unsigned char b : row)
+            ASSERT_EQ(b, 0);
+    FreeQrSymbol(nullptr); // harmless
+}
+
+struct EncodeCase {
+    const char* name;
+    std::string input;
+    int length; // -1: input.size()
+    int levelIn, versionIn, inputMode;
+    int status;
+    int levelOut, versionOut;
+    const char* errorText;
+};
+
+class EncodeEntry : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeEntry, StatusOptionsAndText)
+{
+    const EncodeCase& c = GetParam();
+    SymbolPtr symbol = NewSymbol(c.levelIn, c.versionIn, c.inputMode);
+    const int length = c.length == -1 ? int(c.input.size()) : c.length;
+    EXPECT_EQ(EncodeQrSymbol(symbol.get(), c.input.c_str(), length), c.status);
+    EXPECT_STREQ(symbol->errorText, c.errorText);
+    EXPECT_EQ(symbol->levelOption, c.levelOut);
+    EXPECT_EQ(symbol->versionOption, c.versionOut);
+    if (c.status == 0) {
+        EXPECT_EQ(symbol->rows, SymbolSize(c.versionOut));
+        EXPECT_EQ(symbol->width, symbol->rows);
+        EXPECT_TRUE(QrModuleDark(*symbol, 0, 0));
+        EXPECT_EQ(symbol->moduleRows[0][0] & 1, 1);
+    } else {
+        EXPECT_EQ(symbol->rows, 0);
+        EXPECT_EQ(symbol->width, 0);
+    }
+}
+
+const char* const kLevelText = "error: Input too long for selected error correction level";
+const char* const kVersionText = "error: Input too long for selected version";
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, EncodeEntry,
+    ::testing::Values(
+        EncodeCase{"LetterA", "A", -1, 0, 0, 0, 0, 4, 1, ""},
+        EncodeCase{"LengthZeroTakesTheString", "HELLO WORLD", 0, 0, 0, 0, 0, 3, 1, ""},
+        EncodeCase{"Empty", "", 0, 0, 0, 0, 6, 0, 0, "error: No input data"},
+        EncodeCase{"NegativeLength", "abc", -5, 2, 3, 0, 6, 2, 3, "error: No input data"},
+        EncodeCase{"TooSmallVersion", "HELLO WORLD", -1, 4, 1, 0, 5, 4, 1, kVersionText},
+        EncodeCase{"VersionKept", "HELLO WORLD", -1, 0, 5, 0, 0, 4, 5, ""},
+        EncodeCase{"FullVersion40", std::string(7089, '1'), -1, 1, 0, 0, 0, 1, 40, ""},
+        EncodeCase{"OneDigitTooMany", std::string(7090, '1'), -1, 1, 0, 0, 5, 1, 0, kLevelText},
+        EncodeCase{"FarTooLong", std::string(100000, 'x'), -1, 3, 7, 5, 5, 3, 7, kLevelText},
+        EncodeCase{"HanziMode", "abc\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4", -1, 2, 0, 5, 0, 3, 2, ""},
+        EncodeCase{"OddOptions", "A", -1, 2147483647, -2147483647 - 1, -9, 0, 4, 1, ""},
+        EncodeCase{"NulInsideData", std::string("a\0b", 3), 3, 0, 0, 0, 0, 4, 1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EncodeEntry, FailureChangesOnlyTheErrorText)
+{
+    SymbolPtr symbol = NewSymbol(QrLevelH, 1);
+    symbol->inputMode = 77;
+    QrSymbol before;
+    std::memcpy(&before, symbol.get(), sizeof before);
+    ASSERT_EQ(EncodeQrSymbol(symbol.get(), "HELLO WORLD", 0), QrStatusTooLong);
+    std::memcpy(before.errorText, symbol->errorText, sizeof before.errorText);
+    EXPECT_EQ(std::memcmp(&before, symbol.get(), sizeof before), 0);
+}
+
+TEST(EncodeEntry, OtherSymbologiesAreRefused)
+{
+    SymbolPtr symbol(CreateQrSymbol()); // symbology left at its default 20
+    EXPECT_EQ(EncodeQrSymbol(symbol.get(), "A", 0), QrStatusInvalidOption);
+    EXPECT_STREQ(symbol->errorText, "error: Symbology not supported");
+    EXPECT_EQ(symbol->rows, 0);
+}
+
+TEST(EncodeEntry, NullArguments)
+{
+    EXPECT_EQ(EncodeQrSymbol(nullptr, "A", 0), QrStatusInvalidData);
+    SymbolPtr symbol = NewSymbol(0, 0);
+    EXPECT_EQ(EncodeQrSymbol(symbol.get(), static_cast<const char*>(nullptr), 5), QrStatusInvalidData);
+    EXPECT_STREQ(symbol->errorText, "error: No input data");
+}
+
+TEST(EncodeEntry, SecondEncodeReplacesTheMatrixAndClearsTheError)
+{
+    SymbolPtr first = NewSymbol(0, 0);
+    ASSERT_EQ(EncodeQrSymbol(first.get(), "HELLO WORLD", 0), 0);
+
+    SymbolPtr reused = NewSymbol(0, 0);
+    ASSERT_EQ(EncodeQrSymbol(reused.get(), "", 0), QrStatusInvalidData);
+    ASSERT_EQ(EncodeQrSymbol(reused.get(), "some other text", 0), 0);
+    reused->levelOption = 0;
+    reused->versionOption = 0;
+    ASSERT_EQ(EncodeQrSymbol(reused.get(), "HELLO WORLD", 0), 0);
+    EXPECT_STREQ(reused->errorText, "");
+    EXPECT_EQ(std::memcmp(first->moduleRows, reused->moduleRows, sizeof first->moduleRows), 0);
+}
+
+TEST(EncodeEntry, MatrixIsPackedSevenModulesPerByte)
+{
+    SymbolPtr symbol = NewSymbol(0, 0);
+    ASSERT_EQ(EncodeQrSymbol(symbol.get(), "01234567", 0), 0);
+    // Row 0 of the digits example: 111111101001001111111.
+    const char* row0 = "111111101001001111111";
+    for (int x = 0; x < 21; ++x)
+        EXPECT_EQ((symbol->moduleRows[0][x / 7] >> (x % 7)) & 1, row0[x] - '0') << x;
+    EXPECT_EQ(symbol->moduleRows[0][0], 0x7F);
+    EXPECT_EQ(symbol->moduleRows[0][3], 0); // beyond the 21 modules
+    for (int y = 21; y < QrMatrixRows; ++y)
+        EXPECT_EQ(symbol->moduleRows[y][0], 0);
+}
+
+TEST(EncodeEntry, Version40RowsUse26Bytes)
+{
+    SymbolPtr symbol = NewSymbol(QrLevelL, 40);
+    ASSERT_EQ(EncodeQrSymbol(symbol.get(), "X", 0), 0);
+    EXPECT_EQ(symbol->rows, 177);
+    bool anyIn26 = false;
+    for (int y = 0; y < 177; ++y) {
+        anyIn26 |= symbol->moduleRows[y][25] != 0;
+        EXPECT_EQ(symbol->moduleRows[y][25] & ~3, 0) << "columns 175 and 176 end the row";
+        EXPECT_EQ(symbol->moduleRows[y][26], 0);
+    }
+    EXPECT_TRUE(anyIn26);
+    EXPECT_EQ(symbol->levelOption, QrLevelH); // a one-byte text raises L to H at version 40
+}
+
+} // namespace
