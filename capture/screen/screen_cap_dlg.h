@@ -1,0 +1,89 @@
+#pragma once
+
+#include "capture/screen/sel_tracker.h"
+
+#include <QCursor>
+#include <QDialog>
+#include <QImage>
+#include <QPoint>
+
+class QLabel;
+
+// The screen-capture overlay: freezes the primary screen when constructed, covers it with a
+// frameless topmost window showing that still picture, and lets the user drag a selection,
+// adjust it with the tracker's handles and double-click inside it to capture it. A capture
+// puts the selected part of the frozen picture on the clipboard and sets ScreenCaptured. The
+// right button and ESC clear the selection, or close the overlay when there is none.
+class CScreenCapDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int IDD = 141;
+    static constexpr int IDC_TIP_PICTURE = 1039;
+    static constexpr int TipBitmap = 150;
+    static inline const QColor TrackerColor{10, 100, 130};
+    // The tracker's rectangle while nothing is selected.
+    static constexpr TrackRect InitialSentinel{-1, -2, -3, -4};
+    static constexpr TrackRect ClearedSentinel{-1, -1, -1, -1};
+
+    // Takes the picture of the screen through the current screen grabber.
+    explicit CScreenCapDlg(QWidget* parent = nullptr);
+    ~CScreenCapDlg() override;
+
+    // Copies rect (screen pixels, clipped to the screen) from the frozen picture, which also
+    // puts it on the clipboard, or from the live screen. Null when rect is empty.
+    QImage CaptureScreenRect(const TrackRect& rect, bool fromFrozen);
+
+    // Repaints everything but the area of the tip picture while it is shown.
+    void RefreshOverlay();
+
+    // State, for the screenshot flow and for tests.
+    const CSelTracker& tracker() const { return tracker_; }
+    bool hasSelection() const { return hasSelection_; }
+    bool rubberBanding() const { return rubberBanding_; }
+    bool showInfo() const { return showInfo_; }
+    const QImage& frozenScreen() const { return frozenScreen_; }
+    QLabel* tipPicture() const { return tipPicture_; }
+    int screenWidth() const { return screenWidth_; }
+    int screenHeight() const { return screenHeight_; }
+    // The picture the last capture put on the clipboard; null when it captured nothing.
+    const QImage& lastCapture() const { return lastCapture_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The selection; its repaint hook refreshes the overlay.
+    class Tracker : public CSelTracker {
+    public:
+        explicit Tracker(CScreenCapDlg& owner) : owner_(owner) {}
+        void ShowTrackRect(const TrackRect& shown, QWidget* clipWindow, QWidget* window) override;
+
+    private:
+        CScreenCapDlg& owner_;
+    };
+
+    void ClearSelection(bool endRubberBand);
+    void CloseOverlay();
+    void UpdateCursor(QPoint position);
+    void UpdateTipPicture(QPoint position);
+
+    Tracker tracker_;
+    int screenWidth_ = 0;
+    int screenHeight_ = 0;
+    QImage frozenScreen_;
+    QImage lastCapture_;
+    bool hasSelection_ = false;
+    bool rubberBanding_ = false;
+    bool showInfo_ = false;
+    QPoint pressPoint_;
+    QPoint cursorPosition_; // the last position the mouse was seen at
+    QLabel* tipPicture_ = nullptr;
+    QCursor arrowCursor_;
+};

@@ -1,0 +1,264 @@
+// The capture overlay's state machine driven by mouse and key input, on a frozen test picture.
+
+#include "capture/screen/info_panel.h"
+#include "capture/screen/screen_cap_dlg.h"
+#include "capture/screen/screen_captured.h"
+#include "capture/screen/screen_grabber.h"
+#include "tests/capture/screen/mouse_input.h"
+#include "tests/capture/screen/track_rect_testing.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A picture with a different colour at every pixel, so a copied region proves where it came from.
+QImage Gradient(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + (y / 256)));
+    return image;
+}
+
+} // namespace
+
+class ScreenCapDlgTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        screen = Gradient(QGuiApplication::primaryScreen()->geometry().size());
+        SetScreenGrabber(std::make_unique<ImageScreenGrabber>(screen));
+        ScreenCaptured = 0;
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        dlg = std::make_unique<CScreenCapDlg>();
+        finished = std::make_unique<QSignalSpy>(dlg.get(), &QDialog::finished);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    }
+    void cleanup()
+    {
+        finished.reset();
+        dlg.reset();
+        SetScreenGrabber(nullptr);
+    }
+
+    void coversThePrimaryScreenWithItsFrozenPicture()
+    {
+        QCOMPARE(dlg->geometry(), QGuiApplication::primaryScreen()->geometry());
+        QCOMPARE(dlg->frozenScreen(), screen);
+        QCOMPARE(dlg->tipPicture()->geometry(), QRect(0, 0, 175, 146));
+        QCOMPARE(dlg->tracker().rect, CScreenCapDlg::InitialSentinel);
+        const QImage shown = dlg->grab().toImage();
+        QCOMPARE(shown.pixel(400, 300), screen.pixel(400, 300));
+        QVERIFY(shown.pixel(10, 10) != screen.pixel(10, 10)); // the tip picture
+    }
+
+    void rubberBandStartsFourPixelsInFromThePress()
+    {
+        LeftPress(dlg.get(), {100, 100});
+        QVERIFY(dlg->hasSelection() && dlg->rubberBanding() && dlg->showInfo());
+        QCOMPARE(dlg->tracker().rect, (TrackRect{100, 100, 104, 104}));
+        LeftDrag(dlg.get(), {200, 150});
+        QCOMPARE(dlg->tracker().rect, (TrackRect{104, 104, 200, 150}));
+        // The panel reports the outer rectangle: the press point and 8 pixels more each way.
+        QCOMPARE(dlg->tracker().OuterRect(), (TrackRect{100, 100, 204, 154}));
+        LeftRelease(dlg.get(), {200, 150});
+        QVERIFY(dlg->hasSelection());
+        QVERIFY(!dlg->rubberBanding() && !dlg->showInfo());
+        QVERIFY(dlg->isVisible());
+    }
+
+    void paintsTheSelectionAndThePanelOverTheFrozenPicture()
+    {
+        LeftPress(dlg.get(), {300, 300});
+        LeftDrag(dlg.get(), {500, 400});
+        const QImage shown = dlg->grab().toImage();
+        // Outline one pixel outside the selection (303 is left - 1), inside untouched.
+        QCOMPARE(QColor(shown.pixel(303, 350)), CScreenCapDlg::TrackerColor);
+        QCOMPARE(shown.pixel(350, 350), screen.pixel(350, 350));
+        // The panel's frame lies right of and above the cursor.
+        const int tw = InfoPanelTextWidth();
+        const TrackRect panel = InfoPanelRect({500, 400}, tw, InfoPanelLineHeight(), 800);
+        QCOMPARE(QColor(shown.pixel(panel.left, panel.top)), QColor(147, 147, 147));
+        QCOMPARE(panel.left, 503);
+        QCOMPARE(panel.bottom, 397);
+    }
+
+    void invertedBandIsCapturedNormalised()
+    {
+        LeftPress(dlg.get(), {300, 300});
+        LeftDrag(dlg.get(), {200, 250});
+        LeftRelease(dlg.get(), {200, 250});
+        QCOMPARE(dlg->tracker().rect, (TrackRect{304, 304, 200, 250}));
+        LeftDoubleClick(dlg.get(), {250, 280});
+        QCOMPARE(ScreenCaptured, 1);
+        QCOMPARE(finished->count(), 1);
+        const QImage captured = QGuiApplication::clipboard()->image();
+        QCOMPARE(captured.size(), QSize(104, 54));
+        QCOMPARE(captured.convertToFormat(QImage::Format_RGB32), screen.copy(200, 250, 104, 54));
+        QCOMPARE(dlg->lastCapture().size(), QSize(104, 54));
+    }
+
+    void doubleClickOffTheInsideDoesNothing_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::newRow("corner handle") << QPoint(102, 102);
+        QTest::newRow("side handle") << QPoint(152, 103);
+        QTest::newRow("outside") << QPoint(400, 400);
+    }
+    void doubleClickOffTheInsideDoesNothing()
+    {
+        QFETCH(QPoint, point);
+        LeftPress(dlg.get(), {100, 100});
+        LeftDrag(dlg.get(), {200, 150});
+        LeftRelease(dlg.get(), {200, 150});
+        LeftDoubleClick(dlg.get(), point);
+        QCOMPARE(ScreenCaptured, 0);
+        QCOMPARE(finished->count(), 0);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
+    void escapeAndRightButtonClearThenClose_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("ESC") << true;
+        QTest::newRow("right button") << false;
+    }
+    void escapeAndRightButtonClearThenClose()
+    {
+        QFETCH(bool, byEscape);
+        auto cancel = [&] {
+            if (byEscape) {
+                QTest::keyClick(dlg.get(), Qt::Key_Escape);
+            } else {
+                RightPress(dlg.get(), {150, 120});
+                RightRelease(dlg.get(), {150, 120});
+            }
+        };
+        LeftPress(dlg.get(), {100, 100});
+        LeftDrag(dlg.get(), {200, 150});
+        LeftRelease(dlg.get(), {200, 150});
+        cancel();
+        QVERIFY(!dlg->hasSelection());
+        QCOMPARE(dlg->tracker().rect, CScreenCapDlg::ClearedSentinel);
+        QCOMPARE(finished->count(), 0);
+        cancel();
+        QCOMPARE(finished->count(), 1);
+        QCOMPARE(ScreenCaptured, 0);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
+    void enterNeverCloses()
+    {
+        QTest::keyClick(dlg.get(), Qt::Key_Return);
+        QTest::keyClick(dlg.get(), Qt::Key_Enter);
+        LeftPress(dlg.get(), {100, 100});
+        LeftDrag(dlg.get(), {200, 150});
+        LeftRelease(dlg.get(), {200, 150});
+        QTest::keyClick(dlg.get(), Qt::Key_Return);
+        QCOMPARE(finished->count(), 0);
+        QVERIFY(dlg->hasSelection());
+    }
+
+    void tipPictureGetsOutOfTheWay()
+    {
+        Hover(dlg.get(), {50, 60});
+        QVERIFY(dlg->tipPicture()->isHidden());
+        Hover(dlg.get(), {174, 145});
+        QVERIFY(dlg->tipPicture()->isHidden());
+        Hover(dlg.get(), {175, 60});
+        QVERIFY(!dlg->tipPicture()->isHidden());
+    }
+
+    void pressOnTheClearedTrackersCornerStartsNoBand()
+    {
+        LeftPress(dlg.get(), {100, 100});
+        LeftRelease(dlg.get(), {100, 100});
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        LeftPress(dlg.get(), {0, 0});
+        QVERIFY(!dlg->hasSelection());
+        QVERIFY(!dlg->rubberBanding());
+        LeftRelease(dlg.get(), {0, 0});
+        LeftPress(dlg.get(), {5, 5});
+        QVERIFY(dlg->rubberBanding());
+    }
+
+    void rightButtonMidBandClearsUntilANewBand()
+    {
+        LeftPress(dlg.get(), {100, 100});
+        LeftDrag(dlg.get(), {200, 150});
+        RightPress(dlg.get(), {200, 150}, Qt::LeftButton);
+        RightRelease(dlg.get(), {200, 150}, Qt::LeftButton);
+        QVERIFY(!dlg->hasSelection());
+        LeftDrag(dlg.get(), {300, 250});
+        LeftRelease(dlg.get(), {300, 250});
+        QVERIFY(!dlg->hasSelection());
+        // The cleared selection is no hidden obstacle: a press where it was starts a new band.
+        LeftPress(dlg.get(), {150, 130});
+        QVERIFY(dlg->rubberBanding());
+        QCOMPARE(dlg->tracker().rect, (TrackRect{150, 130, 154, 134}));
+    }
+
+    void handleDragAdjustsTheSelection()
+    {
+        LeftPress(dlg.get(), {100, 100});
+        LeftDrag(dlg.get(), {200, 150});
+        LeftRelease(dlg.get(), {200, 150});
+        QTimer::singleShot(0, this, [this] {
+            QVERIFY(dlg->showInfo());
+            LeftDrag(dlg.get(), {260, 190});
+            LeftRelease(dlg.get(), {260, 190});
+        });
+        LeftPress(dlg.get(), {201, 151}); // bottom-right handle; returns when the drag ends
+        QCOMPARE(dlg->tracker().rect, (TrackRect{104, 104, 259, 189}));
+        QVERIFY(!dlg->showInfo());
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    }
+
+    void captureIsClippedToTheScreen()
+    {
+        const QImage part = dlg->CaptureScreenRect({-10, -20, 30, 40}, true);
+        QCOMPARE(part, screen.copy(0, 0, 30, 40));
+        QVERIFY(dlg->CaptureScreenRect({50, 50, 50, 80}, true).isNull());
+        QVERIFY(dlg->CaptureScreenRect({900, 0, 950, 10}, true).isNull());
+    }
+
+    void panelPlacement_data()
+    {
+        QTest::addColumn<QPoint>("cursor");
+        QTest::addColumn<TrackRect>("expected");
+        // Text width 60, line height 10, screen 800 wide.
+        QTest::newRow("right and above") << QPoint(400, 300) << TrackRect{403, 237, 463, 297};
+        QTest::newRow("right edge: left of it")
+            << QPoint(740, 300) << TrackRect{677, 237, 737, 297};
+        QTest::newRow("just inside") << QPoint(739, 300) << TrackRect{742, 237, 802, 297};
+        QTest::newRow("top edge: below it") << QPoint(400, 60) << TrackRect{403, 63, 463, 123};
+        QTest::newRow("just below top") << QPoint(400, 61) << TrackRect{403, -2, 463, 58};
+        QTest::newRow("top-right corner") << QPoint(790, 5) << TrackRect{727, 8, 787, 68};
+    }
+    void panelPlacement()
+    {
+        QFETCH(QPoint, cursor);
+        QFETCH(TrackRect, expected);
+        QCOMPARE(InfoPanelRect(cursor, 60, 10, 800), expected);
+    }
+
+private:
+    QImage screen;
+    std::unique_ptr<CScreenCapDlg> dlg;
+    std::unique_ptr<QSignalSpy> finished;
+};
+
+QTEST_MAIN(ScreenCapDlgTest)
+#include "screen_cap_dlg_test.moc"
