@@ -1,6 +1,7 @@
 #include "decode/geometry.h"
 
 #include <cmath>
+#include <utility>
 
 double Distance(PointF a, PointF b)
 {
@@ -48,6 +49,35 @@ bool Perspective::FromQuads(const PointF src[4], const PointF dst[4], Perspectiv
         double* r2 = a[2 * i + 1];
         r1[0] = x, r1[1] = y, r1[2] = 1, r1[6] = -u * x, r1[7] = -u * y, r1[8] = u;
         r2[3] = x, r2[4] = y, r2[5] = 1, r2[6] = -v * x, r2[7] = -v * y, r2[8] = v;
+    }
+    double h[8];
+    if (!Solve8(a, h))
+        return false;
+    for (int i = 0; i < 8; ++i) {
+        if (!std::isfinite(h[i]))
+            return false;
+        out.m_[i] = h[i];
+    }
+    out.m_[8] = 1;
+    return true;
+}
+
+bool Perspective::Fit(const PointF* src, const PointF* dst, int n, Perspective& out)
+{
+    if (n < 4)
+        return false;
+    if (n == 4)
+        return FromQuads(src, dst, out);
+    // Normal equations of the 2n linear equations in the eight unknowns. Source coordinates are
+    // module positions (up to ~180), so the system stays well enough conditioned.
+    double a[8][9] = {};
+    for (int i = 0; i < n; ++i) {
+        const double x = src[i].x, y = src[i].y, u = dst[i].x, v = dst[i].y;
+        const double r1[9] = {x, y, 1, 0, 0, 0, -u * x, -u * y, u};
+        const double r2[9] = {0, 0, 0, x, y, 1, -v * x, -v * y, v};
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < 9; ++k)
+                a[j][k] += r1[j] * r1[k] + r2[j] * r2[k];
     }
     double h[8];
     if (!Solve8(a, h))

@@ -20,6 +20,10 @@ public:
     // Returns false when the quadrilaterals are degenerate.
     static bool FromQuads(const PointF src[4], const PointF dst[4], Perspective& out);
 
+    // The mapping that best takes the n >= 4 source points to the target points (least squares
+    // on the linearised equations). Returns false when they are degenerate.
+    static bool Fit(const PointF* src, const PointF* dst, int n, Perspective& out);
+
     PointF Map(double x, double y) const;
 
 private:

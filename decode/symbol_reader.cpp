@@ -136,41 +136,81 @@ std::vector<int> VersionsAround(double estimatedSize)
     return versions;
 }
 
-// A perspective through three finder centres and a fourth point at module (at, at).
-bool FinderPerspective(PointF tl, PointF tr, PointF bl, PointF fourth, double at, int size,
-                       Perspective& out)
+// A module position and where it lies in the image.
+struct Anchor {
+    PointF module;
+    PointF image;
+};
+
+// The perspective through the anchors: the three finder centres give an affine mapping (the
+// fourth corner of the parallelogram), four or more a least-squares fit.
+bool FitAnchors(const std::vector<Anchor>& anchors, Perspective& out)
 {
-    const double far = size - 3.5;
-    const PointF src[4] = {{3.5, 3.5}, {far, 3.5}, {at, at}, {3.5, far}};
-    const PointF dst[4] = {tl, tr, fourth, bl};
-    return Perspective::FromQuads(src, dst, out);
+    std::vector<PointF> src, dst;
+    for (const auto& a : anchors)
+        src.push_back(a.module), dst.push_back(a.image);
+    if (anchors.size() == 3) {
+        src.push_back(src[1] + src[2] - src[0]);
+        dst.push_back(dst[1] + dst[2] - dst[0]);
+    }
+    return Perspective::Fit(src.data(), dst.data(), int(src.size()), out);
 }
 
-// The grid of all alignment centres located one by one from a first mapping, for large
-// symbols whose modules drift away from a single perspective.
-bool RefineWithAlignmentGrid(const BinaryImage& img, const Perspective& rough, int version,
-                             double module, ModuleMapping& out)
+// Finds the alignment patterns one by one, nearest to the finders first, each predicted from
+// the fit of those found so far, so that perspective and bending are followed step by step.
+// Gives the final fit and, from version 7 on, a grid mapping through all alignment centres.
+void LocateAlignment(const BinaryImage& img, int version, std::vector<Anchor>& anchors,
+                     Perspective& fit, ModuleMapping* grid)
 {
     const auto coords = AlignmentCoordinates(version);
     const std::size_t n = coords.size();
-    if (n < 3)
-        return false;
+    if (n == 0)
+        return;
+    const int last = int(n) - 1;
+    struct Position {
+        int i, j;
+    };
+    std::vector<Position> order;
+    for (int j = 0; j < int(n); ++j)
+        for (int i = 0; i < int(n); ++i)
+            if (!((i == 0 && j == 0) || (i == 0 && j == last) || (i == last && j == 0)))
+                order.push_back({i, j});
+    std::stable_sort(order.begin(), order.end(), [&](Position a, Position b) {
+        return coords[std::size_t(a.i)] + coords[std::size_t(a.j)] <
+               coords[std::size_t(b.i)] + coords[std::size_t(b.j)];
+    });
+    std::vector<PointF> located(n * n);
+    std::vector<std::uint8_t> found(n * n, 0);
+    for (const Position& p : order) {
+        const double column = coords[std::size_t(p.i)] + 0.5, row = coords[std::size_t(p.j)] + 0.5;
+        const PointF predicted = fit.Map(column, row);
+        const double module = (Distance(fit.Map(column - 0.5, row), fit.Map(column + 0.5, row)) +
+                               Distance(fit.Map(column, row - 0.5), fit.Map(column, row + 0.5))) /
+                              2;
+        if (!(module > 0.5 && module < 500))
+            continue;
+        // Before any alignment pattern is found the prediction is only affine: look wider.
+        const double radius = module * (anchors.size() <= 3 ? 5 : 2.5);
+        PointF at;
+        if (!FindAlignment(img, predicted, module, radius, at))
+            continue;
+        located[std::size_t(p.j) * n + std::size_t(p.i)] = at;
+        found[std::size_t(p.j) * n + std::size_t(p.i)] = 1;
+        anchors.push_back({{column, row}, at});
+        Perspective refit;
+        if (FitAnchors(anchors, refit))
+            fit = refit;
+    }
+    if (!grid || n < 3)
+        return;
     std::vector<double> bounds(n);
     for (std::size_t i = 0; i < n; ++i)
         bounds[i] = coords[i] + 0.5;
     std::vector<PointF> points(n * n);
     for (std::size_t j = 0; j < n; ++j)
-        for (std::size_t i = 0; i < n; ++i) {
-            const PointF predicted = rough.Map(bounds[i], bounds[j]);
-            const bool onFinder = (i == 0 && j == 0) || (i == 0 && j == n - 1) ||
-                                  (i == n - 1 && j == 0);
-            PointF found;
-            if (!onFinder && FindAlignment(img, predicted, module, module * 2, found))
-                points[j * n + i] = found;
-            else
-                points[j * n + i] = predicted;
-        }
-    return ModuleMapping::FromGrid(bounds, points, out);
+        for (std::size_t i = 0; i < n; ++i)
+            points[j * n + i] = found[j * n + i] ? located[j * n + i] : fit.Map(bounds[i], bounds[j]);
+    ModuleMapping::FromGrid(bounds, points, *grid);
 }
 
 // Length in pixels of one module along the diagonal from an outer corner into its finder
@@ -239,30 +279,20 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double mo
     for (std::size_t k = 0; k < versions.size() && k < kMaxVersionTries; ++k) {
         const int version = versions[k];
         const int size = SymbolSize(version);
-        // The fourth corner as if the symbol were a parallelogram, then the bottom-right
-        // alignment pattern where there is one.
+        const double far = size - 3.5;
+        std::vector<Anchor> anchors = {{{3.5, 3.5}, tl}, {{far, 3.5}, tr}, {{3.5, far}, bl}};
         Perspective affine;
-        if (!FinderPerspective(tl, tr, bl, tr + bl - tl, size - 3.5, size, affine))
+        if (!FitAnchors(anchors, affine))
             continue;
+        Perspective fit = affine;
+        ModuleMapping grid;
+        LocateAlignment(image_, version, anchors, fit, version >= 7 ? &grid : nullptr);
         std::vector<ModuleMapping> mappings;
-        Perspective best = affine;
-        if (version >= 2) {
-            const double at = size - 6.5;
-            const PointF predicted = affine.Map(at, at);
-            PointF found;
-            Perspective refined;
-            if (FindAlignment(image_, predicted, module, module * 4, found) &&
-                FinderPerspective(tl, tr, bl, found, at, size, refined)) {
-                mappings.emplace_back(refined);
-                best = refined;
-            }
-        }
+        if (version >= 7 && anchors.size() > 4)
+            mappings.push_back(grid);
+        if (anchors.size() > 3)
+            mappings.emplace_back(fit);
         mappings.emplace_back(affine);
-        if (version >= 7) {
-            ModuleMapping grid;
-            if (RefineWithAlignmentGrid(image_, best, version, module, grid))
-                mappings.push_back(grid);
-        }
         for (const auto& mapping : mappings) {
             int named = 0;
             const ReadOutcome outcome = Attempt(image_, mapping, version, out, named);

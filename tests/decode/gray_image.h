@@ -24,3 +24,26 @@ std::string RecordText(const DecodeResult& r);
 
 // Lowercase-free hex of bytes.
 std::string Hex(const std::string& bytes);
+
+struct PointF;
+struct ModuleGrid;
+
+// A width x height image of one value.
+GrayImage Blank(int width, int height, unsigned char value = 255);
+
+// A module grid drawn black on white with moduleSize pixels per module and a quiet zone of
+// `quiet` modules on each side.
+GrayImage RenderModules(const ModuleGrid& grid, int moduleSize, int quiet = 4);
+
+// Rotated clockwise by quarterTurns x 90 degrees.
+GrayImage RotateQuarter(const GrayImage& image, int quarterTurns);
+
+// The image drawn onto a white width x height canvas so that its corners (top left, top right,
+// bottom right, bottom left) land on `corners`, sampled bilinearly.
+GrayImage Warp(const GrayImage& image, int width, int height, const PointF corners[4]);
+
+// Copies image into canvas with its top-left pixel at (x, y); parts outside are cut off.
+void Paste(GrayImage& canvas, const GrayImage& image, int x, int y);
+
+// Compressed as JPEG at the given quality and decompressed again.
+GrayImage JpegRoundTrip(const GrayImage& image, int quality);

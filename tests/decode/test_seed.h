@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+
+// The seed of a random test: QRTOOL_TEST_SEED when set (to replay a failure), else the fixed
+// default. Printed so that any run can be repeated.
+inline std::uint32_t TestSeed(const char* testName, std::uint32_t fallback)
+{
+    std::uint32_t seed = fallback;
+    if (const char* env = std::getenv("QRTOOL_TEST_SEED"))
+        seed = std::uint32_t(std::strtoul(env, nullptr, 10));
+    std::cout << testName << ": seed " << seed << " (set QRTOOL_TEST_SEED to replay)\n";
+    return seed;
+}
