@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The batch-generation page: up to 100 lines, each line one QR code symbol written as
+// "folder/prefixN.jpg", N the line's number.
+class CBatMake : public QWidget {
+    Q_OBJECT
+
+public:
+    // Control ids of the page's dialog template (also the controls' objectNames).
+    static constexpr int kVersionListId = 1048;
+    static constexpr int kLevelListId = 1049;
+    static constexpr int kModuleSizeListId = 1051;
+    static constexpr int kChineseListId = 1050;
+    static constexpr int kPrefixEditId = 1055;
+    static constexpr int kFolderEditId = 1052;
+    static constexpr int kBrowseButtonId = 1057;
+    static constexpr int kCounterId = 1047;
+    static constexpr int kTextBoxId = 1046;
+    static constexpr int kRunButtonId = 1045;
+    static constexpr int kStatusLineId = 1068;
+
+    static constexpr int kMaxLines = 100;
+
+    // Asks for the output folder, starting at the current one; empty on cancel.
+    using FolderChooser = std::function<QString(QWidget* parent, const QString& current)>;
+
+    explicit CBatMake(QWidget* parent = nullptr);
+
+    // Replace the folder browser, e.g. in tests.
+    void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+
+    // The byte limit per line of the chosen version and level.
+    int lineLimit() const { return lineLimit_; }
+
+    void chooseFolder();
+    // Validates the page and, when everything passes, runs the batch.
+    void generateBatch();
+
+private:
+    void recomputeLimit();
+    void updateCounter();
+    bool validate();
+    void run();
+
+    QComboBox* versionList_ = nullptr;
+    QComboBox* levelList_ = nullptr;
+    QComboBox* moduleSizeList_ = nullptr;
+    QComboBox* chineseList_ = nullptr;
+    QLineEdit* prefixEdit_ = nullptr;
+    QLineEdit* folderEdit_ = nullptr;
+    QPushButton* browseButton_ = nullptr;
+    QLabel* counter_ = nullptr;
+    QPlainTextEdit* textBox_ = nullptr;
+    QPushButton* runButton_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+
+    int lineLimit_ = 300;
+    FolderChooser chooseFolder_;
+};

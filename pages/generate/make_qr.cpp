@@ -1,0 +1,230 @@
+#include "pages/generate/make_qr.h"
+
+#include "pages/display/picture_area.h"
+#include "pages/generate/file_dialogs.h"
+#include "pages/generate/page_layout.h"
+#include "pages/generate/symbol_options.h"
+#include "pages/generate/text_box.h"
+#include "platform/app_dir.h"
+#include "platform/dialog_units.h"
+#include "platform/gbk.h"
+#include "platform/message.h"
+#include "qrencode/qr_symbol.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace {
+
+const char kWorkingFile[] = "/qr.jpg";
+
+struct SymbolFree {
+    void operator()(QrSymbol* symbol) const { FreeQrSymbol(symbol); }
+};
+using SymbolPtr = std::unique_ptr<QrSymbol, SymbolFree>;
+
+QString SuccessLine(int level, int version, int side)
+{
+    // The level-L line ends in a blank; the others do not.
+    QString line;
+    switch (level) {
+    case QrLevelL:
+        line =
+            QStringLiteral("二维码生成成功 使用版本：%1   使用纠错级别： 低   图像尺寸: %2 X %3 ");
+        break;
+    case QrLevelM:
+        line =
+            QStringLiteral("二维码生成成功 使用版本：%1   使用纠错级别： 中   图像尺寸: %2 X %3");
+        break;
+    case QrLevelQ:
+        line =
+            QStringLiteral("二维码生成成功 使用版本：%1   使用纠错级别： 强   图像尺寸: %2 X %3");
+        break;
+    default:
+        line =
+            QStringLiteral("二维码生成成功 使用版本：%1   使用纠错级别： 高   图像尺寸: %2 X %3");
+        break;
+    }
+    return line.arg(version).arg(side).arg(side);
+}
+
+// Copies from over to, replacing to only once the copy is complete.
+bool CopyFileOver(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError || target.write(bytes) != bytes.size()) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
+}
+
+} // namespace
+
+CMakeQr::CMakeQr(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("二维码生成"));
+    setFont(UiFont());
+    const DialogUnits units(UiFont());
+    setFixedSize(units.size(393, 282));
+
+    AddGroupBox(this, units, QStringLiteral("参数："), 2, 2, 171, 101);
+    AddLabel(this, units, QStringLiteral("  版本号："), 4, 15, 42, 8);
+    versionList_ = AddDropDown(this, units, kVersionListId, 47, 12, 119);
+    AddLabel(this, units, QStringLiteral("纠错级别："), 4, 36, 42, 8);
+    levelList_ = AddDropDown(this, units, kLevelListId, 47, 35, 119);
+    AddLabel(this, units, QStringLiteral(" 模块像素："), 0, 60, 45, 8);
+    moduleSizeList_ = AddDropDown(this, units, kModuleSizeListId, 47, 58, 119);
+    AddLabel(this, units, QStringLiteral("中文编码："), 4, 84, 41, 8);
+    chineseList_ = AddDropDown(this, units, kChineseListId, 47, 82, 119);
+    counter_ = AddLabel(this, units, QStringLiteral("二维码内容：还可输入300个字符"), 7, 110, 162,
+                        8, kCounterId);
+    textBox_ = AddTextBox(this, units, kTextBoxId, 7, 124, 168, 115);
+    new GbkByteCap(textBox_, kTextBoxMaxBytes);
+
+    pictureArea_ = new PictureArea(&picture_, this);
+    SetControlId(pictureArea_, kPictureAreaId);
+    units.place(pictureArea_, 178, 5, 215, 235);
+
+    generateButton_ =
+        AddButton(this, units, kGenerateButtonId, QStringLiteral("生成"), 112, 247, 44, 15);
+    generateButton_->setDefault(true);
+    saveButton_ =
+        AddButton(this, units, kSaveButtonId, QStringLiteral("保存图像"), 224, 247, 43, 15);
+    statusLine_ =
+        AddLabel(this, units,
+                 QStringLiteral("请输入二维码内容后，点击 生成按钮 来生成二维码生成操作       "), 7,
+                 268, 385, 9, kStatusLineId);
+
+    FillLevelList(levelList_);
+    FillChineseEncodingList(chineseList_);
+    FillVersionList(versionList_);
+    FillModuleSizeList(moduleSizeList_);
+
+    chooseSaveName_ = ChooseJpegSaveName;
+    confirmReplace_ = ConfirmReplace;
+
+    connect(textBox_, &QPlainTextEdit::textChanged, this, &CMakeQr::updateCounter);
+    connect(versionList_, &QComboBox::currentIndexChanged, this, &CMakeQr::recomputeLimit);
+    connect(levelList_, &QComboBox::currentIndexChanged, this, &CMakeQr::recomputeLimit);
+    connect(generateButton_, &QPushButton::clicked, this, &CMakeQr::generate);
+    connect(saveButton_, &QPushButton::clicked, this, &CMakeQr::save);
+}
+
+bool CMakeQr::pictureReady() const
+{
+    return pictureArea_->pictureShown();
+}
+
+void CMakeQr::recomputeLimit()
+{
+    characterLimit_ = TextByteLimit(versionList_->currentIndex(), levelList_->currentIndex());
+    updateCounter();
+}
+
+void CMakeQr::updateCounter()
+{
+    const qsizetype used = GbkLength(TextOfBox(textBox_));
+    counter_->setText(
+        QStringLiteral("二维码内容：还可输入%1个字符").arg(characterLimit_ - qsizetype(used)));
+}
+
+void CMakeQr::setStatus(const QString& text)
+{
+    statusLine_->setText(text);
+}
+
+void CMakeQr::clearPicture()
+{
+    pictureArea_->setPictureShown(false);
+}
+
+void CMakeQr::generate()
+{
+    const QByteArray text = ToGbk(TextOfBox(textBox_));
+    if (text.size() > characterLimit_) {
+        ShowMessage(
+            this,
+            QStringLiteral("您输入的内容过长，请输入 %1 个字符以内的内容！").arg(characterLimit_),
+            MessageIcon::Error);
+        textBox_->setFocus();
+        return;
+    }
+    if (text.isEmpty()) {
+        ShowMessage(this, QStringLiteral("请输入二维码内容！"), MessageIcon::Error);
+        textBox_->setFocus();
+        return;
+    }
+
+    clearPicture();
+    SymbolPtr symbol(CreateQrSymbol());
+    if (!symbol) {
+        ShowMessage(this, QStringLiteral("创建二维码失败！"), MessageIcon::Error);
+        return;
+    }
+    SymbolChoice choice;
+    choice.versionIndex = versionList_->currentIndex();
+    choice.levelIndex = levelList_->currentIndex();
+    choice.moduleSizeIndex = moduleSizeList_->currentIndex();
+    choice.chineseIndex = chineseList_->currentIndex();
+    ApplyChoice(symbol.get(), choice);
+
+    const int status = EncodeQrSymbol(symbol.get(), text.constData(), int(text.size()));
+    if (status != QrStatusOk) {
+        setStatus(QStringLiteral("二维码生成失败：%1 ")
+                      .arg(QString::fromLatin1(ErrorTextOf(symbol.get()))));
+        ShowMessage(this, QStringLiteral("生成二维码失败"), MessageIcon::Error);
+        return;
+    }
+
+    // A working file that cannot be written would leave an older picture on show under a
+    // success line, so it is reported and nothing is shown.
+    const QString workingFile = AppFile(kWorkingFile);
+    if (WriteSymbolJpeg(symbol.get(), ModuleSizePixels(choice.moduleSizeIndex),
+                        QFile::encodeName(workingFile).constData()) != 1) {
+        setStatus(QStringLiteral("二维码生成失败：无法写入文件 %1 ")
+                      .arg(QDir::toNativeSeparators(workingFile)));
+        ShowMessage(
+            this,
+            QStringLiteral("二维码图片写入失败：%1").arg(QDir::toNativeSeparators(workingFile)),
+            MessageIcon::Error);
+        return;
+    }
+    picture_.LoadFile(workingFile);
+    pictureArea_->setPictureShown(true);
+    pictureArea_->redrawNow();
+    const int side = QrImageSide.load();
+    setStatus(SuccessLine(symbol->levelOption, symbol->versionOption, side));
+}
+
+void CMakeQr::save()
+{
+    if (!pictureReady()) {
+        ShowMessage(this, QStringLiteral("请先生成图片"), MessageIcon::Error);
+        return;
+    }
+    const QString chosen = chooseSaveName_(this);
+    if (chosen.isEmpty())
+        return;
+    // ".jpg" is always appended, also to a name that already ends in it.
+    const QString target = chosen + QStringLiteral(".jpg");
+    if (QFileInfo::exists(target) && !confirmReplace_(this, target))
+        return;
+    if (!CopyFileOver(AppFile(kWorkingFile), target))
+        ShowMessage(this, QStringLiteral("保存图像失败：%1").arg(QDir::toNativeSeparators(target)),
+                    MessageIcon::Error);
+}

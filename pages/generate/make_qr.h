@@ -1,0 +1,77 @@
+#pragma once
+
+#include "pages/display/display_image.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class PictureArea;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The single-generation page: one text becomes one QR code symbol, written to the working file
+// AppDir/qr.jpg, shown stretched in the picture area and saved on request as a JPEG file.
+class CMakeQr : public QWidget {
+    Q_OBJECT
+
+public:
+    // Control ids of the page's dialog template (also the controls' objectNames).
+    static constexpr int kVersionListId = 1019;
+    static constexpr int kLevelListId = 1025;
+    static constexpr int kModuleSizeListId = 1021;
+    static constexpr int kChineseListId = 1018;
+    static constexpr int kCounterId = 1040;
+    static constexpr int kTextBoxId = 1020;
+    static constexpr int kPictureAreaId = 1027;
+    static constexpr int kGenerateButtonId = 1022;
+    static constexpr int kSaveButtonId = 1023;
+    static constexpr int kStatusLineId = 1059;
+
+    // The text box never holds more GBK bytes than this, whatever the version allows.
+    static constexpr int kTextBoxMaxBytes = 200;
+
+    // Asks for the file to save to; returns the chosen path, or an empty string on cancel.
+    using SaveNameChooser = std::function<QString(QWidget* parent)>;
+    // Asks whether an existing file may be replaced.
+    using ReplaceConfirmer = std::function<bool(QWidget* parent, const QString& path)>;
+
+    explicit CMakeQr(QWidget* parent = nullptr);
+
+    // Replace the dialogs of Save, e.g. in tests.
+    void setSaveNameChooser(SaveNameChooser chooser) { chooseSaveName_ = std::move(chooser); }
+    void setReplaceConfirmer(ReplaceConfirmer confirmer) { confirmReplace_ = std::move(confirmer); }
+
+    // The byte limit of the chosen version and level.
+    int characterLimit() const { return characterLimit_; }
+    // Whether a generated picture is on show and may be saved.
+    bool pictureReady() const;
+
+    void generate();
+    void save();
+
+private:
+    void recomputeLimit();
+    void updateCounter();
+    void clearPicture();
+    void setStatus(const QString& text);
+
+    QComboBox* versionList_ = nullptr;
+    QComboBox* levelList_ = nullptr;
+    QComboBox* moduleSizeList_ = nullptr;
+    QComboBox* chineseList_ = nullptr;
+    QLabel* counter_ = nullptr;
+    QPlainTextEdit* textBox_ = nullptr;
+    PictureArea* pictureArea_ = nullptr;
+    QPushButton* generateButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+
+    CDisplayImage picture_;
+    int characterLimit_ = 300;
+    SaveNameChooser chooseSaveName_;
+    ReplaceConfirmer confirmReplace_;
+};

@@ -1,0 +1,78 @@
+#include "pages/generate/page_layout.h"
+
+#include "platform/dialog_units.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+void SetControlId(QWidget* control, int id)
+{
+    control->setObjectName(QString::number(id));
+}
+
+QGroupBox* AddGroupBox(QWidget* page, const DialogUnits& units, const QString& title, int left,
+                       int top, int width, int height)
+{
+    auto* box = new QGroupBox(title, page);
+    units.place(box, left, top, width, height);
+    box->lower(); // a frame only: the controls it surrounds are siblings above it
+    return box;
+}
+
+QLabel* AddLabel(QWidget* page, const DialogUnits& units, const QString& text, int left, int top,
+                 int width, int height, int id)
+{
+    auto* label = new QLabel(text, page);
+    label->setTextFormat(Qt::PlainText);
+    if (id != 0)
+        SetControlId(label, id);
+    units.place(label, left, top, width, height);
+    return label;
+}
+
+QComboBox* AddDropDown(QWidget* page, const DialogUnits& units, int id, int left, int top,
+                       int width)
+{
+    auto* list = new QComboBox(page);
+    SetControlId(list, id);
+    list->setMaxVisibleItems(15);
+    const QRect area = units.rect(left, top, width, 12);
+    list->setGeometry(area.x(), area.y(), area.width(),
+                      qMax(area.height(), list->sizeHint().height()));
+    return list;
+}
+
+QLineEdit* AddLineEdit(QWidget* page, const DialogUnits& units, int id, const QString& text,
+                       int left, int top, int width, int height)
+{
+    auto* edit = new QLineEdit(text, page);
+    SetControlId(edit, id);
+    units.place(edit, left, top, width, height);
+    return edit;
+}
+
+QPlainTextEdit* AddTextBox(QWidget* page, const DialogUnits& units, int id, int left, int top,
+                           int width, int height)
+{
+    auto* box = new QPlainTextEdit(page);
+    SetControlId(box, id);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setTabChangesFocus(true);
+    units.place(box, left, top, width, height);
+    return box;
+}
+
+QPushButton* AddButton(QWidget* page, const DialogUnits& units, int id, const QString& text,
+                       int left, int top, int width, int height)
+{
+    auto* button = new QPushButton(text, page);
+    SetControlId(button, id);
+    units.place(button, left, top, width, height);
+    return button;
+}

@@ -1,0 +1,91 @@
+#include "pages/generate/text_box.h"
+
+#include "platform/gbk.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace {
+
+// Line and paragraph separators (Shift+Enter) are line breaks too.
+QString WithPlainBreaks(QString text)
+{
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+qsizetype CountedBytes(const QString& plain)
+{
+    return GbkLength(WithCrLf(plain));
+}
+
+} // namespace
+
+QString TextOfBox(const QPlainTextEdit* box)
+{
+    return WithCrLf(WithPlainBreaks(box->toPlainText()));
+}
+
+GbkByteCap::GbkByteCap(QPlainTextEdit* box, int maxBytes)
+    : QObject(box), box_(box), maxBytes_(maxBytes)
+{
+    connect(box, &QPlainTextEdit::textChanged, this, &GbkByteCap::enforce);
+    enforce();
+}
+
+void GbkByteCap::enforce()
+{
+    if (enforcing_)
+        return;
+    enforcing_ = true;
+    const QString now = WithPlainBreaks(box_->toPlainText());
+    if (CountedBytes(now) <= maxBytes_) {
+        accepted_ = now;
+        enforcing_ = false;
+        return;
+    }
+
+    // The edit replaced one stretch of the accepted text: find it between the common prefix
+    // and the common suffix, then keep as much of the new stretch as the cap leaves room for.
+    qsizetype prefix = 0;
+    const qsizetype shorter = qMin(now.size(), accepted_.size());
+    while (prefix < shorter && now[prefix] == accepted_[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           now[now.size() - 1 - suffix] == accepted_[accepted_.size() - 1 - suffix])
+        ++suffix;
+    // Never split a surrogate pair at either boundary.
+    if (prefix > 0 && now[prefix - 1].isHighSurrogate())
+        --prefix;
+    if (suffix > 0 && now[now.size() - suffix].isLowSurrogate())
+        --suffix;
+
+    const QString kept = now.left(prefix) + now.right(suffix);
+    qsizetype room = maxBytes_ - CountedBytes(kept);
+    const QString inserted = now.mid(prefix, now.size() - prefix - suffix);
+    qsizetype keep = 0;
+    while (keep < inserted.size() && room > 0) {
+        const qsizetype step =
+            qMin<qsizetype>(inserted[keep].isHighSurrogate() ? 2 : 1, inserted.size() - keep);
+        const qsizetype bytes = CountedBytes(inserted.mid(keep, step));
+        if (bytes > room)
+            break;
+        room -= bytes;
+        keep += step;
+    }
+
+    // Remove the excess in place so the cursor and the undo history stay sensible; the
+    // textChanged this causes finds the text within the cap.
+    QTextCursor cursor(box_->document());
+    cursor.setPosition(int(prefix + keep));
+    cursor.setPosition(int(prefix + inserted.size()), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QTextCursor caret = box_->textCursor();
+    caret.setPosition(int(prefix + keep));
+    box_->setTextCursor(caret);
+
+    accepted_ = WithPlainBreaks(box_->toPlainText());
+    enforcing_ = false;
+}

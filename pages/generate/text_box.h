@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QPlainTextEdit;
+
+// The text of a multi-line box as the pages count and encode it: every line break is CR LF,
+// so a break counts 2 GBK bytes.
+QString TextOfBox(const QPlainTextEdit* box);
+
+// Keeps a multi-line box at no more than maxBytes GBK bytes (line breaks counting 2). Whatever
+// typing or pasting adds beyond the cap is cut off at a character boundary, the way a
+// single-line box with a length limit refuses the excess.
+class GbkByteCap : public QObject {
+    Q_OBJECT
+
+public:
+    GbkByteCap(QPlainTextEdit* box, int maxBytes);
+
+private:
+    void enforce();
+
+    QPlainTextEdit* box_;
+    int maxBytes_;
+    QString accepted_; // the last text within the cap; starts empty so any initial text counts
+    bool enforcing_ = false;
+};

@@ -1,0 +1,403 @@
+#include "pages/generate/bat_make.h"
+#include "pages/generate/batch_run.h"
+
+#include "page_test_support.h"
+#include "zbar_reader.h"
+
+#include "platform/gbk.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kDone = QStringLiteral("二维码批量生成完毕！");
+
+QString CounterText(int limit, int linesLeft)
+{
+    return QStringLiteral("文本框内每行为一条待编码内容,最多允许输入100行，每行最大长度 %1 "
+                          "字符，您还可输入 %2 行")
+        .arg(limit)
+        .arg(linesLeft);
+}
+
+QString SummaryText(int count)
+{
+    return QStringLiteral("二维码批量生成成功，共生成: %1 个有效二维码文件").arg(count);
+}
+
+QString WriteFailure(const QString& line, const QString& file)
+{
+    return QStringLiteral("二维码文件写入失败:\r\n二维码内容：%1\r\n文件名称：%2").arg(line, file);
+}
+
+QStringList NumberedLines(int count)
+{
+    QStringList lines;
+    for (int number = 1; number <= count; ++number)
+        lines.append(QStringLiteral("line %1").arg(number));
+    return lines;
+}
+
+} // namespace
+
+class BatMakeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithDesignedTexts();
+    void counterFollowsLimitAndLines_data();
+    void counterFollowsLimitAndLines();
+    void validationStopsBeforeWriting_data();
+    void validationStopsBeforeWriting();
+    void numbersFilesByLineWithGaps();
+    void everyFileDecodesToItsLine_data();
+    void everyFileDecodesToItsLine();
+    void encoderErrorReportedAndBatchGoesOn();
+    void unwritableFilesReportedAndNotCounted_data();
+    void unwritableFilesReportedAndNotCounted();
+    void textBoxDisabledWhileRunning();
+    void browseFillsFolderUnlessCancelled();
+
+private:
+    QComboBox* list(int id) { return ControlById<QComboBox>(page_.get(), id); }
+    QLineEdit* edit(int id) { return ControlById<QLineEdit>(page_.get(), id); }
+    QPlainTextEdit* textBox()
+    {
+        return ControlById<QPlainTextEdit>(page_.get(), CBatMake::kTextBoxId);
+    }
+    QString label(int id) { return ControlById<QLabel>(page_.get(), id)->text(); }
+    void run(const QString& text);
+    QStringList writtenFiles() const
+    {
+        return QDir(folder_->path()).entryList(QDir::Files, QDir::Name);
+    }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<MessageRecorder> recorder_;
+    std::unique_ptr<CBatMake> page_;
+};
+
+void BatMakeTest::init()
+{
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    recorder_ = std::make_unique<MessageRecorder>();
+    page_ = std::make_unique<CBatMake>();
+    edit(CBatMake::kFolderEditId)->setText(folder_->path());
+}
+
+void BatMakeTest::cleanup()
+{
+    page_.reset();
+    recorder_.reset();
+    folder_.reset();
+}
+
+void BatMakeTest::run(const QString& text)
+{
+    textBox()->setPlainText(text);
+    ControlById<QPushButton>(page_.get(), CBatMake::kRunButtonId)->click();
+}
+
+void BatMakeTest::startsWithDesignedTexts()
+{
+    CBatMake fresh;
+    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::kCounterId)->text(),
+             QStringLiteral("文本框内每行为一条待编码内容,最多允许输入100行，每行最大长度300字符，"
+                            "您还可输入 100 行"));
+    QCOMPARE(ControlById<QLineEdit>(&fresh, CBatMake::kPrefixEditId)->text(),
+             QStringLiteral("batqr"));
+    QCOMPARE(ControlById<QLineEdit>(&fresh, CBatMake::kFolderEditId)->text(), QDir::homePath());
+    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::kStatusLineId)->text(),
+             QStringLiteral("请输入编码内容，点击 批量生成 按钮，进行二维码批量生成操作"));
+    QCOMPARE(ControlById<QComboBox>(&fresh, CBatMake::kModuleSizeListId)->currentText(),
+             QStringLiteral("5"));
+    QCOMPARE(ControlById<QComboBox>(&fresh, CBatMake::kChineseListId)->currentText(),
+             QStringLiteral("启用 "));
+
+    // Edited and emptied again: an empty box is one line.
+    auto* box = ControlById<QPlainTextEdit>(&fresh, CBatMake::kTextBoxId);
+    box->setPlainText(QStringLiteral("x"));
+    box->clear();
+    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::kCounterId)->text(), CounterText(300, 99));
+}
+
+void BatMakeTest::counterFollowsLimitAndLines_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("moduleSize");
+    QTest::addColumn<int>("chinese");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("automatic version, any level")
+        << 0 << 3 << 4 << 1 << "a" << CounterText(300, 99);
+    QTest::newRow("version 1, low") << 1 << 1 << 4 << 1 << "" << CounterText(7, 99);
+    QTest::newRow("version 10, high") << 10 << 4 << 4 << 1 << "" << CounterText(59, 99);
+    QTest::newRow("version 40, medium") << 40 << 2 << 4 << 1 << "" << CounterText(1165, 99);
+    QTest::newRow("three lines") << 0 << 0 << 4 << 1 << "a\n\nb" << CounterText(300, 97);
+    QTest::newRow("final break adds a line") << 0 << 0 << 4 << 1 << "a\n" << CounterText(300, 98);
+    QTest::newRow("101 lines go negative")
+        << 0 << 0 << 4 << 1 << NumberedLines(101).join('\n') << CounterText(300, -1);
+    QTest::newRow("module size and Chinese off change nothing")
+        << 1 << 0 << 0 << 0 << "" << CounterText(7, 99);
+}
+
+void BatMakeTest::counterFollowsLimitAndLines()
+{
+    QFETCH(int, version);
+    QFETCH(int, level);
+    QFETCH(int, moduleSize);
+    QFETCH(int, chinese);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    textBox()->setPlainText(text);
+    list(CBatMake::kVersionListId)->setCurrentIndex(version);
+    list(CBatMake::kLevelListId)->setCurrentIndex(level);
+    list(CBatMake::kModuleSizeListId)->setCurrentIndex(moduleSize);
+    list(CBatMake::kChineseListId)->setCurrentIndex(chinese);
+    QCOMPARE(label(CBatMake::kCounterId), expected);
+}
+
+void BatMakeTest::validationStopsBeforeWriting_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("folder"); // "<temp>" the test folder, "<file>" a file in it
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("focus");
+
+    const QString lineError = QStringLiteral(
+        "第 %1 行数据出错!\r\n出错内容：%2!\r\n\r\n错误原因:\r\n您选择的二维码版本只允许输入 %3 "
+        "个字符，您输入了 %4 个字符!\r\n请检查后重新输入!");
+
+    QTest::newRow("empty prefix") << ""
+                                  << "<temp>" << 0 << 0 << "a" << QStringLiteral("请输入文件前缀！")
+                                  << CBatMake::kPrefixEditId;
+    QTest::newRow("empty folder") << "batqr"
+                                  << "" << 0 << 0 << "a" << QStringLiteral("请选择文件保存路径！")
+                                  << CBatMake::kBrowseButtonId;
+    QTest::newRow("missing folder")
+        << "batqr"
+        << "/nonexistent/qrtool-folder" << 0 << 0 << "a"
+        << QStringLiteral("文件保存路径无效，请重新输入！") << CBatMake::kBrowseButtonId;
+    QTest::newRow("empty text") << "batqr"
+                                << "<temp>" << 0 << 0 << "" << QStringLiteral("请输入编码内容！")
+                                << CBatMake::kTextBoxId;
+    QTest::newRow("100 lines and a final break")
+        << "batqr"
+        << "<temp>" << 0 << 0 << NumberedLines(100).join('\n') + '\n'
+        << QStringLiteral("您最多可输入100行编码内容，请重新输入！") << CBatMake::kTextBoxId;
+    QTest::newRow("line 2 over the version 1 limit")
+        << "batqr"
+        << "<temp>" << 1 << 1 << "ok\nabcdefgh\nalso too long"
+        << lineError.arg("2", "abcdefgh", "7", "8") << CBatMake::kTextBoxId;
+    QTest::newRow("Chinese counts 2")
+        << "batqr"
+        << "<temp>" << 1 << 0 << "中文中文" << lineError.arg("1", "中文中文", "7", "8")
+        << CBatMake::kTextBoxId;
+    QTest::newRow("line of 301 bytes read whole")
+        << "batqr"
+        << "<temp>" << 0 << 0 << "a\n" + QString(301, 'x')
+        << lineError.arg("2", QString(301, 'x'), "300", "301") << CBatMake::kTextBoxId;
+}
+
+void BatMakeTest::validationStopsBeforeWriting()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, folder);
+    QFETCH(int, version);
+    QFETCH(int, level);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(int, focus);
+
+    page_->show();
+    QVERIFY(QTest::qWaitForWindowActive(page_.get()));
+    edit(CBatMake::kPrefixEditId)->setText(prefix);
+    edit(CBatMake::kFolderEditId)->setText(folder == "<temp>" ? folder_->path() : folder);
+    list(CBatMake::kVersionListId)->setCurrentIndex(version);
+    list(CBatMake::kLevelListId)->setCurrentIndex(level);
+    const QString statusBefore = label(CBatMake::kStatusLineId);
+    list(CBatMake::kLevelListId)->setFocus();
+    run(text);
+
+    QCOMPARE(recorder_->texts(), QStringList{message});
+    QCOMPARE(recorder_->messages[0].icon, MessageIcon::Error);
+    QCOMPARE(QApplication::focusWidget(), ControlById<QWidget>(page_.get(), focus));
+    QCOMPARE(writtenFiles(), QStringList{});
+    QCOMPARE(label(CBatMake::kStatusLineId), statusBefore);
+    QVERIFY(textBox()->isEnabled());
+}
+
+void BatMakeTest::numbersFilesByLineWithGaps()
+{
+    run(QStringLiteral("a\n\nb"));
+    QCOMPARE(writtenFiles(), (QStringList{"batqr1.jpg", "batqr3.jpg"}));
+    QCOMPARE(label(CBatMake::kStatusLineId), SummaryText(2));
+    QCOMPARE(recorder_->texts(), QStringList{kDone});
+    QCOMPARE(recorder_->messages[0].icon, MessageIcon::Information);
+    QCOMPARE(ReadQrCodes(folder_->filePath("batqr1.jpg")), QList<QByteArray>{"a"});
+    QCOMPARE(ReadQrCodes(folder_->filePath("batqr3.jpg")), QList<QByteArray>{"b"});
+}
+
+void BatMakeTest::everyFileDecodesToItsLine_data()
+{
+    QTest::addColumn<int>("chinese");
+    QTest::addColumn<int>("moduleSize");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("100 lines, the most accepted") << 1 << 1 << NumberedLines(100);
+    QTest::newRow("Chinese off: GBK bytes, any prefix")
+        << 0 << 4 << QStringList{"中文内容", "mixed 中 text", "", "HELLO 12345"};
+    QTest::newRow("300-byte line at automatic version") << 1 << 2 << QStringList{QString(300, 'z')};
+}
+
+void BatMakeTest::everyFileDecodesToItsLine()
+{
+    QFETCH(int, chinese);
+    QFETCH(int, moduleSize);
+    QFETCH(QStringList, lines);
+
+    list(CBatMake::kChineseListId)->setCurrentIndex(chinese);
+    list(CBatMake::kModuleSizeListId)->setCurrentIndex(moduleSize);
+    edit(CBatMake::kPrefixEditId)->setText(QStringLiteral("码"));
+    run(lines.join('\n'));
+
+    QCOMPARE(recorder_->texts(), QStringList{kDone});
+    int expectedCount = 0;
+    for (int index = 0; index < lines.size(); ++index) {
+        const QString file = folder_->filePath(QStringLiteral("码%1.jpg").arg(index + 1));
+        if (lines[index].isEmpty()) {
+            QVERIFY(!QFile::exists(file));
+            continue;
+        }
+        ++expectedCount;
+        QCOMPARE(ReadQrCodes(file), QList<QByteArray>{ToGbk(lines[index])});
+    }
+    QCOMPARE(writtenFiles().size(), expectedCount);
+    QCOMPARE(label(CBatMake::kStatusLineId), SummaryText(expectedCount));
+}
+
+void BatMakeTest::encoderErrorReportedAndBatchGoesOn()
+{
+    // The page's limits keep such lines out; the routine must still cope with a refusal.
+    SymbolChoice choice;
+    choice.versionIndex = 1;
+    choice.levelIndex = 4;
+    QStringList errors;
+    const BatchOutcome outcome =
+        RunBatch({"a", "HELLO WORLD", "b"}, choice, folder_->path(), QStringLiteral("batqr"),
+                 [&errors](const QString& message) { errors.append(message); });
+
+    QCOMPARE(errors, QStringList{QStringLiteral("创建二维码失败:\r\n二维码内容：HELLO WORLD\r\n"
+                                                "错误原因：error: Input too long for selected "
+                                                "version")});
+    QCOMPARE(outcome.filesWritten, 2);
+    QVERIFY(!outcome.outOfMemory);
+    QCOMPARE(writtenFiles(), (QStringList{"batqr1.jpg", "batqr3.jpg"}));
+    QCOMPARE(ReadQrCodes(folder_->filePath("batqr3.jpg")), QList<QByteArray>{"b"});
+}
+
+void BatMakeTest::unwritableFilesReportedAndNotCounted_data()
+{
+    QTest::addColumn<QString>("blocker"); // what stands in the way, see below
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("failed"); // numbers of the lines that cannot be written
+    QTest::addColumn<QStringList>("written");
+
+    // Tests may run as root, which writes into read-only folders; these blockers hold for all.
+    QTest::newRow("folder is a file") << "folder-file"
+                                      << "batqr" << QStringList{"1", "2", "3"} << QStringList{};
+    QTest::newRow("prefix names a missing folder")
+        << ""
+        << "no/such/batqr" << QStringList{"1", "2", "3"} << QStringList{};
+    QTest::newRow("one target is a folder")
+        << "dir-2"
+        << "batqr" << QStringList{"2"} << QStringList{"batqr1.jpg", "batqr3.jpg"};
+}
+
+void BatMakeTest::unwritableFilesReportedAndNotCounted()
+{
+    QFETCH(QString, blocker);
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, failed);
+    QFETCH(QStringList, written);
+
+    QString folder = folder_->path();
+    if (blocker == "folder-file") {
+        folder = folder_->filePath("plain-file");
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (blocker == "dir-2") {
+        QVERIFY(QDir(folder).mkdir("batqr2.jpg"));
+    }
+    edit(CBatMake::kFolderEditId)->setText(folder);
+    edit(CBatMake::kPrefixEditId)->setText(prefix);
+    const QStringList lines = {"one", "two", "three"};
+    run(lines.join('\n'));
+
+    QStringList expected;
+    for (const QString& number : failed)
+        expected.append(WriteFailure(lines[number.toInt() - 1],
+                                     QStringLiteral("%1/%2%3.jpg").arg(folder, prefix, number)));
+    expected.append(kDone);
+    QCOMPARE(recorder_->texts(), expected);
+    QCOMPARE(label(CBatMake::kStatusLineId), SummaryText(int(written.size())));
+    QStringList files = writtenFiles();
+    files.removeAll("plain-file");
+    QCOMPARE(files, written);
+}
+
+void BatMakeTest::textBoxDisabledWhileRunning()
+{
+    QList<bool> enabledWhenShown;
+    SetMessageSink([&](QWidget*, const QString&, MessageIcon) {
+        enabledWhenShown.append(textBox()->isEnabled());
+    });
+    QVERIFY(QDir(folder_->path()).mkdir("batqr1.jpg")); // line 1 fails while the run is on
+    run(QStringLiteral("x\ny"));
+
+    // The failure and the closing "完毕" both come while the run holds the box.
+    QCOMPARE(enabledWhenShown, (QList<bool>{false, false}));
+    QVERIFY(textBox()->isEnabled());
+}
+
+void BatMakeTest::browseFillsFolderUnlessCancelled()
+{
+    QString answer = QStringLiteral("/chosen/folder");
+    QString startedAt;
+    page_->setFolderChooser([&](QWidget*, const QString& current) {
+        startedAt = current;
+        return answer;
+    });
+    auto* browse = ControlById<QPushButton>(page_.get(), CBatMake::kBrowseButtonId);
+    browse->click();
+    QCOMPARE(startedAt, folder_->path());
+    QCOMPARE(edit(CBatMake::kFolderEditId)->text(), answer);
+
+    answer.clear();
+    browse->click();
+    QCOMPARE(edit(CBatMake::kFolderEditId)->text(), QStringLiteral("/chosen/folder"));
+}
+
+QTEST_MAIN(BatMakeTest)
+#include "bat_make_test.moc"

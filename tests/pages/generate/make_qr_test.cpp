@@ -1,0 +1,417 @@
+#include "pages/generate/make_qr.h"
+
+#include "page_test_support.h"
+#include "zbar_reader.h"
+
+#include "platform/app_dir.h"
+#include "platform/gbk.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kInitialStatus =
+    QStringLiteral("请输入二维码内容后，点击 生成按钮 来生成二维码生成操作       ");
+
+QString CounterText(int remaining)
+{
+    return QStringLiteral("二维码内容：还可输入%1个字符").arg(remaining);
+}
+
+} // namespace
+
+class MakeQrTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithDesignedTextsAndLists();
+    void counterFollowsVersionLevelAndText_data();
+    void counterFollowsVersionLevelAndText();
+    void textBoxHoldsAtMost200Bytes_data();
+    void textBoxHoldsAtMost200Bytes();
+    void generateReportsWhatTheEncoderUsed_data();
+    void generateReportsWhatTheEncoderUsed();
+    void refusalsLeaveEarlierPictureSavable_data();
+    void refusalsLeaveEarlierPictureSavable();
+    void saveAppendsJpgAndAsksBeforeReplacing_data();
+    void saveAppendsJpgAndAsksBeforeReplacing();
+    void unwritableWorkingFileIsReportedNotShown();
+
+private:
+    QComboBox* list(int id) { return ControlById<QComboBox>(page_.get(), id); }
+    QPlainTextEdit* textBox()
+    {
+        return ControlById<QPlainTextEdit>(page_.get(), CMakeQr::kTextBoxId);
+    }
+    QString counter() { return ControlById<QLabel>(page_.get(), CMakeQr::kCounterId)->text(); }
+    QString status() { return ControlById<QLabel>(page_.get(), CMakeQr::kStatusLineId)->text(); }
+    void click(int id) { ControlById<QPushButton>(page_.get(), id)->click(); }
+    void generate(const QString& text);
+
+    std::unique_ptr<QTemporaryDir> appDir_;
+    std::unique_ptr<MessageRecorder> recorder_;
+    std::unique_ptr<CMakeQr> page_;
+    QString saveName_;
+    int saveDialogCalls_ = 0;
+    bool confirmAnswer_ = true;
+    QStringList confirmAsked_;
+};
+
+void MakeQrTest::init()
+{
+    appDir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(appDir_->isValid());
+    SetAppDir(appDir_->path());
+    recorder_ = std::make_unique<MessageRecorder>();
+    page_ = std::make_unique<CMakeQr>();
+    saveName_.clear();
+    saveDialogCalls_ = 0;
+    confirmAnswer_ = true;
+    confirmAsked_.clear();
+    page_->setSaveNameChooser([this](QWidget*) {
+        ++saveDialogCalls_;
+        return saveName_;
+    });
+    page_->setReplaceConfirmer([this](QWidget*, const QString& path) {
+        confirmAsked_.append(path);
+        return confirmAnswer_;
+    });
+}
+
+void MakeQrTest::cleanup()
+{
+    page_.reset();
+    recorder_.reset();
+    appDir_.reset();
+}
+
+void MakeQrTest::generate(const QString& text)
+{
+    textBox()->setPlainText(text);
+    click(CMakeQr::kGenerateButtonId);
+}
+
+void MakeQrTest::startsWithDesignedTextsAndLists()
+{
+    QCOMPARE(counter(), CounterText(300));
+    QCOMPARE(status(), kInitialStatus);
+    QVERIFY(!page_->pictureReady());
+
+    QComboBox* version = list(CMakeQr::kVersionListId);
+    QCOMPARE(version->count(), 41);
+    QCOMPARE(version->itemText(0), QStringLiteral("自动"));
+    QCOMPARE(version->itemText(40), QStringLiteral("40"));
+    QCOMPARE(version->currentIndex(), 0);
+    QComboBox* level = list(CMakeQr::kLevelListId);
+    const QStringList levels = {QStringLiteral("自动选择"), QStringLiteral("低(7%)"),
+                                QStringLiteral("中(15%)"), QStringLiteral("强(25%)"),
+                                QStringLiteral("高(30%)")};
+    QCOMPARE(level->count(), levels.size());
+    for (int index = 0; index < levels.size(); ++index)
+        QCOMPARE(level->itemText(index), levels[index]);
+    QCOMPARE(level->currentIndex(), 0);
+    QComboBox* moduleSize = list(CMakeQr::kModuleSizeListId);
+    QCOMPARE(moduleSize->count(), 20);
+    QCOMPARE(moduleSize->itemText(19), QStringLiteral("20"));
+    QCOMPARE(moduleSize->currentText(), QStringLiteral("5"));
+    QComboBox* chinese = list(CMakeQr::kChineseListId);
+    QCOMPARE(chinese->itemText(0), QStringLiteral("禁止"));
+    QCOMPARE(chinese->itemText(1), QStringLiteral("启用 "));
+    QCOMPARE(chinese->currentIndex(), 1);
+}
+
+void MakeQrTest::counterFollowsVersionLevelAndText_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("moduleSize");
+    QTest::addColumn<int>("chinese");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("remaining");
+
+    QTest::newRow("automatic version, high level") << 0 << 4 << 4 << 1 << "" << 300;
+    QTest::newRow("automatic version, 200 bytes") << 0 << 0 << 4 << 1 << QString(200, 'a') << 100;
+    QTest::newRow("version 1, automatic level") << 1 << 0 << 4 << 1 << "" << 7;
+    QTest::newRow("version 1, low") << 1 << 1 << 4 << 1 << "" << 7;
+    QTest::newRow("version 1, ten ASCII") << 1 << 0 << 4 << 1 << "abcdefghij" << -3;
+    QTest::newRow("version 1, Chinese counts 2") << 1 << 0 << 4 << 1 << "中" << 5;
+    QTest::newRow("version 1, line break counts 2") << 1 << 0 << 4 << 1 << "a\nb" << 3;
+    QTest::newRow("version 1, high") << 1 << 4 << 4 << 1 << "" << 2;
+    QTest::newRow("version 2, medium") << 2 << 2 << 4 << 1 << "" << 12;
+    QTest::newRow("version 10, quartile") << 10 << 3 << 4 << 1 << "" << 75;
+    QTest::newRow("version 40, high") << 40 << 4 << 4 << 1 << "" << 636;
+    QTest::newRow("module size and Chinese off change nothing") << 1 << 0 << 19 << 0 << "abc" << 4;
+}
+
+void MakeQrTest::counterFollowsVersionLevelAndText()
+{
+    QFETCH(int, version);
+    QFETCH(int, level);
+    QFETCH(int, moduleSize);
+    QFETCH(int, chinese);
+    QFETCH(QString, text);
+    QFETCH(int, remaining);
+
+    // Text first, options after, so the counter must follow list changes too.
+    textBox()->setPlainText(text);
+    list(CMakeQr::kVersionListId)->setCurrentIndex(version);
+    list(CMakeQr::kLevelListId)->setCurrentIndex(level);
+    list(CMakeQr::kModuleSizeListId)->setCurrentIndex(moduleSize);
+    list(CMakeQr::kChineseListId)->setCurrentIndex(chinese);
+    QCOMPARE(counter(), CounterText(remaining));
+    QCOMPARE(page_->characterLimit(), remaining + int(GbkLength(WithCrLf(text))));
+}
+
+void MakeQrTest::textBoxHoldsAtMost200Bytes_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("cursorAfter");
+
+    const QString full199(199, 'a');
+    QTest::newRow("paste of 250 bytes keeps 200")
+        << "" << 0 << QString(250, 'b') << false << QString(200, 'b') << 200;
+    QTest::newRow("typing at 200 bytes is refused")
+        << QString(200, 'a') << 200 << "x" << true << QString(200, 'a') << 200;
+    QTest::newRow("Chinese character never split at 199")
+        << full199 << 199 << "中" << false << full199 << 199;
+    QTest::newRow("line break is 2 bytes at 199") << full199 << 199 << "\n"
+                                                  << false << full199 << 199;
+    QTest::newRow("Chinese fits at 198")
+        << QString(198, 'a') << 198 << "中文" << false << QString(198, 'a') + "中" << 199;
+    QTest::newRow("paste in the middle keeps the tail")
+        << QString(100, 'x') + QString(98, 'y') << 100 << "abcdef" << false
+        << QString(100, 'x') + "ab" + QString(98, 'y') << 102;
+}
+
+void MakeQrTest::textBoxHoldsAtMost200Bytes()
+{
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, added);
+    QFETCH(bool, typed);
+    QFETCH(QString, after);
+    QFETCH(int, cursorAfter);
+
+    QPlainTextEdit* box = textBox();
+    box->setPlainText(before);
+    QTextCursor caret = box->textCursor();
+    caret.setPosition(cursor);
+    box->setTextCursor(caret);
+    if (typed)
+        QTest::keyClicks(box, added);
+    else
+        box->insertPlainText(added);
+
+    QCOMPARE(box->toPlainText(), after);
+    QCOMPARE(box->textCursor().position(), cursorAfter);
+    QVERIFY(GbkLength(WithCrLf(box->toPlainText())) <= CMakeQr::kTextBoxMaxBytes);
+}
+
+void MakeQrTest::generateReportsWhatTheEncoderUsed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("moduleSize");
+    QTest::addColumn<int>("chinese");
+    QTest::addColumn<QString>("expectedStatus");
+    QTest::addColumn<bool>("readable"); // zbar cannot read Hanzi-mode segments
+
+    const auto line = [](int version, const char* level, int side, const char* tail = "") {
+        return QStringLiteral(
+                   "二维码生成成功 使用版本：%1   使用纠错级别： %2   图像尺寸: %3 X %3%4")
+            .arg(version)
+            .arg(QString::fromUtf8(level))
+            .arg(side)
+            .arg(QString::fromUtf8(tail));
+    };
+    // Sides: (modules + 2 * (modules / 10)) * module size.
+    QTest::newRow("A automatic: version 1, high")
+        << "A" << 0 << 0 << 4 << 1 << line(1, "高", 125) << true;
+    QTest::newRow("low asked, raised to high")
+        << "A" << 0 << 1 << 0 << 1 << line(1, "高", 25) << true;
+    QTest::newRow("HELLO WORLD: version 1, quartile")
+        << "HELLO WORLD" << 0 << 0 << 1 << 1 << line(1, "强", 50) << true;
+    QTest::newRow("20 bytes: version 2, medium")
+        << QString(20, 'a') << 0 << 0 << 4 << 1 << line(2, "中", 145) << true;
+    QTest::newRow("200 bytes: version 9, low (line ends in a blank)")
+        << QString(200, 'a') << 0 << 0 << 4 << 1 << line(9, "低", 315, " ") << true;
+    QTest::newRow("version 5 asked is kept")
+        << "HELLO" << 5 << 0 << 4 << 1 << line(5, "高", 215) << true;
+    QTest::newRow("Chinese off: GBK bytes")
+        << "中文" << 0 << 0 << 4 << 0 << line(1, "高", 125) << true;
+    QTest::newRow("Chinese on: Hanzi mode")
+        << "中文" << 0 << 0 << 4 << 1 << line(1, "高", 125) << false;
+    QTest::newRow("two lines") << "ab\ncd" << 0 << 0 << 2 << 0 << line(1, "高", 75) << true;
+}
+
+void MakeQrTest::generateReportsWhatTheEncoderUsed()
+{
+    QFETCH(QString, text);
+    QFETCH(int, version);
+    QFETCH(int, level);
+    QFETCH(int, moduleSize);
+    QFETCH(int, chinese);
+    QFETCH(QString, expectedStatus);
+    QFETCH(bool, readable);
+
+    list(CMakeQr::kVersionListId)->setCurrentIndex(version);
+    list(CMakeQr::kLevelListId)->setCurrentIndex(level);
+    list(CMakeQr::kModuleSizeListId)->setCurrentIndex(moduleSize);
+    list(CMakeQr::kChineseListId)->setCurrentIndex(chinese);
+    generate(text);
+
+    QVERIFY2(recorder_->messages.isEmpty(), qPrintable(recorder_->texts().join('|')));
+    QCOMPARE(status(), expectedStatus);
+    QVERIFY(page_->pictureReady());
+
+    const QString working = AppFile("/qr.jpg");
+    QVERIFY(QFileInfo::exists(working));
+    if (readable)
+        QCOMPARE(ReadQrCodes(working), QList<QByteArray>{ToGbk(WithCrLf(text))});
+
+    // The picture area shows the symbol: dark and light pixels inside its frame.
+    auto* area = ControlById<QWidget>(page_.get(), CMakeQr::kPictureAreaId);
+    const QImage shown = area->grab().toImage();
+    const QRect inside = shown.rect().adjusted(4, 4, -4, -4);
+    bool dark = false;
+    bool light = false;
+    for (int y = inside.top(); y <= inside.bottom(); y += 3)
+        for (int x = inside.left(); x <= inside.right(); x += 3) {
+            const int gray = qGray(shown.pixel(x, y));
+            dark = dark || gray < 40;
+            light = light || gray > 215;
+        }
+    QVERIFY(dark && light);
+}
+
+void MakeQrTest::refusalsLeaveEarlierPictureSavable_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("too long for version 1")
+        << 1 << "abcdefghij" << QStringLiteral("您输入的内容过长，请输入 7 个字符以内的内容！");
+    QTest::newRow("empty") << 0 << "" << QStringLiteral("请输入二维码内容！");
+}
+
+void MakeQrTest::refusalsLeaveEarlierPictureSavable()
+{
+    QFETCH(int, version);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+
+    page_->show();
+    QVERIFY(QTest::qWaitForWindowActive(page_.get()));
+    generate(QStringLiteral("earlier"));
+    QVERIFY(page_->pictureReady());
+    const QString earlierStatus = status();
+    const QByteArray earlierFile = FileBytes(AppFile("/qr.jpg"));
+
+    list(CMakeQr::kVersionListId)->setCurrentIndex(version);
+    list(CMakeQr::kVersionListId)->setFocus();
+    generate(text);
+
+    QCOMPARE(recorder_->texts(), QStringList{message});
+    QCOMPARE(recorder_->messages[0].icon, MessageIcon::Error);
+    QCOMPARE(QApplication::focusWidget(), textBox());
+    QVERIFY(page_->pictureReady());
+    QCOMPARE(status(), earlierStatus);
+
+    saveName_ = appDir_->filePath(QStringLiteral("kept"));
+    click(CMakeQr::kSaveButtonId);
+    QCOMPARE(FileBytes(saveName_ + ".jpg"), earlierFile);
+    QCOMPARE(recorder_->messages.size(), 1);
+}
+
+void MakeQrTest::saveAppendsJpgAndAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("replace");
+
+    QTest::newRow("a becomes a.jpg") << "a"
+                                     << "a.jpg" << false << true;
+    QTest::newRow("a.jpg becomes a.jpg.jpg") << "a.jpg"
+                                             << "a.jpg.jpg" << false << true;
+    QTest::newRow("existing target replaced when confirmed") << "b"
+                                                             << "b.jpg" << true << true;
+    QTest::newRow("existing target kept when declined") << "b"
+                                                        << "b.jpg" << true << false;
+}
+
+void MakeQrTest::saveAppendsJpgAndAsksBeforeReplacing()
+{
+    QFETCH(QString, entered);
+    QFETCH(QString, written);
+    QFETCH(bool, exists);
+    QFETCH(bool, replace);
+
+    QTemporaryDir target;
+    const QString writtenPath = target.filePath(written);
+    const QByteArray old = "an older file";
+    if (exists) {
+        QFile file(writtenPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+
+    // Nothing generated yet: Save refuses without opening the dialog.
+    click(CMakeQr::kSaveButtonId);
+    QCOMPARE(recorder_->texts(), QStringList{QStringLiteral("请先生成图片")});
+    QCOMPARE(saveDialogCalls_, 0);
+
+    generate(QStringLiteral("save me"));
+    saveName_ = target.filePath(entered);
+    confirmAnswer_ = replace;
+    click(CMakeQr::kSaveButtonId);
+
+    QCOMPARE(saveDialogCalls_, 1);
+    QCOMPARE(confirmAsked_, exists ? QStringList{writtenPath} : QStringList{});
+    const QByteArray expected = (exists && !replace) ? old : FileBytes(AppFile("/qr.jpg"));
+    QCOMPARE(FileBytes(writtenPath), expected);
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{written});
+    QCOMPARE(recorder_->messages.size(), 1);
+}
+
+void MakeQrTest::unwritableWorkingFileIsReportedNotShown()
+{
+    generate(QStringLiteral("first"));
+    QVERIFY(page_->pictureReady());
+
+    // A missing directory cannot take the working file: no success line, no stale picture.
+    const QString missing = appDir_->filePath(QStringLiteral("gone"));
+    SetAppDir(missing);
+    generate(QStringLiteral("second"));
+    QCOMPARE(recorder_->messages.size(), 1);
+    QVERIFY(recorder_->messages[0].text.contains(missing));
+    QCOMPARE(recorder_->messages[0].icon, MessageIcon::Error);
+    QVERIFY(!page_->pictureReady());
+    QVERIFY(!status().startsWith(QStringLiteral("二维码生成成功")));
+
+    click(CMakeQr::kSaveButtonId);
+    QCOMPARE(recorder_->messages.last().text, QStringLiteral("请先生成图片"));
+    QCOMPARE(saveDialogCalls_, 0);
+}
+
+QTEST_MAIN(MakeQrTest)
+#include "make_qr_test.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/message.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+// What the pages would have shown in message boxes.
+struct ShownMessage {
+    QString text;
+    MessageIcon icon;
+};
+
+// Records every message while alive and restores the real boxes afterwards.
+class MessageRecorder {
+public:
+    MessageRecorder()
+    {
+        SetMessageSink([this](QWidget*, const QString& text, MessageIcon icon) {
+            messages.append({text, icon});
+        });
+    }
+    ~MessageRecorder() { SetMessageSink(nullptr); }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const ShownMessage& message : messages)
+            all.append(message.text);
+        return all;
+    }
+
+    QList<ShownMessage> messages;
+};
+
+// A page's control by its id.
+template <class Control> Control* ControlById(QWidget* page, int id)
+{
+    return page->findChild<Control*>(QString::number(id));
+}
+
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
