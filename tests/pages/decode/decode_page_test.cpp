@@ -1,0 +1,470 @@
+// The decode page driven through its controls with the test camera: preview, grabs by hand and
+// by timer, results in each output encoding, the picture area and the messages.
+#include "capture/camera/frame_file.h"
+#include "capture/camera/grab_request.h"
+#include "capture/camera/test_frame_source.h"
+#include "decode/decode_frame.h"
+#include "pages/decode/decode_page.h"
+#include "pages/display/picture_area.h"
+#include "platform/app_dir.h"
+#include "platform/gbk.h"
+#include "platform/message.h"
+#include "platform/notify.h"
+#include "platform/sound.h"
+#include "platform/window_title.h"
+#include "qrencode/qr_symbol.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 240;
+
+// A white camera picture with a symbol image drawn on it.
+QImage FrameWith(const QImage& symbol)
+{
+    QImage frame(kFrameWidth, kFrameHeight, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    QPainter painter(&frame);
+    painter.drawImage(40, 40, symbol);
+    return frame;
+}
+
+QImage Fixture(const char* name)
+{
+    return FrameWith(QImage(QStringLiteral(QRTOOL_FIXTURES_DIR "/qr-modes/") + name));
+}
+
+// A byte-mode symbol of the given bytes, 4 pixels a module, with a quiet zone.
+QImage EncodedFrame(const QByteArray& bytes)
+{
+    QrSymbol* symbol = CreateQrSymbol();
+    symbol->symbology = QrSymbologyQrCode;
+    symbol->inputMode = QrInputBytes;
+    const int status = EncodeQrSymbol(symbol, bytes.constData(), static_cast<int>(bytes.size()));
+    QImage image;
+    if (status == QrStatusOk) {
+        const int side = (symbol->width + 8) * 4;
+        image = QImage(side, side, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int row = 0; row < symbol->rows; ++row)
+            for (int column = 0; column < symbol->width; ++column)
+                if (QrModuleDark(*symbol, row, column))
+                    for (int dy = 0; dy < 4; ++dy)
+                        for (int dx = 0; dx < 4; ++dx)
+                            image.setPixel((column + 4) * 4 + dx, (row + 4) * 4 + dy, qRgb(0, 0, 0));
+    }
+    FreeQrSymbol(symbol);
+    return FrameWith(image);
+}
+
+QImage BlankFrame()
+{
+    QImage frame(kFrameWidth, kFrameHeight, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    return frame;
+}
+
+bool HasDarkPixels(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 64)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class DecodePageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void initialState();
+    void noCamera_data();
+    void noCamera();
+    void manualGrabShowsFrameAndResults();
+    void timedGrabs_data();
+    void timedGrabs();
+    void timedGrabDecodes();
+    void stoppingPreviewEndsTimedGrabsAndClearsPicture();
+    void autoDecodeNeedsPreview();
+    void autoDecodeNeedsInterval();
+    void encodingSwitchBeforeDecodeDoesNothing();
+    void encodingSwitchRerendersResults();
+    void nothingFoundAfterSuccess();
+    void screenshotDecodeDisarmsTimedGrabs();
+    void showRequestShowsPage();
+
+private:
+    // A page on the test camera; the real one-second timer is stopped, ticks are driven.
+    std::unique_ptr<CTestDlg> makePage(std::optional<QStringList> devices = QStringList{"Cam"});
+    void startPreview();
+    void grabAndWait();
+
+    template <typename T> T* control(int id) const
+    {
+        return page_->findChild<T*>(QString::number(id));
+    }
+    QString resultText() const
+    {
+        return control<QPlainTextEdit>(CTestDlg::IDC_RESULT)->toPlainText();
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<CTestDlg> page_;
+    TestFrameSource* source_ = nullptr;
+    QStringList messages_;
+    int sounds_ = 0;
+};
+
+void DecodePageTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    SetAppDir(dir_->path());
+    messages_.clear();
+    sounds_ = 0;
+    SetMessageSink([this](QWidget*, const QString& text, MessageIcon icon) {
+        QCOMPARE(icon, MessageIcon::Error);
+        messages_ << text;
+    });
+    SetNotifySoundHook([this] { ++sounds_; });
+    ResetDecodeResultCount();
+    GrabRequested.store(0);
+}
+
+void DecodePageTest::cleanup()
+{
+    page_.reset();
+    SetNotifyTarget(nullptr);
+    SetMessageSink({});
+    SetNotifySoundHook({});
+    GrabRequested.store(0);
+}
+
+std::unique_ptr<CTestDlg> DecodePageTest::makePage(std::optional<QStringList> devices)
+{
+    auto source = std::make_unique<TestFrameSource>(std::move(devices));
+    source_ = source.get();
+    auto page = std::make_unique<CTestDlg>(std::move(source));
+    page->tickTimer()->stop();
+    SetNotifyTarget(page.get());
+    return page;
+}
+
+void DecodePageTest::startPreview()
+{
+    control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click();
+    QVERIFY(page_->previewRunning);
+    QVERIFY(source_->running());
+}
+
+// Clicks "视频解码" and waits for the grab's frame and decode notifications to be handled.
+void DecodePageTest::grabAndWait()
+{
+    control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->click();
+    QTRY_VERIFY(GrabRequested.load() == 0);
+    page_->camera().waitForGrab();
+    QCoreApplication::processEvents();
+}
+
+void DecodePageTest::initialState()
+{
+    page_ = makePage();
+    QCOMPARE(page_->windowTitle(), WindowTitle());
+    QVERIFY(messages_.isEmpty());
+
+    auto* encodings = control<QComboBox>(CTestDlg::IDC_OUTPUT_ENCODING);
+    QCOMPARE(encodings->count(), 3);
+    QCOMPARE(encodings->itemText(0), QStringLiteral("UTF8编码"));
+    QCOMPARE(encodings->itemText(1), QStringLiteral("UNICODE编码"));
+    QCOMPARE(encodings->itemText(2), QStringLiteral("中文编码"));
+    QCOMPARE(encodings->currentIndex(), 2);
+
+    auto* devices = control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES);
+    QCOMPARE(devices->count(), 1);
+    QCOMPARE(devices->currentIndex(), 0);
+
+    auto* interval = control<QLineEdit>(CTestDlg::IDC_INTERVAL);
+    QCOMPARE(interval->text(), QStringLiteral("1"));
+    QCOMPARE(interval->maxLength(), 1);
+    QTest::keyClicks(interval, "x"); // digits only
+    QCOMPARE(interval->text(), QStringLiteral("1"));
+
+    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
+    auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
+    QCOMPARE(preview->text(), QStringLiteral("启动预览"));
+    QVERIFY(preview->isEnabled() && !preview->isChecked());
+    QCOMPARE(autoDecode->text(), QStringLiteral("自动解码"));
+    QVERIFY(!autoDecode->isEnabled() && !autoDecode->isChecked());
+    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(control<QPushButton>(CTestDlg::IDC_SCREENSHOT_DECODE)->isEnabled());
+    QVERIFY(control<QWidget>(CTestDlg::IDC_PREVIEW_AREA));
+    QVERIFY(control<PictureArea>(CTestDlg::IDC_PICTURE));
+
+    QCOMPARE(resultText(), QString(CTestDlg::HelpText()).replace("\r\n", "\n"));
+    QVERIFY(!page_->framePictureShown);
+    QVERIFY(!page_->previewRunning && !page_->autoDecodeOn);
+
+    // The one-second timer counts ticks whether or not grabs are armed.
+    auto fresh = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>());
+    QVERIFY(fresh->tickTimer()->isActive());
+    QCOMPARE(fresh->tickTimer()->interval(), 1000);
+    fresh->OnTimer();
+    fresh->OnTimer();
+    QCOMPARE(fresh->timerTicks, 2);
+    QCOMPARE(GrabRequested.load(), 0);
+}
+
+void DecodePageTest::noCamera_data()
+{
+    QTest::addColumn<std::optional<QStringList>>("devices");
+    QTest::newRow("no device") << std::optional<QStringList>(QStringList());
+    QTest::newRow("cannot enumerate") << std::optional<QStringList>();
+}
+
+void DecodePageTest::noCamera()
+{
+    QFETCH(std::optional<QStringList>, devices);
+    page_ = makePage(devices);
+    QCOMPARE(messages_, QStringList{QStringLiteral("无法获取摄像头信息")});
+    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isEnabled());
+    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isEnabled());
+    QVERIFY(control<QPushButton>(CTestDlg::IDC_SCREENSHOT_DECODE)->isEnabled());
+    QCoreApplication::processEvents();
+    QCOMPARE(messages_.size(), 1);
+}
+
+void DecodePageTest::manualGrabShowsFrameAndResults()
+{
+    page_ = makePage();
+    const QImage frame = Fixture("two_plain.png");
+    source_->setFrame(frame);
+    startPreview();
+    QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isEnabled());
+
+    grabAndWait();
+    QTRY_COMPARE(sounds_, 1);
+
+    const QStringList lines = resultText().split('\n');
+    QCOMPARE(lines.size(), 5); // four lines, each ended
+    QCOMPARE(lines[0], QStringLiteral("解码信息 1 :"));
+    QCOMPARE(lines[2], QStringLiteral("解码信息 2 :"));
+    QCOMPARE(QSet<QString>({lines[1], lines[3]}), QSet<QString>({"one", "two"}));
+
+    // The frame file, and the picture shown from it.
+    QFile file(AppFile("/ph.bmp"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const int pixelBytes = BgrRowBytes(kFrameWidth) * kFrameHeight;
+    const auto header = FrameFileHeader(kFrameWidth, kFrameHeight, pixelBytes);
+    QCOMPARE(bytes.size(), 54 + pixelBytes);
+    QCOMPARE(bytes.left(54), QByteArray(reinterpret_cast<const char*>(header.data()), 54));
+    QVERIFY(page_->framePictureShown);
+    QCOMPARE(page_->pictureHolder.NaturalSize(), QSize(kFrameWidth, kFrameHeight));
+    QVERIFY(page_->pictureArea()->pictureShown());
+    QVERIFY(HasDarkPixels(page_->pictureArea()->grab().toImage())); // drawn again on repaint
+}
+
+void DecodePageTest::timedGrabs_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QList<bool>>("grabAtTick"); // ticks 1, 2, 3, 4, 5
+    QTest::newRow("every tick") << "0" << QList<bool>{true, true, true, true, true};
+    QTest::newRow("every second tick") << "2" << QList<bool>{false, true, false, true, false};
+    QTest::newRow("every third tick") << "3" << QList<bool>{false, false, true, false, false};
+}
+
+void DecodePageTest::timedGrabs()
+{
+    QFETCH(QString, interval);
+    QFETCH(QList<bool>, grabAtTick);
+
+    page_ = makePage(); // no picture: requests stay pending, so each tick's request shows
+    startPreview();
+    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText(interval);
+    control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
+    QVERIFY(page_->autoDecodeOn);
+    QCOMPARE(page_->autoIntervalSeconds, interval.toInt());
+    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+
+    for (int tick = 0; tick < grabAtTick.size(); ++tick) {
+        page_->OnTimer();
+        QCOMPARE(GrabRequested.exchange(0), grabAtTick[tick] ? 1 : 0);
+    }
+    QCOMPARE(page_->timerTicks, grabAtTick.size());
+}
+
+void DecodePageTest::timedGrabDecodes()
+{
+    page_ = makePage();
+    source_->setFrame(Fixture("two_plain.png"));
+    startPreview();
+    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("0");
+    control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
+    page_->OnTimer();
+    QTRY_COMPARE(sounds_, 1);
+    QVERIFY(resultText().startsWith(QStringLiteral("解码信息 1 :\n")));
+    QVERIFY(page_->framePictureShown);
+}
+
+void DecodePageTest::stoppingPreviewEndsTimedGrabsAndClearsPicture()
+{
+    page_ = makePage();
+    source_->setFrame(Fixture("two_plain.png"));
+    startPreview();
+    grabAndWait();
+    QTRY_VERIFY(page_->framePictureShown);
+    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("0");
+    auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
+    autoDecode->click();
+    QVERIFY(page_->autoDecodeOn);
+
+    control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click(); // stop
+    QVERIFY(!page_->previewRunning);
+    QVERIFY(!source_->running());
+    QVERIFY(!page_->autoDecodeOn);
+    QVERIFY(!autoDecode->isChecked() && !autoDecode->isEnabled());
+    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(!page_->framePictureShown);
+    QVERIFY(!HasDarkPixels(page_->pictureArea()->grab().toImage()));
+    page_->OnTimer();
+    QCOMPARE(GrabRequested.load(), 0);
+
+    startPreview(); // again: timed grabs stay off until armed again
+    QVERIFY(!autoDecode->isChecked());
+    page_->OnTimer();
+    page_->OnTimer();
+    QCOMPARE(GrabRequested.load(), 0);
+    QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+}
+
+void DecodePageTest::autoDecodeNeedsPreview()
+{
+    page_ = makePage();
+    auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
+    autoDecode->setChecked(true); // disabled for the user; the handler still guards
+    page_->OnAutoDecodeClicked();
+    QCOMPARE(messages_, QStringList{QStringLiteral("请先开始预览")});
+    QVERIFY(!page_->autoDecodeOn);
+    page_->OnTimer();
+    QCOMPARE(GrabRequested.load(), 0);
+}
+
+void DecodePageTest::autoDecodeNeedsInterval()
+{
+    page_ = makePage();
+    page_->show();
+    startPreview();
+    auto* interval = control<QLineEdit>(CTestDlg::IDC_INTERVAL);
+    interval->clear();
+    auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
+    autoDecode->click();
+    QCOMPARE(messages_, QStringList{QStringLiteral("请输入自动拍照间隔")});
+    QVERIFY(!autoDecode->isChecked());
+    QVERIFY(!page_->autoDecodeOn);
+    QCOMPARE(page_->focusWidget(), interval);
+    QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+}
+
+void DecodePageTest::encodingSwitchBeforeDecodeDoesNothing()
+{
+    page_ = makePage();
+    control<QComboBox>(CTestDlg::IDC_OUTPUT_ENCODING)->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(resultText(), QString(CTestDlg::HelpText()).replace("\r\n", "\n"));
+    QCOMPARE(sounds_, 0);
+}
+
+void DecodePageTest::encodingSwitchRerendersResults()
+{
+    page_ = makePage();
+    auto* encodings = control<QComboBox>(CTestDlg::IDC_OUTPUT_ENCODING);
+    const QString chinese = QStringLiteral("解码信息 1 :\n中文\n");
+
+    // GB 2312 bytes (a Hanzi-mode symbol): garbled as UTF-8, right as they stand.
+    source_->setFrame(Fixture("hanzi_given.png"));
+    startPreview();
+    grabAndWait();
+    QTRY_COMPARE(sounds_, 1);
+    QVERIFY(resultText() != chinese);
+    encodings->setCurrentIndex(0);
+    QTRY_COMPARE(sounds_, 2);
+    QCOMPARE(resultText(), chinese);
+
+    // UTF-8 bytes: right under "中文编码", garbled as they stand.
+    source_->setFrame(EncodedFrame(QByteArray("\xE4\xB8\xAD\xE6\x96\x87")));
+    grabAndWait();
+    QTRY_COMPARE(sounds_, 3);
+    QVERIFY(resultText() != chinese);
+    encodings->setCurrentIndex(2);
+    QTRY_COMPARE(sounds_, 4);
+    QCOMPARE(resultText(), chinese);
+    encodings->setCurrentIndex(1);
+    QTRY_COMPARE(sounds_, 5);
+    QCOMPARE(resultText(), chinese);
+}
+
+void DecodePageTest::nothingFoundAfterSuccess()
+{
+    page_ = makePage();
+    source_->setFrame(Fixture("two_plain.png"));
+    startPreview();
+    grabAndWait();
+    QTRY_COMPARE(sounds_, 1);
+
+    source_->setFrame(BlankFrame());
+    grabAndWait();
+    QTRY_COMPARE(resultText(), QStringLiteral("无解码内容"));
+    QCOMPARE(sounds_, 1);
+    // Nothing left to show again in another encoding.
+    control<QComboBox>(CTestDlg::IDC_OUTPUT_ENCODING)->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(resultText(), QStringLiteral("无解码内容"));
+    QCOMPARE(sounds_, 1);
+}
+
+void DecodePageTest::screenshotDecodeDisarmsTimedGrabs()
+{
+    page_ = makePage();
+    startPreview();
+    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("0");
+    auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
+    autoDecode->click();
+    QVERIFY(page_->autoDecodeOn);
+
+    page_->DisarmAutoDecode();
+    QVERIFY(!page_->autoDecodeOn);
+    QVERIFY(!autoDecode->isChecked());
+    QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    page_->OnTimer();
+    QCOMPARE(GrabRequested.load(), 0);
+    QVERIFY(messages_.isEmpty());
+}
+
+void DecodePageTest::showRequestShowsPage()
+{
+    page_ = makePage();
+    QVERIFY(!page_->isVisible());
+    PostNotify(NOTIFY_SHOW);
+    QTRY_VERIFY(page_->isVisible());
+}
+
+QTEST_MAIN(DecodePageTest)
+#include "decode_page_test.moc"
