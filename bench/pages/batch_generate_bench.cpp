@@ -1,0 +1,144 @@
+// A batch of 100 lines of 20 ASCII bytes at module size 5, run end to end through the batch
+// page, against the floor: 100 bare libjpeg compressions of rasters of the same size and
+// content, each written to its file.
+
+#include "pages/generate/bat_make.h"
+#include "platform/message.h"
+#include "qrencode/qr_symbol.h"
+#include "qrencode/symbol_jpeg.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLines = 100;
+constexpr int kLineBytes = 20;
+constexpr int kModuleSize = 5;
+
+QStringList BatchLines()
+{
+    QStringList lines;
+    for (int number = 0; number < kLines; ++number) {
+        QString line = QStringLiteral("item-%1-").arg(number, 3, 10, QLatin1Char('0'));
+        while (line.size() < kLineBytes)
+            line.append(QLatin1Char('a' + (line.size() + number) % 26));
+        lines.append(line);
+    }
+    return lines;
+}
+
+template <class Control> Control* ById(QWidget* page, int id)
+{
+    return page->findChild<Control*>(QString::number(id));
+}
+
+void PageBatch(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    CBatMake page;
+    ById<QLineEdit>(&page, CBatMake::kFolderEditId)->setText(folder.path());
+    ById<QComboBox>(&page, CBatMake::kModuleSizeListId)->setCurrentIndex(kModuleSize - 1);
+    ById<QPlainTextEdit>(&page, CBatMake::kTextBoxId)->setPlainText(BatchLines().join('\n'));
+    int messages = 0;
+    SetMessageSink([&messages](QWidget*, const QString&, MessageIcon) { ++messages; });
+    QPushButton* run = ById<QPushButton>(&page, CBatMake::kRunButtonId);
+
+    for (auto _ : state)
+        run->click();
+
+    SetMessageSink(nullptr);
+    // Exactly the closing message per batch, so no line failed.
+    if (messages != int(state.iterations()))
+        state.SkipWithError("the batch reported a failure");
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(PageBatch)->Unit(benchmark::kMillisecond);
+
+// One raster compressed by libjpeg as the generator does: 8-bit gray, quality 98, baseline.
+bool CompressToFile(const std::vector<std::uint8_t>& pixels, int side, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(side);
+    cinfo.image_height = JDIMENSION(side);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 98, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(cinfo.next_scanline) * side);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(file) == 0;
+}
+
+void FloorCompressAndWrite(benchmark::State& state)
+{
+    // The same rasters the page produces, made once outside the timing.
+    std::vector<std::vector<std::uint8_t>> rasters;
+    int side = 0;
+    for (const QString& line : BatchLines()) {
+        QrSymbol* symbol = CreateQrSymbol();
+        symbol->symbology = QrSymbologyQrCode;
+        symbol->inputMode = QrInputGb2312;
+        const QByteArray bytes = line.toLatin1();
+        if (EncodeQrSymbol(symbol, bytes.constData(), int(bytes.size())) != QrStatusOk) {
+            state.SkipWithError("encode failed");
+            FreeQrSymbol(symbol);
+            return;
+        }
+        side = SymbolImageSide(symbol->width, kModuleSize);
+        rasters.push_back(RenderSymbolPixels(*symbol, kModuleSize));
+        FreeQrSymbol(symbol);
+    }
+    QTemporaryDir folder;
+    std::vector<std::string> paths;
+    for (int number = 1; number <= kLines; ++number)
+        paths.push_back(folder.filePath(QStringLiteral("floor%1.jpg").arg(number)).toStdString());
+
+    for (auto _ : state) {
+        for (int index = 0; index < kLines; ++index)
+            if (!CompressToFile(rasters[size_t(index)], side, paths[size_t(index)]))
+                state.SkipWithError("write failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+    state.counters["side"] = side;
+}
+BENCHMARK(FloorCompressAndWrite)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
