@@ -1,0 +1,151 @@
+// Result codes, limits, the record layout and several symbols per image.
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decode/decode_engine.h"
+#include "qrencode/qr_symbol.h"
+#include "qrencode/symbol_jpeg.h"
+#include "tests/decode/gray_image.h"
+
+namespace {
+
+GrayImage EncoderSymbol(const std::string& text, int moduleSize, int version = 0, int level = 0)
+{
+    QrSymbol* symbol = CreateQrSymbol();
+    symbol->symbology = QrSymbologyQrCode;
+    symbol->versionOption = version;
+    symbol->levelOption = level;
+    EXPECT_EQ(EncodeQrSymbol(symbol, text.data(), int(text.size())), QrStatusOk);
+    GrayImage out;
+    out.width = out.height = SymbolImageSide(symbol->width, moduleSize);
+    const auto raster = RenderSymbolPixels(*symbol, moduleSize);
+    out.pixels.assign(raster.begin(), raster.end());
+    FreeQrSymbol(symbol);
+    return out;
+}
+
+int Decode(const GrayImage& image, std::vector<DecodeResult>& results)
+{
+    return DecodeGrayImage(image.pixels.data(), image.width, image.height, results.data(),
+                           int(results.size()));
+}
+
+TEST(EngineLimits, LargestImageIsAcceptedOneMoreIsRefused)
+{
+    struct Size {
+        int width, height, expected;
+    };
+    const GrayImage symbol = EncoderSymbol("limits", 6);
+    for (const Size s : {Size{1280, 1024, 1}, Size{1281, 1024, DECODE_ERROR_TOO_LARGE},
+                         Size{1280, 1025, DECODE_ERROR_TOO_LARGE}, Size{1, 1, 0}}) {
+        GrayImage canvas = Blank(s.width, s.height);
+        Paste(canvas, symbol, s.width - symbol.width - 3, s.height - symbol.height - 3);
+        std::vector<DecodeResult> results(8);
+        EXPECT_EQ(Decode(canvas, results), s.expected) << s.width << " x " << s.height;
+    }
+}
+
+TEST(EngineLimits, EmptyImagesGiveNothing)
+{
+    std::vector<DecodeResult> results(1);
+    const GrayImage white = Blank(640, 480, 255), black = Blank(640, 480, 0);
+    EXPECT_EQ(Decode(white, results), 0);
+    EXPECT_EQ(Decode(black, results), 0);
+    EXPECT_EQ(DecodeGrayImage(nullptr, 0, 0, results.data(), 1), 0);
+    EXPECT_EQ(DecodeGrayImage(white.pixels.data(), 640, 480, results.data(), 0), 0);
+}
+
+TEST(EngineLimits, DataOf5120BytesOrMoreIsSkipped)
+{
+    // The longest data any symbol holds are digits; 5,119 still fit a record, 5,120 do not.
+    for (const int digits : {5119, 5120}) {
+        const GrayImage image = EncoderSymbol(std::string(std::size_t(digits), '7'), 4, 40, 1);
+        std::vector<DecodeResult> results(2);
+        const int n = Decode(image, results);
+        if (digits == 5119) {
+            ASSERT_EQ(n, 1);
+            EXPECT_EQ(results[0].dataLength, 5119);
+            EXPECT_EQ(results[0].data[5119], 0);
+            EXPECT_EQ(results[0].qrVersion, 40);
+        } else {
+            EXPECT_EQ(n, 0);
+        }
+    }
+}
+
+// A 1280 x 1024 image with `count` symbols of distinct text, five per row.
+GrayImage ManySymbols(int count, std::set<std::string>& texts)
+{
+    GrayImage canvas = Blank(1280, 1024);
+    for (int i = 0; i < count; ++i) {
+        const std::string text = "symbol " + std::to_string(i);
+        texts.insert(text);
+        Paste(canvas, EncoderSymbol(text, 6), 10 + (i % 5) * 254, 10 + (i / 5) * 250);
+    }
+    return canvas;
+}
+
+TEST(EngineSymbols, SeveralCodesInOneImageAreAllRead)
+{
+    std::set<std::string> texts;
+    const GrayImage image = ManySymbols(7, texts);
+    std::vector<DecodeResult> results(8);
+    const int n = Decode(image, results);
+    ASSERT_EQ(n, 7);
+    std::set<std::string> got;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(results[i].symbolType, DECODE_SYMBOL_QR);
+        got.insert(std::string(results[i].data, std::size_t(results[i].dataLength)));
+    }
+    EXPECT_EQ(got, texts);
+}
+
+TEST(EngineSymbols, MoreCodesThanMaxResultsFillExactlyMaxResults)
+{
+    std::set<std::string> texts;
+    const GrayImage image = ManySymbols(12, texts);
+    for (const int maxResults : {8, 3, 1}) {
+        // Exactly maxResults records: a write beyond them is caught by the sanitizer build.
+        auto results = std::vector<DecodeResult>(std::size_t(maxResults));
+        ASSERT_EQ(Decode(image, results), maxResults);
+        std::set<std::string> got;
+        for (const auto& r : results)
+            got.insert(std::string(r.data, std::size_t(r.dataLength)));
+        EXPECT_EQ(got.size(), std::size_t(maxResults)) << "no symbol is read twice";
+        for (const auto& t : got)
+            EXPECT_TRUE(texts.count(t)) << t;
+    }
+}
+
+TEST(EngineSymbols, RecordCarriesVersionLevelAndZeroByte)
+{
+    const GrayImage image = EncoderSymbol("HELLO WORLD", 5, 3, 2);
+    std::vector<DecodeResult> results(1);
+    std::fill_n(reinterpret_cast<char*>(results.data()), sizeof(DecodeResult), 'x');
+    ASSERT_EQ(Decode(image, results), 1);
+    EXPECT_EQ(results[0].symbolType, 64);
+    EXPECT_EQ(results[0].dataLength, 11);
+    EXPECT_STREQ(results[0].data, "HELLO WORLD");
+    EXPECT_EQ(results[0].qrVersion, 3);
+    EXPECT_GE(results[0].qrEccLevel, DECODE_ECC_M); // the encoder may raise the level
+}
+
+TEST(EngineSymbols, MirroredSymbolIsRead)
+{
+    const GrayImage symbol = EncoderSymbol("mirror", 5);
+    GrayImage mirrored = symbol;
+    for (int y = 0; y < symbol.height; ++y)
+        for (int x = 0; x < symbol.width; ++x)
+            mirrored.pixels[std::size_t(y) * symbol.width + std::size_t(x)] =
+                symbol.pixels[std::size_t(y) * symbol.width + std::size_t(symbol.width - 1 - x)];
+    std::vector<DecodeResult> results(1);
+    ASSERT_EQ(Decode(mirrored, results), 1);
+    EXPECT_STREQ(results[0].data, "mirror");
+}
+
+} // namespace
