@@ -65,6 +65,8 @@ CScreenCapDlg::CScreenCapDlg(QWidget* parent)
     // Like a plain picture control, it lets the mouse through to the overlay.
     tipPicture_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    // Closing the overlay while the main window is hidden must not end the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // The frozen picture covers every pixel: no background to clear first.

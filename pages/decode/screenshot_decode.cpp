@@ -1,7 +1,26 @@
+// The decode page's "截图解码": the screen-region decode run for this page.
+
 #include "pages/decode/decode_page.h"
+
+#include "capture/screen/screenshot_flow.h"
+
+namespace {
+
+class DecodePageForScreenshot : public ScreenshotPage {
+public:
+    explicit DecodePageForScreenshot(CTestDlg& page) : page_(page) {}
+    void DisarmAutoDecode() override { page_.DisarmAutoDecode(); }
+    QWidget* MainWindow() override { return page_.window(); }
+    void ShowPictureFile(const QString& path) override { page_.ShowPictureFile(path); }
+
+private:
+    CTestDlg& page_;
+};
+
+} // namespace
 
 void CTestDlg::OnScreenshotDecode()
 {
-    // Timed grabs end before the screen is taken.
-    DisarmAutoDecode();
+    DecodePageForScreenshot page(*this);
+    RunScreenshotDecode(page);
 }

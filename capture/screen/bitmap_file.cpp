@@ -1,0 +1,119 @@
+#include "capture/screen/bitmap_file.h"
+
+#include "decode/decode_frame.h"
+
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+template <typename T> void Append(QByteArray& bytes, T value)
+{
+    const T little = qToLittleEndian(value);
+    bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
+}
+
+} // namespace
+
+int BitmapDepthClass(int depth)
+{
+    if (depth <= 1)
+        return 1;
+    if (depth <= 4)
+        return 4;
+    if (depth <= 8)
+        return 8;
+    if (depth <= 16)
+        return 16;
+    if (depth <= 24)
+        return 24;
+    return 32;
+}
+
+std::optional<BitmapInfo> MakeBitmapInfo(const QImage& bitmap)
+{
+    if (bitmap.isNull())
+        return std::nullopt;
+    BitmapInfo info;
+    info.width = bitmap.width();
+    info.height = bitmap.height();
+    info.bitCount = BitmapDepthClass(bitmap.depth()) == 24 ? 24 : 32;
+    info.imageSize = static_cast<std::uint32_t>(info.rowSize()) * info.height;
+    return info;
+}
+
+QByteArray BitmapPixels(const QImage& bitmap, const BitmapInfo& info)
+{
+    if (bitmap.width() != info.width || bitmap.height() != info.height ||
+        (info.bitCount != 24 && info.bitCount != 32))
+        return {};
+    // RGB32 lies in memory as blue, green, red, 0xff; BGR888 as blue, green, red.
+    const QImage source =
+        bitmap.convertToFormat(info.bitCount == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
+    if (source.isNull())
+        return {};
+    QByteArray pixels;
+    try {
+        pixels = QByteArray(static_cast<qsizetype>(info.imageSize), '\0');
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    const int rowSize = info.rowSize();
+    const int used = info.width * info.bitCount / 8;
+    for (int row = 0; row < info.height; ++row) {
+        std::memcpy(pixels.data() + static_cast<qsizetype>(row) * rowSize,
+                    source.constScanLine(info.height - 1 - row), used);
+    }
+    return pixels;
+}
+
+QByteArray BitmapFileHeaders(const BitmapInfo& info)
+{
+    const std::uint32_t offset = BitmapFileHeaderSize + BitmapInfoHeaderSize;
+    QByteArray bytes;
+    bytes.reserve(offset);
+    bytes.append("BM", 2);
+    Append<std::uint32_t>(bytes, offset + info.imageSize);
+    Append<std::uint16_t>(bytes, 0);
+    Append<std::uint16_t>(bytes, 0);
+    Append<std::uint32_t>(bytes, offset);
+    Append<std::uint32_t>(bytes, BitmapInfoHeaderSize);
+    Append<std::int32_t>(bytes, info.width);
+    Append<std::int32_t>(bytes, info.height);
+    Append<std::uint16_t>(bytes, info.planes);
+    Append<std::uint16_t>(bytes, info.bitCount);
+    Append<std::uint32_t>(bytes, info.compression);
+    Append<std::uint32_t>(bytes, info.imageSize);
+    Append<std::int32_t>(bytes, info.xPelsPerMeter);
+    Append<std::int32_t>(bytes, info.yPelsPerMeter);
+    Append<std::uint32_t>(bytes, info.colorsUsed);
+    Append<std::uint32_t>(bytes, info.colorsImportant);
+    return bytes;
+}
+
+bool WriteBitmapFile(const QString& path, const BitmapInfo& info, const QByteArray& pixels)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray headers = BitmapFileHeaders(info);
+    if (file.write(headers) != headers.size() || file.write(pixels) != pixels.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void SaveBitmapAndDecode(const QString& path, const BitmapInfo& info, const QImage& bitmap)
+{
+    const QByteArray pixels = BitmapPixels(bitmap, info);
+    if (pixels.isEmpty())
+        return;
+    if (!WriteBitmapFile(path, info, pixels))
+        return;
+    DecodeFrame(reinterpret_cast<const unsigned char*>(pixels.constData()),
+                static_cast<std::size_t>(pixels.size()), info.width, info.height, info.bitCount);
+}

@@ -1,0 +1,79 @@
+#include "capture/screen/screenshot_flow.h"
+
+#include "capture/screen/bitmap_file.h"
+#include "capture/screen/screen_cap_dlg.h"
+#include "capture/screen/screen_captured.h"
+#include "platform/app_dir.h"
+
+#include <QClipboard>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+ScreenshotHooks& Installed()
+{
+    static ScreenshotHooks hooks = DefaultScreenshotHooks();
+    return hooks;
+}
+
+} // namespace
+
+ScreenshotHooks DefaultScreenshotHooks()
+{
+    ScreenshotHooks hooks;
+    hooks.wait = [](int milliseconds) {
+        // Events keep flowing so the hidden window really leaves the screen before it is frozen.
+        QEventLoop loop;
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    };
+    hooks.runOverlay = [](CScreenCapDlg& overlay) { overlay.exec(); };
+    return hooks;
+}
+
+const ScreenshotHooks& CurrentScreenshotHooks()
+{
+    return Installed();
+}
+
+void SetScreenshotHooks(ScreenshotHooks hooks)
+{
+    const ScreenshotHooks defaults = DefaultScreenshotHooks();
+    if (!hooks.wait)
+        hooks.wait = defaults.wait;
+    if (!hooks.runOverlay)
+        hooks.runOverlay = defaults.runOverlay;
+    Installed() = std::move(hooks);
+}
+
+void RunScreenshotDecode(ScreenshotPage& page)
+{
+    // Copied: a hook may replace the hooks while it runs.
+    const ScreenshotHooks hooks = CurrentScreenshotHooks();
+    page.DisarmAutoDecode();
+    QWidget* mainWindow = page.MainWindow();
+    if (mainWindow)
+        mainWindow->hide();
+    ScreenCaptured = 0;
+    hooks.wait(HideSettleMs);
+
+    CScreenCapDlg overlay;
+    hooks.runOverlay(overlay);
+    if (mainWindow)
+        mainWindow->show();
+    if (ScreenCaptured != 1)
+        return;
+    // An empty selection captures nothing; what the clipboard held before is not this capture.
+    if (overlay.lastCapture().isNull())
+        return;
+    const QImage bitmap = QGuiApplication::clipboard()->image();
+    const std::optional<BitmapInfo> info = MakeBitmapInfo(bitmap);
+    if (!info)
+        return; // the clipboard lost the picture: nothing to save or decode
+    const QString path = AppFile("/cs.bmp");
+    SaveBitmapAndDecode(path, *info, bitmap);
+    page.ShowPictureFile(path);
+}
