@@ -1,0 +1,150 @@
+// The captured region's bitmap file and its hand-off to the decoder.
+
+#include "capture/screen/bitmap_file.h"
+#include "decode/decode_frame.h"
+#include "tests/capture/screen/notify_recorder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+quint32 U32(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 U16(const QByteArray& b, int at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// 3 x 2 pixels, all different: top row red, green, blue; bottom row white, black, gray.
+QImage SixPixels(QImage::Format format)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0),     qRgb(0, 0, 255),
+                            qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(128, 128, 128)};
+    for (int i = 0; i < 6; ++i)
+        image.setPixel(i % 3, i / 3, colours[i]);
+    return image.convertToFormat(format);
+}
+
+} // namespace
+
+class BitmapFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void depthClasses()
+    {
+        const int cases[][2] = {{1, 1}, {2, 4}, {4, 4},   {5, 8},   {8, 8},
+                                {15, 16}, {16, 16}, {24, 24}, {32, 32}, {64, 32}};
+        for (const auto& c : cases)
+            QCOMPARE(BitmapDepthClass(c[0]), c[1]);
+    }
+
+    void headerAndRowsOfA32BitPicture()
+    {
+        const QImage image = SixPixels(QImage::Format_ARGB32_Premultiplied);
+        const std::optional<BitmapInfo> info = MakeBitmapInfo(image);
+        QVERIFY(info);
+        QCOMPARE(info->bitCount, 32);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cs.bmp"));
+        QVERIFY(WriteBitmapFile(path, *info, BitmapPixels(image, *info)));
+        const QByteArray file = ReadAll(path);
+        QCOMPARE(file.size(), 54 + 4 * 3 * 2);
+        QCOMPARE(file.left(2), QByteArray("BM"));
+        QCOMPARE(U32(file, 2), quint32(file.size()));
+        QCOMPARE(U32(file, 10), 54u); // no colour table
+        QCOMPARE(U32(file, 14), 40u);
+        QCOMPARE(U32(file, 18), 3u);
+        QCOMPARE(U32(file, 22), 2u); // positive: bottom row first
+        QCOMPARE(U16(file, 26), 1);
+        QCOMPARE(U16(file, 28), 32);
+        QCOMPARE(U32(file, 30), 0u);
+        QCOMPARE(U32(file, 34), 24u);
+        QCOMPARE(U32(file, 46), 0u);
+        // The bottom row (white, black, gray) comes first, blue-green-red-x per pixel.
+        QCOMPARE(file.mid(54, 3), QByteArray("\xff\xff\xff", 3));
+        QCOMPARE(file.mid(58, 3), QByteArray("\x00\x00\x00", 3));
+        QCOMPARE(file.mid(62, 3), QByteArray("\x80\x80\x80", 3));
+        QCOMPARE(file.mid(66, 3), QByteArray("\x00\x00\xff", 3)); // red
+        QCOMPARE(file.mid(74, 3), QByteArray("\xff\x00\x00", 3)); // blue
+        // What we write, a common reader reads back.
+        QImage reread;
+        QVERIFY(reread.load(path));
+        QCOMPARE(reread.convertToFormat(QImage::Format_RGB32),
+                 image.convertToFormat(QImage::Format_RGB32));
+    }
+
+    void a24BitPictureKeepsItsDepthWithPaddedRows()
+    {
+        const QImage image = SixPixels(QImage::Format_RGB888);
+        const std::optional<BitmapInfo> info = MakeBitmapInfo(image);
+        QVERIFY(info);
+        QCOMPARE(info->bitCount, 24);
+        QCOMPARE(info->imageSize, 12u * 2);
+        const QByteArray pixels = BitmapPixels(image, *info);
+        QCOMPARE(pixels.size(), 24);
+        QCOMPARE(pixels.mid(0, 9), QByteArray("\xff\xff\xff\x00\x00\x00\x80\x80\x80", 9));
+        QCOMPARE(pixels.mid(12, 9), QByteArray("\x00\x00\xff\x00\xff\x00\xff\x00\x00", 9));
+    }
+
+    void otherDepthsAreStoredAt32Bits_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("16 bits") << int(QImage::Format_RGB16);
+        QTest::newRow("8-bit gray") << int(QImage::Format_Grayscale8);
+        QTest::newRow("1 bit") << int(QImage::Format_Mono);
+        QTest::newRow("64 bits") << int(QImage::Format_RGBA64);
+    }
+    void otherDepthsAreStoredAt32Bits()
+    {
+        QFETCH(int, format);
+        const QImage image = SixPixels(static_cast<QImage::Format>(format));
+        const std::optional<BitmapInfo> info = MakeBitmapInfo(image);
+        QVERIFY(info);
+        QCOMPARE(info->bitCount, 32);
+        QCOMPARE(info->colorsUsed, 0u);
+        QCOMPARE(BitmapPixels(image, *info).size(), 24);
+    }
+
+    void noHeaderForANullPicture() { QVERIFY(!MakeBitmapInfo(QImage())); }
+
+    void savedRegionIsDecoded()
+    {
+        QImage codes(QStringLiteral(QRTOOL_FIXTURES_DIR "/qr-modes/two_plain.png"));
+        QVERIFY(!codes.isNull());
+        codes = codes.convertToFormat(QImage::Format_RGB32);
+        NotifyRecorder recorder;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cs.bmp"));
+        SaveBitmapAndDecode(path, *MakeBitmapInfo(codes), codes);
+        QCOMPARE(ReadAll(path).size(), 54 + 4 * codes.width() * codes.height());
+        QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
+        const DecodeResultSnapshot results = ReadDecodeResults();
+        QCOMPARE(results.count, 2);
+        QStringList texts;
+        for (int i = 0; i < results.count; ++i)
+            texts << QString::fromLatin1(results.records[i].data, results.records[i].dataLength);
+        texts.sort();
+        QCOMPARE(texts, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    }
+
+    void nothingIsDecodedWhenTheFileCannotBeWritten()
+    {
+        const QImage image = SixPixels(QImage::Format_RGB32);
+        NotifyRecorder recorder;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("missing/cs.bmp"));
+        SaveBitmapAndDecode(path, *MakeBitmapInfo(image), image);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(recorder.codes().isEmpty());
+    }
+};
+
+QTEST_MAIN(BitmapFileTest)
+#include "bitmap_file_test.moc"
