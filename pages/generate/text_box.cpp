@@ -4,6 +4,9 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <limits>
 
 namespace {
 
@@ -30,8 +33,25 @@ QString TextOfBox(const QPlainTextEdit* box)
 GbkByteCap::GbkByteCap(QPlainTextEdit* box, int maxBytes)
     : QObject(box), box_(box), maxBytes_(maxBytes)
 {
+    forgetChange();
+    connect(box->document(), &QTextDocument::contentsChange, this, &GbkByteCap::noteChange);
     connect(box, &QPlainTextEdit::textChanged, this, &GbkByteCap::enforce);
     enforce();
+}
+
+void GbkByteCap::forgetChange()
+{
+    changeStart_ = std::numeric_limits<qsizetype>::max();
+    unchangedTail_ = std::numeric_limits<qsizetype>::max();
+}
+
+void GbkByteCap::noteChange(int position, int /*removed*/, int added)
+{
+    // The document counts one closing separator beyond the plain text.
+    const qsizetype plainLength = box_->document()->characterCount() - 1;
+    changeStart_ = qMin<qsizetype>(changeStart_, position);
+    unchangedTail_ =
+        qMin<qsizetype>(unchangedTail_, qMax<qsizetype>(0, plainLength - position - added));
 }
 
 void GbkByteCap::enforce()
@@ -42,6 +62,7 @@ void GbkByteCap::enforce()
     const QString now = WithPlainBreaks(box_->toPlainText());
     if (CountedBytes(now) <= maxBytes_) {
         accepted_ = now;
+        forgetChange();
         enforcing_ = false;
         return;
     }
@@ -50,10 +71,12 @@ void GbkByteCap::enforce()
     // and the common suffix, then keep as much of the new stretch as the cap leaves room for.
     qsizetype prefix = 0;
     const qsizetype shorter = qMin(now.size(), accepted_.size());
-    while (prefix < shorter && now[prefix] == accepted_[prefix])
+    const qsizetype prefixBound = qMin(shorter, changeStart_);
+    while (prefix < prefixBound && now[prefix] == accepted_[prefix])
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix &&
+    const qsizetype suffixBound = qMin(shorter - prefix, unchangedTail_);
+    while (suffix < suffixBound &&
            now[now.size() - 1 - suffix] == accepted_[accepted_.size() - 1 - suffix])
         ++suffix;
     // Never split a surrogate pair at either boundary.
@@ -87,5 +110,6 @@ void GbkByteCap::enforce()
     box_->setTextCursor(caret);
 
     accepted_ = WithPlainBreaks(box_->toPlainText());
+    forgetChange();
     enforcing_ = false;
 }

@@ -19,10 +19,17 @@ public:
     GbkByteCap(QPlainTextEdit* box, int maxBytes);
 
 private:
+    void noteChange(int position, int removed, int added);
     void enforce();
+    void forgetChange();
 
     QPlainTextEdit* box_;
     int maxBytes_;
     QString accepted_; // the last text within the cap; starts empty so any initial text counts
     bool enforcing_ = false;
+    // Where the edits since the last check happened: the first changed position and the
+    // length of the unchanged tail. They place the new text where a repeated run would leave
+    // a plain comparison of old and new text guessing.
+    qsizetype changeStart_ = 0;
+    qsizetype unchangedTail_ = 0;
 };
