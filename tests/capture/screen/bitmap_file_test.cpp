@@ -11,8 +11,14 @@
 
 namespace {
 
-quint32 U32(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-quint16 U16(const QByteArray& b, int at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 U32(const QByteArray& b, int at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+quint16 U16(const QByteArray& b, int at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
 
 QByteArray ReadAll(const QString& path)
 {
@@ -24,8 +30,8 @@ QByteArray ReadAll(const QString& path)
 QImage SixPixels(QImage::Format format)
 {
     QImage image(3, 2, QImage::Format_RGB32);
-    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0),     qRgb(0, 0, 255),
-                            qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(128, 128, 128)};
+    const QRgb colours[] = {qRgb(255, 0, 0),     qRgb(0, 255, 0), qRgb(0, 0, 255),
+                            qRgb(255, 255, 255), qRgb(0, 0, 0),   qRgb(128, 128, 128)};
     for (int i = 0; i < 6; ++i)
         image.setPixel(i % 3, i / 3, colours[i]);
     return image.convertToFormat(format);
@@ -39,7 +45,7 @@ class BitmapFileTest : public QObject {
 private slots:
     void depthClasses()
     {
-        const int cases[][2] = {{1, 1}, {2, 4}, {4, 4},   {5, 8},   {8, 8},
+        const int cases[][2] = {{1, 1},   {2, 4},   {4, 4},   {5, 8},   {8, 8},
                                 {15, 16}, {16, 16}, {24, 24}, {32, 32}, {64, 32}};
         for (const auto& c : cases)
             QCOMPARE(BitmapDepthClass(c[0]), c[1]);
