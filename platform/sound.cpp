@@ -126,7 +126,10 @@ std::function<void()>& SoundHook()
 
 } // namespace
 
-void SetNotifySoundHook(std::function<void()> hook) { SoundHook() = std::move(hook); }
+void SetNotifySoundHook(std::function<void()> hook)
+{
+    SoundHook() = std::move(hook);
+}
 
 void PlayNotifySound()
 {

@@ -7,10 +7,10 @@ BgrFrame ToBottomUpBgr(const QImage& image)
         return frame;
 
     // 0xAARRGGBB words give the bytes we need in one fixed place whatever the source format.
-    const QImage source = (image.format() == QImage::Format_RGB32 ||
-                           image.format() == QImage::Format_ARGB32)
-                              ? image
-                              : image.convertToFormat(QImage::Format_RGB32);
+    const QImage source =
+        (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+            ? image
+            : image.convertToFormat(QImage::Format_RGB32);
     frame.width = source.width();
     frame.height = source.height();
     const int rowBytes = BgrRowBytes(frame.width);

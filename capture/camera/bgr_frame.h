@@ -14,7 +14,10 @@ struct BgrFrame {
 };
 
 // Bytes of one padded 24-bit row.
-inline int BgrRowBytes(int width) { return (width * 3 + 3) / 4 * 4; }
+inline int BgrRowBytes(int width)
+{
+    return (width * 3 + 3) / 4 * 4;
+}
 
 // Converts a picture of any format; alpha is dropped. A null image gives an empty frame.
 BgrFrame ToBottomUpBgr(const QImage& image);

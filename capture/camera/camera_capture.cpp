@@ -9,9 +9,7 @@
 
 CCameraCapture::CCameraCapture() : CCameraCapture(std::make_unique<QtCameraSource>()) {}
 
-CCameraCapture::CCameraCapture(std::unique_ptr<FrameSource> source) : source_(std::move(source))
-{
-}
+CCameraCapture::CCameraCapture(std::unique_ptr<FrameSource> source) : source_(std::move(source)) {}
 
 CCameraCapture::~CCameraCapture()
 {
@@ -81,4 +79,7 @@ int CCameraCapture::StopPreview()
     return 1;
 }
 
-void CCameraCapture::RequestGrab(int value) { GrabRequested.store(value); }
+void CCameraCapture::RequestGrab(int value)
+{
+    GrabRequested.store(value);
+}

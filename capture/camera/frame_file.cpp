@@ -48,8 +48,7 @@ bool WriteFrameFile(const QString& path, const std::uint8_t* pixels, std::size_t
     const auto bodyBytes = static_cast<qint64>(pixelBytes);
     const bool written =
         file.write(reinterpret_cast<const char*>(header.data()), headerBytes) == headerBytes &&
-        file.write(reinterpret_cast<const char*>(pixels), bodyBytes) == bodyBytes &&
-        file.flush();
+        file.write(reinterpret_cast<const char*>(pixels), bodyBytes) == bodyBytes && file.flush();
     file.close();
     return written;
 }

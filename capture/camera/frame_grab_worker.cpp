@@ -61,8 +61,8 @@ void FrameGrabWorker::run()
         lock.unlock();
 
         if (!frame.pixels.empty())
-            SaveFrameAndDecode(frame.pixels.data(), frame.pixels.size(), frame.width,
-                               frame.height, path);
+            SaveFrameAndDecode(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height,
+                               path);
 
         lock.lock();
         GrabRequested.store(0);

@@ -14,15 +14,19 @@
 
 QtCameraSource::QtCameraSource(QObject* parent) : QObject(parent) {}
 
-QtCameraSource::~QtCameraSource() { stop(); }
+QtCameraSource::~QtCameraSource()
+{
+    stop();
+}
 
 QList<QCameraDevice> QtCameraSource::orderedDevices()
 {
     // Sorted by the system's device id, so that the position the page lists a device at is the
     // position it is opened by, whatever order the back end reports them in.
     QList<QCameraDevice> devices = QMediaDevices::videoInputs();
-    std::stable_sort(devices.begin(), devices.end(),
-                     [](const QCameraDevice& a, const QCameraDevice& b) { return a.id() < b.id(); });
+    std::stable_sort(
+        devices.begin(), devices.end(),
+        [](const QCameraDevice& a, const QCameraDevice& b) { return a.id() < b.id(); });
     return devices;
 }
 
@@ -32,8 +36,8 @@ std::optional<QStringList> QtCameraSource::deviceNames()
     for (const QCameraDevice& device : orderedDevices()) {
         // A device without a description is still listed, under its id, so that every later
         // device keeps the position it is opened by.
-        const QString name = device.description().isEmpty() ? QString::fromUtf8(device.id())
-                                                             : device.description();
+        const QString name =
+            device.description().isEmpty() ? QString::fromUtf8(device.id()) : device.description();
         names.append(name);
     }
     return names;

@@ -6,7 +6,10 @@ TestFrameSource::TestFrameSource(std::optional<QStringList> devices,
 {
 }
 
-TestFrameSource::~TestFrameSource() { stop(); }
+TestFrameSource::~TestFrameSource()
+{
+    stop();
+}
 
 void TestFrameSource::setFrame(const QImage& frame)
 {
@@ -16,9 +19,15 @@ void TestFrameSource::setFrame(const QImage& frame)
     frame_.swap(copy);
 }
 
-void TestFrameSource::failNextStart(SourceStatus status) { failure_ = status; }
+void TestFrameSource::failNextStart(SourceStatus status)
+{
+    failure_ = status;
+}
 
-std::optional<QStringList> TestFrameSource::deviceNames() { return devices_; }
+std::optional<QStringList> TestFrameSource::deviceNames()
+{
+    return devices_;
+}
 
 SourceStatus TestFrameSource::start(int deviceIndex, QWidget* owner, FrameSink* sink)
 {

@@ -253,7 +253,10 @@ void CTestDlg::OnTimer()
     }
 }
 
-void CTestDlg::OnCameraDecode() { camera_.RequestGrab(1); }
+void CTestDlg::OnCameraDecode()
+{
+    camera_.RequestGrab(1);
+}
 
 void CTestDlg::OnPreviewClicked()
 {

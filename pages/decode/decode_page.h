@@ -49,11 +49,11 @@ public:
     static QString HelpText();
 
     // Handlers, public so that the screenshot flow and tests can run them.
-    void OnTimer();            // the one-second tick
-    void OnCameraDecode();     // "视频解码"
-    void OnPreviewClicked();   // "启动预览"
+    void OnTimer();             // the one-second tick
+    void OnCameraDecode();      // "视频解码"
+    void OnPreviewClicked();    // "启动预览"
     void OnAutoDecodeClicked(); // "自动解码"
-    void OnScreenshotDecode(); // "截图解码"
+    void OnScreenshotDecode();  // "截图解码"
     void OnOutputEncodingChanged();
 
     // Unticks "自动解码" and runs its handler, which ends timed grabs.

@@ -20,8 +20,8 @@ QByteArray Heading(int number)
 // The record's bytes up to the first zero, cut to fit the staging buffer.
 QByteArray StagedData(const DecodeResult& record, bool utf8)
 {
-    const QByteArray bytes(record.data, static_cast<qsizetype>(strnlen(record.data,
-                                                                        sizeof record.data)));
+    const QByteArray bytes(record.data,
+                           static_cast<qsizetype>(strnlen(record.data, sizeof record.data)));
     const qsizetype limit = kRecordStageBytes - 1;
     return bytes.left(utf8 ? Utf8PrefixLength(bytes, limit) : GbkPrefixLength(bytes, limit));
 }

@@ -47,8 +47,8 @@ QByteArray ReadAll(const QString& path)
 QByteArray ExpectedFrameFile(const QImage& frame)
 {
     const BgrFrame bgr = ToBottomUpBgr(frame);
-    const auto header = FrameFileHeader(bgr.width, bgr.height,
-                                        static_cast<std::uint32_t>(bgr.pixels.size()));
+    const auto header =
+        FrameFileHeader(bgr.width, bgr.height, static_cast<std::uint32_t>(bgr.pixels.size()));
     return QByteArray(reinterpret_cast<const char*>(header.data()), header.size()) +
            QByteArray(reinterpret_cast<const char*>(bgr.pixels.data()),
                       static_cast<qsizetype>(bgr.pixels.size()));
@@ -148,9 +148,11 @@ void CameraCaptureTest::startPreview_data()
         {"no grabber", SourceStatus::NoGrabber,
          u"Fail to create SampleGrabber, maybe qedit.dll is not registered?"},
         {"media type", SourceStatus::MediaTypeRejected, u"Fail to set media type!"},
-        {"grabber not added", SourceStatus::GrabberNotAdded, u"Fail to put sample grabber in graph"},
+        {"grabber not added", SourceStatus::GrabberNotAdded,
+         u"Fail to put sample grabber in graph"},
         {"graph", SourceStatus::GraphNotBuilt, u"Can\u2019t build the graph"},
-        {"connected type", SourceStatus::NoConnectedType, u"Failt to read the connected media type"},
+        {"connected type", SourceStatus::NoConnectedType,
+         u"Failt to read the connected media type"},
         {"does not run", SourceStatus::NotRunning, u"Couldn\u2019t run the graph!"},
     };
     for (const auto& f : failures)

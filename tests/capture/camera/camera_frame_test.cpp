@@ -22,6 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(FrameFileHeader, MatchesTheBitmapLayoutByteForByte)
 {
     // 3 x 2 pixels: rows of 9 bytes padded to 12, so 24 pixel bytes.
+    // clang-format off
     const Bytes expected = {
         'B', 'M', 78, 0, 0, 0, // file type, file size 54 + 24
         0, 0, 0, 0,            // reserved
@@ -35,6 +36,7 @@ TEST(FrameFileHeader, MatchesTheBitmapLayoutByteForByte)
         0, 0, 0, 0, 0, 0, 0, 0, // resolutions
         0, 0, 0, 0, 0, 0, 0, 0, // colours used, important colours
     };
+    // clang-format on
     const auto header = FrameFileHeader(3, 2, 24);
     EXPECT_EQ(Bytes(header.begin(), header.end()), expected);
 }

@@ -63,7 +63,8 @@ QImage EncodedFrame(const QByteArray& bytes)
                 if (QrModuleDark(*symbol, row, column))
                     for (int dy = 0; dy < 4; ++dy)
                         for (int dx = 0; dx < 4; ++dx)
-                            image.setPixel((column + 4) * 4 + dx, (row + 4) * 4 + dy, qRgb(0, 0, 0));
+                            image.setPixel((column + 4) * 4 + dx, (row + 4) * 4 + dy,
+                                           qRgb(0, 0, 0));
     }
     FreeQrSymbol(symbol);
     return FrameWith(image);
@@ -98,6 +99,7 @@ private slots:
     void noCamera_data();
     void noCamera();
     void manualGrabShowsFrameAndResults();
+    void failedPreviewStartLeavesPageStopped();
     void timedGrabs_data();
     void timedGrabs();
     void timedGrabDecodes();
@@ -280,6 +282,22 @@ void DecodePageTest::manualGrabShowsFrameAndResults()
     QCOMPARE(page_->pictureHolder.NaturalSize(), QSize(kFrameWidth, kFrameHeight));
     QVERIFY(page_->pictureArea()->pictureShown());
     QVERIFY(HasDarkPixels(page_->pictureArea()->grab().toImage())); // drawn again on repaint
+}
+
+void DecodePageTest::failedPreviewStartLeavesPageStopped()
+{
+    page_ = makePage();
+    source_->failNextStart(SourceStatus::NotRunning);
+    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
+    preview->click();
+    QCOMPARE(messages_, QStringList{QStringLiteral("Couldn\u2019t run the graph!")});
+    QVERIFY(!page_->previewRunning);
+    QVERIFY(!preview->isChecked());
+    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isEnabled());
+
+    startPreview(); // the next try starts normally
+    QVERIFY(preview->isChecked());
 }
 
 void DecodePageTest::timedGrabs_data()

@@ -36,9 +36,11 @@ TEST_P(Utf8ToCodePage, SizeQueryAndConversionAgree)
     } cases[] = {
         {"", ""},
         {"abc", "abc"},
-        {"\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"},          // 中文
-        {"a\xE0\xB8\x81" "b", "a?b"},                             // Thai, not in GBK
-        {"x\xFFy", "x?y"},                                        // invalid UTF-8
+        {"\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"}, // 中文
+        {"a\xE0\xB8\x81"
+         "b",
+         "a?b"},           // Thai, not in GBK
+        {"x\xFFy", "x?y"}, // invalid UTF-8
     };
     for (const auto& c : cases) {
         const int needed = GetParam()(c.utf8, nullptr, 0);
@@ -62,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(OemAndAnsi, Utf8ToCodePage,
 
 TEST(CharacterBoundary, CutsNeverSplitACharacter)
 {
-    const QByteArray gbk = "a\xD6\xD0\xCE\xC4" "b"; // a中文b
+    const QByteArray gbk = "a\xD6\xD0\xCE\xC4"
+                           "b"; // a中文b
     const struct {
         qsizetype limit;
         qsizetype gbkLength;
@@ -70,7 +73,8 @@ TEST(CharacterBoundary, CutsNeverSplitACharacter)
     for (const auto& c : gbkCases)
         EXPECT_EQ(GbkPrefixLength(gbk, c.limit), c.gbkLength) << "limit " << c.limit;
 
-    const QByteArray utf8 = "a\xE4\xB8\xAD\xF0\x9F\x98\x80" "b"; // a中😀b
+    const QByteArray utf8 = "a\xE4\xB8\xAD\xF0\x9F\x98\x80"
+                            "b"; // a中😀b
     const struct {
         qsizetype limit;
         qsizetype utf8Length;
@@ -106,8 +110,8 @@ TEST(ResultText, NumbersEachRecordUnderItsHeading)
 
 TEST(ResultText, EachEncodingReadsItsOwnBytes)
 {
-    const QByteArray gb2312 = "\xD6\xD0\xCE\xC4";           // 中文 as GB 2312
-    const QByteArray utf8 = "\xE4\xB8\xAD\xE6\x96\x87";     // 中文 as UTF-8
+    const QByteArray gb2312 = "\xD6\xD0\xCE\xC4";       // 中文 as GB 2312
+    const QByteArray utf8 = "\xE4\xB8\xAD\xE6\x96\x87"; // 中文 as UTF-8
     const QString right = QStringLiteral("解码信息 1 :\r\n中文\r\n");
     const struct {
         const char* what;
@@ -138,14 +142,11 @@ TEST(ResultText, LongRecordIsCutAtACharacterWithinItsStage)
     const QString heading = QStringLiteral("解码信息 1 :\r\n");
     // 2 + 2 x 600 GBK bytes: 510 whole characters fit the 1,023 bytes (1,022), the next not.
     const QByteArray gbk = "ab" + QByteArray("\xD6\xD0").repeated(600);
-    EXPECT_EQ(Text({gbk}, kOutputAsIs),
-              heading + "ab" + QString(510, QChar(0x4E2D)) + "\r\n");
+    EXPECT_EQ(Text({gbk}, kOutputAsIs), heading + "ab" + QString(510, QChar(0x4E2D)) + "\r\n");
     // 1 + 3 x 400 UTF-8 bytes: 340 characters end at byte 1,021, the next at 1,024.
     const QByteArray utf8 = "a" + QByteArray("\xE4\xB8\xAD").repeated(400);
-    EXPECT_EQ(Text({utf8}, kOutputUtf8Ansi),
-              heading + "a" + QString(340, QChar(0x4E2D)) + "\r\n");
-    EXPECT_EQ(Text({QByteArray(3000, 'x')}, kOutputUtf8Oem),
-              heading + QString(1023, 'x') + "\r\n");
+    EXPECT_EQ(Text({utf8}, kOutputUtf8Ansi), heading + "a" + QString(340, QChar(0x4E2D)) + "\r\n");
+    EXPECT_EQ(Text({QByteArray(3000, 'x')}, kOutputUtf8Oem), heading + QString(1023, 'x') + "\r\n");
 }
 
 TEST(ResultText, WholeTextIsCutAtACharacterWithinItsBuffer)

@@ -59,18 +59,18 @@ private slots:
         QTest::addColumn<int>("sampleBytes");
 
         const QByteArray samples("\x01\x02\x03\x04", 4);
-        QTest::newRow("16-bit mono") << Riff(Fmt(1, 1, 11025, 16) + Chunk("data", samples))
-                                     << true << 11025 << 1 << 4;
-        QTest::newRow("8-bit stereo") << Riff(Fmt(1, 2, 8000, 8) + Chunk("data", samples))
-                                      << true << 8000 << 2 << 4;
+        QTest::newRow("16-bit mono")
+            << Riff(Fmt(1, 1, 11025, 16) + Chunk("data", samples)) << true << 11025 << 1 << 4;
+        QTest::newRow("8-bit stereo")
+            << Riff(Fmt(1, 2, 8000, 8) + Chunk("data", samples)) << true << 8000 << 2 << 4;
         QTest::newRow("odd chunk skipped")
             << Riff(Fmt(1, 1, 11025, 16) + Chunk("LIST", "abc") + Chunk("data", samples)) << true
             << 11025 << 1 << 4;
         QTest::newRow("partial last frame dropped")
             << Riff(Fmt(1, 1, 11025, 16) + Chunk("data", "\x01\x02\x03")) << true << 11025 << 1
             << 2;
-        QTest::newRow("floating point") << Riff(Fmt(3, 1, 11025, 32) + Chunk("data", samples))
-                                        << false << 0 << 0 << 0;
+        QTest::newRow("floating point")
+            << Riff(Fmt(3, 1, 11025, 32) + Chunk("data", samples)) << false << 0 << 0 << 0;
         QTest::newRow("samples before format")
             << Riff(Chunk("data", samples) + Fmt(1, 1, 11025, 16)) << false << 0 << 0 << 0;
         QTest::newRow("data past the end")
