@@ -1,8 +1,10 @@
 #include "main_window.h"
 
 #include "pages/about/about_page.h"
+#include "pages/decode/decode_page.h"
+#include "pages/generate/bat_make.h"
+#include "pages/generate/make_qr.h"
 #include "pages/interface/param_page.h"
-#include "platform/dialog_units.h"
 #include "platform/notify.h"
 #include "platform/window_title.h"
 
@@ -11,26 +13,15 @@
 #include <QIcon>
 #include <QTabWidget>
 
-namespace {
-
-QWidget* PendingPage(QWidget* parent)
-{
-    auto* page = new QWidget(parent);
-    page->setFixedSize(DialogUnits().size(395, 282));
-    return page;
-}
-
-} // namespace
-
 CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent)
 {
     sheet_ = new QTabWidget(this);
     sheet_->setObjectName(QStringLiteral("sheet"));
 
-    decodePage_ = PendingPage(sheet_);
+    decodePage_ = new CTestDlg(sheet_);
     sheet_->addTab(decodePage_, QStringLiteral("二维码分析"));
-    sheet_->addTab(PendingPage(sheet_), QStringLiteral("二维码生成"));
-    sheet_->addTab(PendingPage(sheet_), QStringLiteral("二维码批量生成"));
+    sheet_->addTab(new CMakeQr(sheet_), QStringLiteral("二维码生成"));
+    sheet_->addTab(new CBatMake(sheet_), QStringLiteral("二维码批量生成"));
     sheet_->addTab(new CParamDlg(sheet_), CParamDlg::Caption());
     sheet_->addTab(new CTarvel(sheet_), CTarvel::Caption());
     sheet_->setCurrentIndex(0);
