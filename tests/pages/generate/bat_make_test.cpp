@@ -1,8 +1,8 @@
 #include "pages/generate/bat_make.h"
 #include "pages/generate/batch_run.h"
 
-#include "page_test_support.h"
-#include "zbar_reader.h"
+#include "tests/pages/generate/page_test_support.h"
+#include "tests/pages/generate/zbar_reader.h"
 
 #include "platform/gbk.h"
 

@@ -1,7 +1,7 @@
 #include "pages/generate/make_qr.h"
 
-#include "page_test_support.h"
-#include "zbar_reader.h"
+#include "tests/pages/generate/page_test_support.h"
+#include "tests/pages/generate/zbar_reader.h"
 
 #include "platform/app_dir.h"
 #include "platform/gbk.h"

@@ -1,4 +1,4 @@
-#include "zbar_reader.h"
+#include "tests/pages/generate/zbar_reader.h"
 
 #include <QImage>
 
