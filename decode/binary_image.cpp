@@ -6,7 +6,11 @@ namespace {
 
 constexpr int kBlock = 8;       // pixels per side of a statistics block
 constexpr int kReach = 2;       // blocks averaged on each side of a block
-constexpr int kMinContrast = 20; // blocks flatter than this take their threshold from neighbours
+// Blocks flatter than the minimum contrast take their threshold from their neighbours. The
+// minimum rises with the sensor noise seen in the flattest tenth of the blocks, so that noise on
+// a plain background does not turn into a pattern of dark specks.
+constexpr int kMinContrast = 20;
+constexpr int kMaxContrast = 48;
 
 } // namespace
 
@@ -23,7 +27,9 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
     std::vector<int> threshold(std::size_t(bw) * bh);
     std::vector<std::uint8_t> flat(std::size_t(bw) * bh);
 
-    // Per block: mean, and whether it has enough contrast to say where dark ends.
+    // Per block: mean and range.
+    std::vector<int> mean(std::size_t(bw) * bh), range(std::size_t(bw) * bh),
+        low(std::size_t(bw) * bh);
     for (int by = 0; by < bh; ++by) {
         const int y0 = by * kBlock, y1 = std::min(height, y0 + kBlock);
         for (int bx = 0; bx < bw; ++bx) {
@@ -38,25 +44,30 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
                     hi = std::max(hi, v);
                 }
             }
-            const int count = (y1 - y0) * (x1 - x0);
             const std::size_t i = std::size_t(by) * bw + bx;
-            if (hi - lo >= kMinContrast) {
-                threshold[i] = sum / count;
-                flat[i] = 0;
-            } else {
-                // A flat block is taken as background (light) unless its neighbours say the
-                // dark level there is higher: half its minimum puts it below any threshold.
-                threshold[i] = lo / 2;
-                flat[i] = 1;
-                if (by > 0 && bx > 0) {
-                    const std::size_t up = i - bw, left = i - 1, diag = i - bw - 1;
-                    const int around = (threshold[up] + 2 * threshold[left] + threshold[diag]) / 4;
-                    if (lo < around)
-                        threshold[i] = around;
-                }
-            }
+            mean[i] = sum / ((y1 - y0) * (x1 - x0));
+            range[i] = hi - lo;
+            low[i] = lo;
         }
     }
+    std::vector<int> ranges = range;
+    auto tenth = ranges.begin() + std::ptrdiff_t(ranges.size() / 10);
+    std::nth_element(ranges.begin(), tenth, ranges.end());
+    const int minContrast = std::clamp(*tenth * 3 / 2, kMinContrast, kMaxContrast);
+
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            const std::size_t i = std::size_t(by) * bw + bx;
+            if (range[i] >= minContrast) {
+                threshold[i] = mean[i];
+                flat[i] = 0;
+            } else {
+                // A flat block takes the average threshold of its neighbours below; with no
+                // contrasted neighbour at all it is background: half its minimum keeps it light.
+                threshold[i] = low[i] / 2;
+                flat[i] = 1;
+            }
+        }
 
     // Average thresholds over the neighbouring blocks with a summed-area table.
     std::vector<int> sat(std::size_t(bw + 1) * (bh + 1), 0);

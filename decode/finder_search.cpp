@@ -8,6 +8,10 @@ namespace {
 // The five runs of a candidate pattern in units of one module.
 bool RatioMatches(const int runs[5])
 {
+    // Most windows fail here: the centre run must be the longest.
+    const int side = std::max(std::max(runs[0], runs[1]), std::max(runs[3], runs[4]));
+    if (runs[2] < 2 || runs[2] * 10 < side * 9)
+        return false;
     int total = 0;
     for (int i = 0; i < 5; ++i) {
         if (runs[i] <= 0)
@@ -116,6 +120,7 @@ void Merge(std::vector<FinderPattern>& found, const FinderPattern& p)
 }
 
 constexpr std::size_t kMaxCandidates = 400; // bounds work on cluttered images
+constexpr int kRowStep = 2;
 
 } // namespace
 
@@ -127,7 +132,9 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
     const int w = image.width();
     std::vector<int> runStart;
     std::vector<int> runLength;
-    for (int y = 0; y < image.height(); ++y) {
+    // Every other row: the centre of a pattern is three modules high, so even one-pixel
+    // modules are crossed at least once.
+    for (int y = 0; y < image.height(); y += kRowStep) {
         const std::uint8_t* row = image.row(y);
         runStart.clear();
         runLength.clear();

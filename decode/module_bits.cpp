@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <mutex>
 
 #include "decode/rs_decoder.h"
 #include "qrencode/error_correction.h"
@@ -15,6 +16,33 @@ constexpr int kMaxWrongBits = 3; // both BCH codes correct up to three bit error
 
 // Encoder level (1..4) of a 2-bit level indicator (M = 0, L = 1, H = 2, Q = 3).
 constexpr int kLevelOfIndicator[4] = {2, 1, 4, 3};
+
+// The data modules of a version in placement order, as row * size + column, built once per
+// version (and thread-safely) from the encoder's function-pattern layout.
+const std::vector<std::uint32_t>& DataModuleOrder(int version)
+{
+    static std::once_flag built[QrMaxVersion + 1];
+    static std::vector<std::uint32_t> order[QrMaxVersion + 1];
+    std::call_once(built[version], [version] {
+        const int n = SymbolSize(version);
+        ModuleGrid layout(n);
+        PlaceFunctionPatterns(layout, version);
+        auto& list = order[version];
+        bool upward = true;
+        for (int right = n - 1; right >= 1; right -= 2) {
+            if (right == 6)
+                right = 5; // the vertical timing pattern has no pair
+            for (int step = 0; step < n; ++step) {
+                const int row = upward ? n - 1 - step : step;
+                for (int column : {right, right - 1})
+                    if (!layout.function(row, column))
+                        list.push_back(std::uint32_t(row * n + column));
+            }
+            upward = !upward;
+        }
+    });
+    return order[version];
+}
 
 } // namespace
 
@@ -88,30 +116,17 @@ bool ReadDataCodewords(const ModuleBits& bits, int version, const FormatInformat
     if (!IsQrVersion(version) || !IsQrLevel(format.level) || bits.size != SymbolSize(version))
         return false;
     const int n = bits.size;
-    ModuleGrid layout(n);
-    PlaceFunctionPatterns(layout, version);
-
     // Codewords in the zig-zag placement order, unmasked on the way.
     const int total = TotalCodewords(version);
+    const auto& order = DataModuleOrder(version);
+    if (order.size() < std::size_t(total) * 8)
+        return false;
     std::vector<std::uint8_t> codewords(std::size_t(total), 0);
-    int bit = 0;
-    bool upward = true;
-    for (int right = n - 1; right >= 1 && bit < total * 8; right -= 2) {
-        if (right == 6)
-            right = 5; // the vertical timing pattern has no pair
-        for (int step = 0; step < n && bit < total * 8; ++step) {
-            const int row = upward ? n - 1 - step : step;
-            for (int c = 0; c < 2 && bit < total * 8; ++c) {
-                const int column = right - c;
-                if (layout.function(row, column))
-                    continue;
-                const bool dark = bits.at(row, column) != MaskInverts(format.mask, row, column);
-                if (dark)
-                    codewords[std::size_t(bit / 8)] |= std::uint8_t(0x80 >> (bit % 8));
-                ++bit;
-            }
-        }
-        upward = !upward;
+    for (int bit = 0; bit < total * 8; ++bit) {
+        const std::uint32_t at = order[std::size_t(bit)];
+        const int row = int(at) / n, column = int(at) % n;
+        if (bits.dark[at] != MaskInverts(format.mask, row, column))
+            codewords[std::size_t(bit / 8)] |= std::uint8_t(0x80 >> (bit % 8));
     }
 
     // Blocks: data interleaved first (long blocks have one more at the end), then EC.

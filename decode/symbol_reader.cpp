@@ -92,12 +92,35 @@ bool FindAlignment(const BinaryImage& img, PointF guess, double module, double r
     return false;
 }
 
+// Whether the three finder patterns (with their separators) appear where the mapping puts
+// them: a cheap test that turns away chance triples and wild mappings before any real work.
+bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size)
+{
+    int wrong = 0, checked = 0;
+    const int origins[3][2] = {{0, 0}, {size - 7, 0}, {0, size - 7}};
+    for (const auto& o : origins)
+        for (int r = -1; r <= 7; ++r)
+            for (int c = -1; c <= 7; ++c) {
+                const int row = o[1] + r, column = o[0] + c;
+                if (row < 0 || column < 0 || row >= size || column >= size)
+                    continue;
+                const int ring = std::min(std::min(r, c), std::min(6 - r, 6 - c));
+                const bool dark = ring == 0 || ring >= 2;
+                ++checked;
+                if (DarkAt(img, mapping.Map(column + 0.5, row + 0.5)) != dark)
+                    ++wrong;
+            }
+    return wrong * 6 <= checked;
+}
+
 // One sampling at a given version. versionSeen receives the version information when it names
 // another version.
 ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
                     ReadSymbol& out, int& versionSeen)
 {
     const int size = SymbolSize(version);
+    if (!FindersInPlace(img, mapping, size))
+        return ReadOutcome::NotFound;
     ModuleBits bits = Sample(img, mapping, size);
     FormatInformation format;
     if (!ReadFormatInformation(bits, format)) {
@@ -276,6 +299,16 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double mo
         return ReadOutcome::NotFound;
     const double across = (Distance(tl, tr) + Distance(tl, bl)) / 2 / module + 7;
     std::vector<int> versions = VersionsAround(across);
+    {
+        // Finder patterns sit at the anchors whatever the version: check them once, before
+        // any alignment search.
+        const int size = SymbolSize(versions.front());
+        const double far = size - 3.5;
+        const std::vector<Anchor> anchors = {{{3.5, 3.5}, tl}, {{far, 3.5}, tr}, {{3.5, far}, bl}};
+        Perspective affine;
+        if (!FitAnchors(anchors, affine) || !FindersInPlace(image_, ModuleMapping(affine), size))
+            return ReadOutcome::NotFound;
+    }
     for (std::size_t k = 0; k < versions.size() && k < kMaxVersionTries; ++k) {
         const int version = versions[k];
         const int size = SymbolSize(version);

@@ -1,0 +1,151 @@
+// Decode engine against bare libzbar (the same scan the engine uses to locate) and zxing-cpp:
+// time per call on camera-sized frames, and how many symbols of a seeded synthetic set each
+// reads correctly. Run by hand; nothing here asserts a time.
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <ZXing/ReadBarcode.h>
+
+#include "bench/decode/synthetic_set.h"
+#include "decode/decode_engine.h"
+#include "decode/zbar_locator.h"
+
+namespace {
+
+std::vector<std::string> ReadOurs(const GrayImage& image)
+{
+    std::vector<DecodeResult> results(8);
+    const int n =
+        DecodeGrayImage(image.pixels.data(), image.width, image.height, results.data(), 8);
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(results[i].data, std::size_t(results[i].dataLength));
+    return out;
+}
+
+std::vector<std::string> ReadZbar(const GrayImage& image)
+{
+    std::vector<ZbarSymbol> symbols;
+    LocateWithZbar(image.pixels.data(), image.width, image.height, symbols);
+    std::vector<std::string> out;
+    for (const auto& s : symbols)
+        out.push_back(s.data);
+    return out;
+}
+
+std::vector<std::string> ReadZxing(const GrayImage& image)
+{
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const auto results = ZXing::ReadBarcodes(
+        ZXing::ImageView(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::Lum),
+        hints);
+    std::vector<std::string> out;
+    for (const auto& r : results)
+        if (r.isValid())
+            out.emplace_back(r.bytes().begin(), r.bytes().end());
+    return out;
+}
+
+using Reader = std::vector<std::string> (*)(const GrayImage&);
+
+void PerCall(benchmark::State& state, Reader read, int width, int height, bool withCode)
+{
+    const GrayImage frame = MakeCameraFrame(width, height, withCode, 11);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto texts = read(frame);
+        found = texts.size();
+        benchmark::DoNotOptimize(texts);
+    }
+    state.counters["found"] = double(found);
+}
+
+// Symbols read correctly: each expected text counts once.
+int Correct(const std::vector<std::string>& got, const std::vector<std::string>& expected)
+{
+    std::multiset<std::string> left(expected.begin(), expected.end());
+    int n = 0;
+    for (const auto& g : got) {
+        auto it = left.find(g);
+        if (it != left.end())
+            left.erase(it), ++n;
+    }
+    return n;
+}
+
+void SyntheticSet(benchmark::State& state)
+{
+    const std::uint32_t seed = 20261215;
+    const auto set = MakeSyntheticSet(seed, int(state.range(0)));
+    struct Tally {
+        int symbols = 0, ours = 0, zbar = 0, zxing = 0, oursNotZbar = 0, zbarNotOurs = 0;
+    };
+    std::map<std::string, Tally> bySpoil;
+    Tally all;
+    for (auto _ : state) {
+        bySpoil.clear();
+        all = {};
+        for (const auto& item : set) {
+            const int ours = Correct(ReadOurs(item.image), item.texts);
+            const int zbar = Correct(ReadZbar(item.image), item.texts);
+            const int zxing = Correct(ReadZxing(item.image), item.texts);
+            for (Tally* t : {&bySpoil[SpoilName(item.spoil)], &all}) {
+                t->symbols += int(item.texts.size());
+                t->ours += ours, t->zbar += zbar, t->zxing += zxing;
+                t->oursNotZbar += std::max(0, ours - zbar);
+                t->zbarNotOurs += std::max(0, zbar - ours);
+            }
+        }
+    }
+    std::printf("synthetic set, seed %u, %zu images\n%-14s %7s %6s %6s %6s %12s %12s\n", seed,
+                set.size(), "spoil", "symbols", "ours", "zbar", "zxing", "ours>zbar", "zbar>ours");
+    bySpoil["(all)"] = all;
+    for (const auto& [name, t] : bySpoil)
+        std::printf("%-14s %7d %6d %6d %6d %12d %12d\n", name.c_str(), t.symbols, t.ours, t.zbar,
+                    t.zxing, t.oursNotZbar, t.zbarNotOurs);
+    state.counters["symbols"] = all.symbols;
+    state.counters["ours"] = all.ours;
+    state.counters["zbar"] = all.zbar;
+    state.counters["zxing"] = all.zxing;
+    state.counters["zbar_not_ours"] = all.zbarNotOurs;
+}
+
+void Register()
+{
+    struct Size {
+        int width, height;
+    };
+    const std::pair<const char*, Reader> readers[] = {
+        {"ours", ReadOurs}, {"zbar", ReadZbar}, {"zxing", ReadZxing}};
+    for (const Size s : {Size{640, 480}, Size{1280, 1024}})
+        for (const bool code : {true, false})
+            for (const auto& [name, read] : readers) {
+                const std::string label = std::string("per_call/") + std::to_string(s.width) +
+                                          "x" + std::to_string(s.height) +
+                                          (code ? "/one_code/" : "/no_code/") + name;
+                benchmark::RegisterBenchmark(label.c_str(), PerCall, read, s.width, s.height, code)
+                    ->Unit(benchmark::kMillisecond);
+            }
+    benchmark::RegisterBenchmark("synthetic_set", SyntheticSet)
+        ->Arg(270)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Register();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,194 @@
+#include "bench/decode/synthetic_set.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "decode/geometry.h"
+#include "qrencode/qr_symbol.h"
+#include "qrencode/symbol_jpeg.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::string RandomText(std::mt19937& rng)
+{
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 :/.-_?=&";
+    const int length = 5 + int(rng() % 60);
+    std::string text;
+    for (int i = 0; i < length; ++i)
+        text += alphabet[rng() % (sizeof alphabet - 1)];
+    return text;
+}
+
+// The symbol's modules at one pixel each, quiet zone included.
+GrayImage SymbolPixels(const std::string& text, std::mt19937& rng)
+{
+    QrSymbol* symbol = CreateQrSymbol();
+    symbol->symbology = QrSymbologyQrCode;
+    symbol->levelOption = 1 + int(rng() % 4);
+    EncodeQrSymbol(symbol, text.data(), int(text.size()));
+    GrayImage out;
+    out.width = out.height = SymbolImageSide(symbol->width, 1);
+    const auto raster = RenderSymbolPixels(*symbol, 1);
+    out.pixels.assign(raster.begin(), raster.end());
+    FreeQrSymbol(symbol);
+    return out;
+}
+
+// Draws the symbol (1 px per module) onto the canvas, module size `scale`, centred at (cx, cy),
+// turned by `angle` and with each corner moved by up to `jitter` of the side.
+void Place(GrayImage& canvas, const GrayImage& symbol, double cx, double cy, double scale,
+           double angle, double jitter, std::mt19937& rng)
+{
+    const double half = symbol.width * scale / 2;
+    std::uniform_real_distribution<double> j(-jitter * 2 * half, jitter * 2 * half);
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double local[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+    PointF corners[4];
+    for (int i = 0; i < 4; ++i) {
+        const double x = local[i][0] + j(rng), y = local[i][1] + j(rng);
+        corners[i] = {cx + c * x - s * y, cy + s * x + c * y};
+    }
+    const GrayImage warped = Warp(symbol, canvas.width, canvas.height, corners);
+    // Warp paints white outside the symbol: keep the canvas there.
+    const PointF src[4] = {{0, 0}, {double(symbol.width), 0},
+                           {double(symbol.width), double(symbol.height)},
+                           {0, double(symbol.height)}};
+    Perspective back;
+    if (!Perspective::FromQuads(corners, src, back))
+        return;
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            const PointF p = back.Map(x + 0.5, y + 0.5);
+            if (p.x >= 0 && p.y >= 0 && p.x < symbol.width && p.y < symbol.height)
+                canvas.pixels[std::size_t(y) * canvas.width + x] =
+                    warped.pixels[std::size_t(y) * canvas.width + x];
+        }
+}
+
+void BoxBlur(GrayImage& image, int radius)
+{
+    GrayImage tmp = image;
+    const int w = image.width, h = image.height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0, n = 0;
+            for (int k = -radius; k <= radius; ++k)
+                if (x + k >= 0 && x + k < w)
+                    sum += image.pixels[std::size_t(y) * w + x + k], ++n;
+            tmp.pixels[std::size_t(y) * w + x] = std::uint8_t(sum / n);
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0, n = 0;
+            for (int k = -radius; k <= radius; ++k)
+                if (y + k >= 0 && y + k < h)
+                    sum += tmp.pixels[std::size_t(y + k) * w + x], ++n;
+            image.pixels[std::size_t(y) * w + x] = std::uint8_t(sum / n);
+        }
+}
+
+void AddNoise(GrayImage& image, double sigma, std::mt19937& rng)
+{
+    std::normal_distribution<double> noise(0, sigma);
+    for (auto& p : image.pixels)
+        p = std::uint8_t(std::clamp(p + noise(rng), 0.0, 255.0));
+}
+
+void Background(GrayImage& image, std::mt19937& rng)
+{
+    const int base = 170 + int(rng() % 70);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[std::size_t(y) * image.width + x] =
+                std::uint8_t(base - 20 * x / std::max(1, image.width));
+}
+
+} // namespace
+
+const char* SpoilName(Spoil spoil)
+{
+    static const char* names[] = {"blur",        "noise",        "rotation",
+                                  "perspective", "low_contrast", "uneven_light",
+                                  "jpeg",        "small_modules", "several_codes"};
+    return names[int(spoil)];
+}
+
+std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int width,
+                                             int height)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<SyntheticImage> set;
+    for (int i = 0; i < count; ++i) {
+        SyntheticImage item;
+        item.spoil = Spoil(i % int(Spoil::Count));
+        item.image = Blank(width, height);
+        Background(item.image, rng);
+        const int codes = item.spoil == Spoil::SeveralCodes ? 2 + int(rng() % 3) : 1;
+        for (int k = 0; k < codes; ++k) {
+            const std::string text = RandomText(rng);
+            const GrayImage symbol = SymbolPixels(text, rng);
+            double scale = 2.5 + 3 * unit(rng);
+            double angle = (unit(rng) - 0.5) * 0.2;
+            double jitter = 0.01;
+            double cx = width / 2.0, cy = height / 2.0;
+            switch (item.spoil) {
+            case Spoil::Rotation: angle = unit(rng) * 2 * kPi; break;
+            case Spoil::Perspective: jitter = 0.04 + 0.08 * unit(rng); break;
+            case Spoil::SmallModules: scale = 1.4 + 0.8 * unit(rng); break;
+            case Spoil::SeveralCodes:
+                scale = std::min(scale, 0.45 * std::min(width, height) / symbol.width);
+                cx = width * (0.25 + 0.5 * (k % 2));
+                cy = height * (0.25 + 0.5 * (k / 2));
+                break;
+            default: break;
+            }
+            scale = std::min(scale, 0.95 * std::min(width, height) / symbol.width);
+            Place(item.image, symbol, cx, cy, scale, angle, jitter, rng);
+            item.texts.push_back(text);
+        }
+        switch (item.spoil) {
+        case Spoil::Blur: BoxBlur(item.image, 1 + int(rng() % 2)); break;
+        case Spoil::Noise: AddNoise(item.image, 15 + 30 * unit(rng), rng); break;
+        case Spoil::LowContrast: {
+            const double low = 90 + 40 * unit(rng), span = 25 + 30 * unit(rng);
+            for (auto& p : item.image.pixels)
+                p = std::uint8_t(low + p * span / 255);
+            AddNoise(item.image, 2, rng);
+            break;
+        }
+        case Spoil::UnevenLight: {
+            const double dark = 0.15 + 0.3 * unit(rng);
+            const double ox = unit(rng) * width, oy = unit(rng) * height;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const double d = std::hypot(x - ox, y - oy) / std::hypot(width, height);
+                    auto& p = item.image.pixels[std::size_t(y) * width + x];
+                    p = std::uint8_t(p * std::clamp(1 - (1 - dark) * d * 1.6, dark, 1.0));
+                }
+            break;
+        }
+        case Spoil::Jpeg: item.image = JpegRoundTrip(item.image, 8 + int(rng() % 25)); break;
+        default: AddNoise(item.image, 3, rng); break;
+        }
+        set.push_back(std::move(item));
+    }
+    return set;
+}
+
+GrayImage MakeCameraFrame(int width, int height, bool withCode, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    GrayImage frame = Blank(width, height);
+    Background(frame, rng);
+    if (withCode) {
+        const GrayImage symbol = SymbolPixels("https://example.com/decode?frame=1", rng);
+        Place(frame, symbol, width / 2.0, height / 2.0, 4, 0.1, 0.01, rng);
+    }
+    AddNoise(frame, 4, rng);
+    return frame;
+}

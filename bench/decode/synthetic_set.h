@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/decode/gray_image.h"
+
+// A seeded set of camera-like pictures of QR codes, each spoilt in one way (blur, noise,
+// rotation, perspective, low contrast, uneven light, JPEG artefacts, small modules, several
+// codes), with the texts that a perfect reader returns.
+
+enum class Spoil { Blur, Noise, Rotation, Perspective, LowContrast, UnevenLight, Jpeg,
+                   SmallModules, SeveralCodes, Count };
+
+const char* SpoilName(Spoil spoil);
+
+struct SyntheticImage {
+    Spoil spoil;
+    GrayImage image;
+    std::vector<std::string> texts;
+};
+
+std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int width = 640,
+                                             int height = 480);
+
+// A frame of the given size: a mildly noisy, softly lit background, with one code in the
+// middle when withCode is set.
+GrayImage MakeCameraFrame(int width, int height, bool withCode, std::uint32_t seed);
