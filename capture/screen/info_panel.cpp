@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int PanelGap = 3; // between the cursor and the panel
@@ -62,9 +64,19 @@ TrackRect InfoPanelRect(QPoint cursor, int textWidth, int lineHeight, int screen
 void DrawInfoPanel(QPainter& painter, const TrackRect& outer, QPoint cursor, int screenWidth)
 {
     painter.save();
-    const QFont font = InfoPanelFont();
-    const int lineHeight = InfoPanelLineHeight();
-    const int textWidth = InfoPanelTextWidth();
+    painter.setFont(InfoPanelFont());
+    // Measured on the device drawn on, whose resolution may differ from the screen's.
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int lineHeight = metrics.lineSpacing();
+    const QString rows[RowCount] = {
+        QStringLiteral("顶点位置"), Pair(outer.left, outer.top),
+        QStringLiteral("矩形大小"), Pair(outer.width(), outer.height()),
+        QStringLiteral("光标坐标"), Pair(cursor.x(), cursor.y()),
+    };
+    // Wide enough for the labels with two blanks; with this font long numbers can be wider.
+    int textWidth = metrics.horizontalAdvance(QStringLiteral("顶点位置  "));
+    for (const QString& row : rows)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(row) + 4);
     const TrackRect panel = InfoPanelRect(cursor, textWidth, lineHeight, screenWidth);
 
     // A hollow one-pixel frame over the frozen picture.
@@ -75,17 +87,16 @@ void DrawInfoPanel(QPainter& painter, const TrackRect& outer, QPoint cursor, int
     painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), PanelOutline);
     painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), PanelOutline);
 
-    const QString rows[RowCount] = {
-        QStringLiteral("顶点位置"), Pair(outer.left, outer.top),
-        QStringLiteral("矩形大小"), Pair(outer.width(), outer.height()),
-        QStringLiteral("光标坐标"), Pair(cursor.x(), cursor.y()),
-    };
-    painter.setFont(font);
-    painter.setPen(Qt::black);
     painter.setBackgroundMode(Qt::TransparentMode);
+    constexpr int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
     for (int k = 0; k < RowCount; ++k) {
         const QRect row(panel.left, panel.top + RowIndent + k * lineHeight, textWidth, lineHeight);
-        painter.drawText(row, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, rows[k]);
+        // Black text in a white rim stays readable over dark and light screens alike.
+        painter.setPen(Qt::white);
+        for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+            painter.drawText(row.translated(offset), flags, rows[k]);
+        painter.setPen(Qt::black);
+        painter.drawText(row, flags, rows[k]);
     }
     painter.restore();
 }
