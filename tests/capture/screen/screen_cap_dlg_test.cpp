@@ -1,5 +1,6 @@
 // The capture overlay's state machine driven by mouse and key input, on a frozen test picture.
 
+#include "capture/screen/capture_cursors.h"
 #include "capture/screen/info_panel.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"
@@ -232,6 +233,29 @@ private slots:
         QCOMPARE(part, screen.copy(0, 0, 30, 40));
         QVERIFY(dlg->CaptureScreenRect({50, 50, 50, 80}, true).isNull());
         QVERIFY(dlg->CaptureScreenRect({900, 0, 950, 10}, true).isNull());
+    }
+
+    void cursorsCarryTheirHotSpots_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QPoint>("hotSpot");
+        QTest::newRow("arrow") << CursorArrow << QPoint(2, 4);
+        QTest::newRow("nwse") << CursorSizeNwse << QPoint(16, 16);
+        QTest::newRow("nesw") << CursorSizeNesw << QPoint(16, 15);
+        QTest::newRow("move") << CursorMove << QPoint(15, 16);
+        QTest::newRow("we") << CursorSizeWe << QPoint(16, 16);
+        QTest::newRow("ns") << CursorSizeNs << QPoint(15, 16);
+    }
+    void cursorsCarryTheirHotSpots()
+    {
+        QFETCH(int, id);
+        QFETCH(QPoint, hotSpot);
+        const QCursor cursor = LoadCaptureCursor(id);
+        QCOMPARE(cursor.shape(), Qt::BitmapCursor);
+        QCOMPARE(cursor.pixmap().size(), QSize(32, 32));
+        QCOMPARE(cursor.hotSpot(), hotSpot);
+        // The hot spot lies on the drawing, not on a transparent pixel beside it.
+        QVERIFY(qAlpha(cursor.pixmap().toImage().pixel(hotSpot)) > 0);
     }
 
     void panelPlacement_data()

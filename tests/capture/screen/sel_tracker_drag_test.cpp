@@ -161,6 +161,45 @@ private slots:
         thief.releaseMouse();
     }
 
+    void hidingTheOwnerEndsTheDrag()
+    {
+        WhileTracking([this] {
+            LeftDrag(owner, {230, 170});
+            owner->hide();
+        });
+        QVERIFY(tracker.Track(owner, {200, 150}, true));
+        QCOMPARE(tracker.rect, (TrackRect{100, 100, 230, 170}));
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    }
+
+    void cursorFollowsTheMirroredHandle()
+    {
+        tracker.SetCursors(QCursor(Qt::SizeVerCursor), QCursor(Qt::SizeHorCursor),
+                           QCursor(Qt::SizeFDiagCursor), QCursor(Qt::SizeBDiagCursor),
+                           QCursor(Qt::SizeAllCursor));
+        struct Case {
+            TrackRect rect;
+            QPoint point;
+            Qt::CursorShape shape;
+        };
+        const Case cases[] = {
+            {{100, 100, 200, 150}, {100, 100}, Qt::SizeFDiagCursor},
+            {{100, 100, 200, 150}, {200, 100}, Qt::SizeBDiagCursor},
+            {{100, 100, 200, 150}, {150, 100}, Qt::SizeVerCursor},
+            {{100, 100, 200, 150}, {200, 125}, Qt::SizeHorCursor},
+            {{100, 100, 200, 150}, {150, 125}, Qt::SizeAllCursor},
+            {{200, 100, 100, 150}, {200, 100}, Qt::SizeBDiagCursor}, // inverted along x
+            {{200, 150, 100, 100}, {100, 150}, Qt::SizeBDiagCursor}, // inverted both ways
+        };
+        for (const Case& c : cases) {
+            tracker.rect = c.rect;
+            owner->unsetCursor();
+            QVERIFY(tracker.ChooseCursor(owner, c.point));
+            QCOMPARE(owner->cursor().shape(), c.shape);
+        }
+        QVERIFY(!tracker.ChooseCursor(owner, QPoint(10, 10)));
+    }
+
     void noDragWhileAnotherWidgetHoldsTheGrab()
     {
         QWidget other;
