@@ -12,7 +12,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -27,14 +26,16 @@ Q_DECLARE_METATYPE(SourceStatus)
 
 namespace {
 
-// A camera picture holding the two codes "one" and "two" on white.
+// A camera picture holding the two codes "one" and "two" on white. Copied pixel by pixel:
+// painting would start Qt's own worker threads, which the thread checker cannot see into.
 QImage TwoCodeFrame()
 {
     const QImage codes(QStringLiteral(QRTOOL_FIXTURES_DIR "/qr-modes/two_plain.png"));
     QImage frame(320, 240, QImage::Format_RGB32);
     frame.fill(Qt::white);
-    QPainter painter(&frame);
-    painter.drawImage(40, 60, codes);
+    for (int y = 0; y < codes.height(); ++y)
+        for (int x = 0; x < codes.width(); ++x)
+            frame.setPixel(40 + x, 60 + y, codes.pixel(x, y));
     return frame;
 }
 
