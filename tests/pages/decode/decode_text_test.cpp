@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iostream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,36 @@ TEST(ResultText, WholeTextIsCutAtACharacterWithinItsBuffer)
     EXPECT_FALSE(text.endsWith('\r'));
     EXPECT_TRUE(text.startsWith(ToGbk(QStringLiteral("解码信息 1 :\r\na中中"))));
     EXPECT_TRUE(text.contains(ToGbk(QStringLiteral("解码信息 2 :\r\na中"))));
+}
+
+// Random records of every length, mixing ASCII, GBK pairs, UTF-8 sequences and stray bytes:
+// whatever the encoding, the text stays within its buffer; text converted from UTF-8 is valid
+// GBK throughout, so no cut ever split one of its characters.
+TEST(ResultText, RandomRecordsStayWithinTheBufferAndWholeCharacters)
+{
+    const unsigned seed = 20261215;
+    std::cout << "seed " << seed << std::endl;
+    std::mt19937 random(seed);
+    const QByteArray pieces[] = {"a",    "\xD6\xD0", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                 "\x80", "\xFF",     "\r\n",         QByteArray(1, '\0')};
+    for (int round = 0; round < 60; ++round) {
+        std::vector<QByteArray> data(1 + random() % 8);
+        for (QByteArray& bytes : data) {
+            const int length = static_cast<int>(random() % (DECODE_DATA_SKIP_LENGTH - 4));
+            while (bytes.size() < length)
+                bytes += pieces[random() % std::size(pieces)];
+        }
+        const int encoding = static_cast<int>(random() % 3);
+        const auto records = Records(data);
+        const QByteArray text =
+            BuildResultText(records.get(), static_cast<int>(data.size()), encoding);
+        ASSERT_LE(text.size(), kResultTextBytes - 1) << "round " << round;
+        if (encoding != kOutputAsIs)
+            EXPECT_FALSE(FromGbk(text).contains(QChar::ReplacementCharacter)) << "round " << round;
+        EXPECT_FALSE(text.endsWith('\r')) << "round " << round;
+        EXPECT_TRUE(text.startsWith(ToGbk(QStringLiteral("解码信息 1 :\r\n"))))
+            << "round " << round;
+    }
 }
 
 } // namespace
