@@ -85,7 +85,10 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
                t[std::size_t(y1) * (bw + 1) + x0] + t[std::size_t(y0) * (bw + 1) + x0];
     };
 
-    std::vector<int> blockThreshold(std::size_t(bw) * bh);
+    gray_ = gray;
+    blocksPerRow_ = bw;
+    std::vector<int>& blockThreshold = threshold_;
+    blockThreshold.resize(std::size_t(bw) * bh);
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
             const int x0 = std::max(0, bx - kReach), x1 = std::min(bw, bx + kReach + 1);
@@ -104,10 +107,17 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
     }
 }
 
-BinaryImage BinaryImage::Inverted() const
+bool BinaryImage::DarkBetween(double x, double y) const
 {
-    BinaryImage out = *this;
-    for (auto& b : out.bits_)
-        b ^= 1;
-    return out;
+    if (!(x >= 0 && y >= 0 && x < width_ && y < height_) || !gray_)
+        return false;
+    const double fx = std::max(0.0, x - 0.5), fy = std::max(0.0, y - 0.5);
+    const int x0 = std::min(int(fx), width_ - 1), y0 = std::min(int(fy), height_ - 1);
+    const int x1 = std::min(x0 + 1, width_ - 1), y1 = std::min(y0 + 1, height_ - 1);
+    const double ax = fx - x0, ay = fy - y0;
+    auto at = [&](int px, int py) { return double(gray_[std::size_t(py) * width_ + px]); };
+    const double value = (1 - ay) * ((1 - ax) * at(x0, y0) + ax * at(x1, y0)) +
+                         ay * ((1 - ax) * at(x0, y1) + ax * at(x1, y1));
+    const int t = threshold_[std::size_t(int(y) / kBlock) * blocksPerRow_ + std::size_t(int(x) / kBlock)];
+    return value <= t;
 }

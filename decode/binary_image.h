@@ -24,11 +24,16 @@ public:
     }
     const std::uint8_t* row(int y) const { return bits_.data() + std::size_t(y) * width_; }
 
-    // The same image with dark and light exchanged, for light-on-dark symbols.
-    BinaryImage Inverted() const;
+    // Dark at a point between pixel centres: the gray level interpolated from the four nearest
+    // pixels against the local threshold. Finer than dark() for modules of one or two pixels
+    // and for blurred edges. Only valid while the gray image given to the constructor lives.
+    bool DarkBetween(double x, double y) const;
 
 private:
     int width_ = 0;
     int height_ = 0;
+    int blocksPerRow_ = 0;
+    const unsigned char* gray_ = nullptr;
     std::vector<std::uint8_t> bits_;
+    std::vector<int> threshold_; // per block of kBlock x kBlock pixels
 };

@@ -22,12 +22,32 @@ bool DarkAt(const BinaryImage& img, PointF p)
     return InImage(img, p) && img.dark(int(p.x), int(p.y));
 }
 
-ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size)
+// Each module from the pixel at its centre, or, more patiently, by the majority of five points
+// around the centre, which rides over blur, noise and a slightly misplaced grid.
+enum class Taps { Centre, Between, Five };
+
+ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size, Taps taps)
 {
     ModuleBits bits(size);
+    static constexpr double kSpread = 0.22;
+    static constexpr double kOffsets[5][2] = {
+        {0, 0}, {-kSpread, -kSpread}, {kSpread, -kSpread}, {-kSpread, kSpread}, {kSpread, kSpread}};
     for (int r = 0; r < size; ++r)
-        for (int c = 0; c < size; ++c)
-            bits.set(r, c, DarkAt(img, mapping.Map(c + 0.5, r + 0.5)));
+        for (int c = 0; c < size; ++c) {
+            if (taps == Taps::Centre) {
+                bits.set(r, c, DarkAt(img, mapping.Map(c + 0.5, r + 0.5)));
+                continue;
+            }
+            if (taps == Taps::Between) {
+                const PointF p = mapping.Map(c + 0.5, r + 0.5);
+                bits.set(r, c, img.DarkBetween(p.x, p.y));
+                continue;
+            }
+            int dark = 0;
+            for (const auto& o : kOffsets)
+                dark += DarkAt(img, mapping.Map(c + 0.5 + o[0], r + 0.5 + o[1]));
+            bits.set(r, c, dark >= 3);
+        }
     return bits;
 }
 
@@ -115,13 +135,11 @@ bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int si
 
 // One sampling at a given version. versionSeen receives the version information when it names
 // another version.
-ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
-                    ReadSymbol& out, int& versionSeen)
+ReadOutcome AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, int version,
+                        Taps taps, ReadSymbol& out, int& versionSeen)
 {
     const int size = SymbolSize(version);
-    if (!FindersInPlace(img, mapping, size))
-        return ReadOutcome::NotFound;
-    ModuleBits bits = Sample(img, mapping, size);
+    ModuleBits bits = Sample(img, mapping, size, taps);
     FormatInformation format;
     if (!ReadFormatInformation(bits, format)) {
         // A mirrored symbol reads as the transposed grid.
@@ -146,6 +164,21 @@ ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int ve
     out.quad[2] = mapping.Map(size, size);
     out.quad[3] = mapping.Map(0, size);
     return ParseSegments(data, version, out.data) ? ReadOutcome::Read : ReadOutcome::Unreadable;
+}
+
+// Samples at the centres first and, when that fails where the finder patterns are in place,
+// from the interpolated gray level, then with five taps per module.
+ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
+                    ReadSymbol& out, int& versionSeen)
+{
+    if (!FindersInPlace(img, mapping, SymbolSize(version)))
+        return ReadOutcome::NotFound;
+    for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five}) {
+        const ReadOutcome outcome = AttemptWith(img, mapping, version, taps, out, versionSeen);
+        if (outcome != ReadOutcome::NotFound || versionSeen != 0)
+            return outcome;
+    }
+    return ReadOutcome::NotFound;
 }
 
 // Versions worth trying around an estimate, nearest first.
@@ -292,30 +325,28 @@ void TryNext(std::vector<int>& versions, std::size_t k, int version)
 
 } // namespace
 
-ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double module,
+ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double axisModule,
                                       ReadSymbol& out)
 {
-    if (!(module > 0.3))
+    if (!(axisModule > 0.3))
         return ReadOutcome::NotFound;
+    // Finder runs are measured along the image axes: across a turned symbol they are longer
+    // than seven modules by 1 / max(|cos|, |sin|) of the turn.
+    const PointF along = tr - tl;
+    const double length = std::hypot(along.x, along.y);
+    const double module =
+        length > 0 ? axisModule * std::max(std::fabs(along.x), std::fabs(along.y)) / length
+                   : axisModule;
     const double across = (Distance(tl, tr) + Distance(tl, bl)) / 2 / module + 7;
     std::vector<int> versions = VersionsAround(across);
-    {
-        // Finder patterns sit at the anchors whatever the version: check them once, before
-        // any alignment search.
-        const int size = SymbolSize(versions.front());
-        const double far = size - 3.5;
-        const std::vector<Anchor> anchors = {{{3.5, 3.5}, tl}, {{far, 3.5}, tr}, {{3.5, far}, bl}};
-        Perspective affine;
-        if (!FitAnchors(anchors, affine) || !FindersInPlace(image_, ModuleMapping(affine), size))
-            return ReadOutcome::NotFound;
-    }
     for (std::size_t k = 0; k < versions.size() && k < kMaxVersionTries; ++k) {
         const int version = versions[k];
         const int size = SymbolSize(version);
         const double far = size - 3.5;
         std::vector<Anchor> anchors = {{{3.5, 3.5}, tl}, {{far, 3.5}, tr}, {{3.5, far}, bl}};
         Perspective affine;
-        if (!FitAnchors(anchors, affine))
+        // The finder patterns sit at the anchors: a cheap check before any alignment search.
+        if (!FitAnchors(anchors, affine) || !FindersInPlace(image_, ModuleMapping(affine), size))
             continue;
         Perspective fit = affine;
         ModuleMapping grid;
@@ -366,6 +397,7 @@ ReadOutcome SymbolReader::FromCorners(const PointF corners[4], ReadSymbol& out)
             versions.push_back(v);
 
     const PointF dst[4] = {ul, dl, dr, ur};
+    int placedVersion = 0; // the first version whose finder patterns fit the corners
     for (std::size_t k = 0; k < versions.size() && k < kMaxVersionTries; ++k) {
         const int size = SymbolSize(versions[k]);
         const double s = size;
@@ -375,6 +407,8 @@ ReadOutcome SymbolReader::FromCorners(const PointF corners[4], ReadSymbol& out)
             return ReadOutcome::NotFound;
         int named = 0;
         const ReadOutcome outcome = Attempt(image_, ModuleMapping(p), versions[k], out, named);
+        if (placedVersion == 0 && FindersInPlace(image_, ModuleMapping(p), size))
+            placedVersion = versions[k];
         if (outcome != ReadOutcome::NotFound)
             return outcome;
         if (named != 0)
@@ -382,19 +416,27 @@ ReadOutcome SymbolReader::FromCorners(const PointF corners[4], ReadSymbol& out)
     }
 
     // The corners alone did not do: find the finder centres near where they should be and read
-    // from those, with the alignment patterns.
-    const int size = SymbolSize(versions.front());
-    const double s = size;
+    // from those, with the alignment patterns. A centre that cannot be found stays where the
+    // corners put it.
+    if (placedVersion == 0)
+        placedVersion = versions.front();
+    const double s = SymbolSize(placedVersion);
     const PointF src[4] = {{0, 0}, {0, s}, {s, s}, {s, 0}};
     Perspective p;
     if (!Perspective::FromQuads(src, dst, p))
         return ReadOutcome::NotFound;
     const double module = Distance(ul, ur) / s;
     FinderPattern tl, tr, bl;
-    if (!RefineFinderCenter(image_, p.Map(3.5, 3.5), module, tl) ||
-        !RefineFinderCenter(image_, p.Map(3.5, s - 3.5), module, bl) ||
-        !RefineFinderCenter(image_, p.Map(s - 3.5, 3.5), module, tr))
-        return ReadOutcome::NotFound;
-    return FromFinders(tl.center, tr.center, bl.center,
-                       (tl.moduleSize + tr.moduleSize + bl.moduleSize) / 3, out);
+    auto refine = [&](PointF guess, FinderPattern& f) {
+        if (!RefineFinderCenter(image_, guess, module, f))
+            f = {guess, module, 0};
+    };
+    refine(p.Map(3.5, 3.5), tl);
+    refine(p.Map(3.5, s - 3.5), bl);
+    refine(p.Map(s - 3.5, 3.5), tr);
+    // FromFinders takes module sizes as measured along the image axes, like the finder search.
+    const PointF along = ur - ul;
+    const double axis = std::max(std::fabs(along.x), std::fabs(along.y));
+    const double axisModule = axis > 0 ? module * std::hypot(along.x, along.y) / axis : module;
+    return FromFinders(tl.center, tr.center, bl.center, axisModule, out);
 }

@@ -29,8 +29,9 @@ public:
     // (relative to the symbol).
     ReadOutcome FromCorners(const PointF corners[4], ReadSymbol& out);
 
-    // From the centres of the three finder patterns and the module size.
-    ReadOutcome FromFinders(PointF topLeft, PointF topRight, PointF bottomLeft, double moduleSize,
+    // From the centres of the three finder patterns and the module size as the finder search
+    // measures it, along the image axes.
+    ReadOutcome FromFinders(PointF topLeft, PointF topRight, PointF bottomLeft, double axisModule,
                             ReadSymbol& out);
 
 private:
