@@ -62,8 +62,12 @@ void RunScreenshotDecode(ScreenshotPage& page)
 
     CScreenCapDlg overlay;
     hooks.runOverlay(overlay);
-    if (mainWindow)
+    if (mainWindow) {
+        // Back in front and active, as a window shown again is expected to be.
         mainWindow->show();
+        mainWindow->raise();
+        mainWindow->activateWindow();
+    }
     if (ScreenCaptured != 1)
         return;
     // An empty selection captures nothing; what the clipboard held before is not this capture.
