@@ -32,3 +32,21 @@ void ApplyMask(ModuleGrid& grid, int mask);
 // Scores the eight masks on the grid as it is, applies the lowest (the lower number on a tie)
 // and returns its number.
 int ChooseMask(ModuleGrid& grid);
+
+// What the mask choice needs to know about one arrangement of function modules; the same for
+// every symbol of a version, so the encoder keeps one per version.
+struct MaskCandidates {
+    int size = 0;
+    int words = 0;                           // 64-bit words per line: 1, 2 or 3
+    std::vector<std::uint8_t> bytes;         // BuildMaskCandidates
+    std::vector<std::uint64_t> rowLines;     // [mask][row][word]: bit c set when the mask inverts (row, c)
+    std::vector<std::uint64_t> columnLines;  // [mask][column][word]: bit r set likewise
+};
+MaskCandidates MakeMaskCandidates(const ModuleGrid& grid);
+
+// The eight penalties of the grid as it is (equal to EvaluateAllMasks of its evaluation grid),
+// for candidates made from a grid with the same function modules.
+std::array<int, 8> EvaluateGridMasks(const ModuleGrid& grid, const MaskCandidates& candidates);
+
+// ChooseMask with the candidates at hand.
+int ChooseMaskWith(ModuleGrid& grid, const MaskCandidates& candidates);

@@ -35,13 +35,16 @@ std::int32_t Fail(QrSymbol& symbol, std::int32_t status, const char* text)
 
 void CopyMatrix(QrSymbol& symbol, const ModuleGrid& grid)
 {
-    std::memset(symbol.moduleRows, 0, sizeof symbol.moduleRows);
+    // Clear what an earlier symbol in this record may have left; a fresh record is all clear
+    // beyond its `rows`.
+    const int previous = symbol.rows >= 0 && symbol.rows <= QrMatrixRows ? symbol.rows : QrMatrixRows;
+    const int clearRows = previous > grid.size ? previous : grid.size;
+    std::memset(symbol.moduleRows, 0, std::size_t(clearRows) * QrMatrixRowBytes);
     for (int y = 0; y < grid.size; ++y) {
         unsigned char* row = symbol.moduleRows[y];
         const std::uint8_t* cells = grid.cells.data() + std::size_t(y) * grid.size;
         for (int x = 0, byte = 0, bit = 0; x < grid.size; ++x) {
-            if (cells[x] & ModuleDark)
-                row[byte] |= static_cast<unsigned char>(1u << bit);
+            row[byte] |= static_cast<unsigned char>((cells[x] & ModuleDark) << bit);
             if (++bit == QrModulesPerByte) {
                 bit = 0;
                 ++byte;

@@ -5,6 +5,7 @@
 
 #include "qrencode/mask.h"
 #include "qrencode/qr_tables.h"
+#include "qrencode/symbol_layout.h"
 
 namespace {
 
@@ -83,29 +84,15 @@ void PlaceFunctionPatterns(ModuleGrid& grid, int version)
 
 void PlaceCodewords(ModuleGrid& grid, std::span<const std::uint8_t> codewords)
 {
-    const int size = grid.size;
     const std::size_t totalBits = codewords.size() * 8;
     std::size_t bit = 0;
-    bool upwards = true;
-    for (int pair = 0; bit < totalBits; ++pair) {
-        int x = size - 2 - 2 * pair; // left column of the pair
-        if (x < 6)
-            --x; // column 6 is the vertical timing pattern: pairs left of it shift by one
-        if (x < 0)
-            break;
-        for (int step = 0; step < size && bit < totalBits; ++step) {
-            const int row = upwards ? size - 1 - step : step;
-            for (int column = x + 1; column >= x && bit < totalBits; --column) {
-                std::uint8_t& module = grid.at(row, column);
-                if (module & ModuleFunction)
-                    continue;
-                if ((codewords[bit >> 3] >> (7 - (bit & 7))) & 1)
-                    module = ModuleDark;
-                ++bit;
-            }
-        }
-        upwards = !upwards;
-    }
+    WalkDataModules(grid, [&](std::size_t index) {
+        if (bit == totalBits)
+            return false;
+        grid.cells[index] = std::uint8_t((codewords[bit >> 3] >> (7 - (bit & 7))) & 1);
+        ++bit;
+        return true;
+    });
 }
 
 void AddFormatInformation(ModuleGrid& grid, int level, int mask)
@@ -145,18 +132,24 @@ void AddVersionInformation(ModuleGrid& grid, int version)
 
 namespace {
 
-ModuleGrid PlacedGrid(std::span<const std::uint8_t> codewords, int version)
-{
-    ModuleGrid grid(SymbolSize(version));
-    PlaceFunctionPatterns(grid, version);
-    PlaceCodewords(grid, codewords);
-    return grid;
-}
-
 void AddInformation(ModuleGrid& grid, int version, int level, int mask)
 {
     AddFormatInformation(grid, level, mask);
     AddVersionInformation(grid, version);
+}
+
+// The layout's function modules with the codeword bits laid into its data modules.
+ModuleGrid PlacedGrid(const SymbolLayout& layout, std::span<const std::uint8_t> codewords)
+{
+    ModuleGrid grid;
+    grid.size = layout.size;
+    grid.cells = layout.functionGrid;
+    const std::size_t bits = std::min(codewords.size() * 8, layout.dataOrder.size());
+    const std::uint16_t* order = layout.dataOrder.data();
+    std::uint8_t* cells = grid.cells.data();
+    for (std::size_t bit = 0; bit < bits; ++bit)
+        cells[order[bit]] = std::uint8_t((codewords[bit >> 3] >> (7 - (bit & 7))) & 1);
+    return grid;
 }
 
 } // namespace
@@ -164,8 +157,9 @@ void AddInformation(ModuleGrid& grid, int version, int level, int mask)
 ModuleGrid BuildSymbolMatrix(std::span<const std::uint8_t> codewords, int version, int level,
                              int* chosenMask)
 {
-    ModuleGrid grid = PlacedGrid(codewords, version);
-    const int mask = ChooseMask(grid);
+    const SymbolLayout& layout = LayoutOf(version);
+    ModuleGrid grid = PlacedGrid(layout, codewords);
+    const int mask = ChooseMaskWith(grid, layout.candidates);
     AddInformation(grid, version, level, mask);
     if (chosenMask)
         *chosenMask = mask;
@@ -175,7 +169,7 @@ ModuleGrid BuildSymbolMatrix(std::span<const std::uint8_t> codewords, int versio
 ModuleGrid BuildSymbolMatrixWithMask(std::span<const std::uint8_t> codewords, int version,
                                      int level, int mask)
 {
-    ModuleGrid grid = PlacedGrid(codewords, version);
+    ModuleGrid grid = PlacedGrid(LayoutOf(version), codewords);
     ApplyMask(grid, mask);
     AddInformation(grid, version, level, mask);
     return grid;

@@ -5,6 +5,7 @@
 
 #include "qrencode/mask.h"
 #include "qrencode/qr_tables.h"
+#include "qrencode/reed_solomon.h"
 #include "qrencode/symbol_matrix.h"
 
 namespace {
@@ -170,6 +171,25 @@ TEST(MaskInverts, Conditions)
     };
     for (const Row& r : rows)
         EXPECT_EQ(MaskInverts(r.mask, r.i, r.j), r.inverts) << r.mask << " " << r.i << " " << r.j;
+}
+
+TEST(EvaluateGridMasks, AgreesWithTheEvaluationGridScoresForPlacedSymbols)
+{
+    const unsigned seed = 99;
+    std::cout << "seed " << seed << "\n";
+    std::mt19937 random(seed);
+    for (int version = 1; version <= 40; ++version) {
+        ModuleGrid grid(SymbolSize(version));
+        PlaceFunctionPatterns(grid, version);
+        std::vector<std::uint8_t> codewords(std::size_t(TotalCodewords(version)));
+        for (auto& b : codewords)
+            b = std::uint8_t(random() % 4 == 0 ? 0 : random()); // some long light runs too
+        PlaceCodewords(grid, codewords);
+        const MaskCandidates candidates = MakeMaskCandidates(grid);
+        EXPECT_EQ(EvaluateGridMasks(grid, candidates), EvaluateAllMasks(BuildEvaluationGrid(grid), grid.size))
+            << "version " << version;
+        EXPECT_EQ(candidates.bytes, BuildMaskCandidates(grid));
+    }
 }
 
 } // namespace

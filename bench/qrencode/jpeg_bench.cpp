@@ -1,0 +1,129 @@
+// Encode + raster + JPEG, to memory and to a file, against libjpeg-turbo alone compressing a
+// ready raster of the same size with the same settings (the floor).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <jpeglib.h>
+
+#include "bench_inputs.h"
+#include "qrencode/qr_symbol.h"
+#include "qrencode/symbol_jpeg.h"
+
+namespace {
+
+std::string BenchFile(const char* name)
+{
+    return (std::filesystem::temp_directory_path() /
+            (std::string("qrencode-bench-") + std::to_string(getpid()) + "-" + name))
+        .string();
+}
+
+QrSymbol* Encode(const std::string& text)
+{
+    QrSymbol* symbol = CreateQrSymbol();
+    symbol->symbology = QrSymbologyQrCode;
+    symbol->levelOption = QrLevelM;
+    EncodeQrSymbol(symbol, text.data(), int(text.size()));
+    return symbol;
+}
+
+// The floor: libjpeg straight, gray 8-bit, quality 98, baseline, into memory or a stdio file.
+void BareCompress(const std::vector<std::uint8_t>& pixels, int side, std::FILE* file,
+                  unsigned char** memory, unsigned long* memorySize)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    if (file)
+        jpeg_stdio_dest(&cinfo, file);
+    else
+        jpeg_mem_dest(&cinfo, memory, memorySize);
+    cinfo.image_width = JDIMENSION(side);
+    cinfo.image_height = JDIMENSION(side);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 98, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int y = 0; y < side; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + std::size_t(y) * side);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+}
+
+// Argument: module size.
+void OursToMemory(benchmark::State& state)
+{
+    const int moduleSize = int(state.range(0));
+    std::vector<std::uint8_t> jpeg;
+    for (auto _ : state) {
+        QrSymbol* symbol = Encode(Ascii300());
+        WriteSymbolJpegToMemory(symbol, moduleSize, jpeg);
+        FreeQrSymbol(symbol);
+        benchmark::DoNotOptimize(jpeg.data());
+    }
+    state.SetLabel(std::to_string(QrImageSide) + " px");
+}
+
+void FloorToMemory(benchmark::State& state)
+{
+    const int moduleSize = int(state.range(0));
+    QrSymbol* symbol = Encode(Ascii300());
+    const std::vector<std::uint8_t> pixels = RenderSymbolPixels(*symbol, moduleSize);
+    const int side = SymbolImageSide(symbol->width, moduleSize);
+    FreeQrSymbol(symbol);
+    for (auto _ : state) {
+        unsigned char* memory = nullptr;
+        unsigned long size = 0;
+        BareCompress(pixels, side, nullptr, &memory, &size);
+        benchmark::DoNotOptimize(memory);
+        std::free(memory);
+    }
+    state.SetLabel(std::to_string(side) + " px");
+}
+
+void OursToFile(benchmark::State& state)
+{
+    const int moduleSize = int(state.range(0));
+    const std::string path = BenchFile("ours.jpg");
+    for (auto _ : state) {
+        QrSymbol* symbol = Encode(Ascii300());
+        if (WriteSymbolJpeg(symbol, moduleSize, path.c_str()) != 1)
+            state.SkipWithError("write failed");
+        FreeQrSymbol(symbol);
+    }
+    std::remove(path.c_str());
+}
+
+void FloorToFile(benchmark::State& state)
+{
+    const int moduleSize = int(state.range(0));
+    QrSymbol* symbol = Encode(Ascii300());
+    const std::vector<std::uint8_t> pixels = RenderSymbolPixels(*symbol, moduleSize);
+    const int side = SymbolImageSide(symbol->width, moduleSize);
+    FreeQrSymbol(symbol);
+    const std::string path = BenchFile("floor.jpg");
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        BareCompress(pixels, side, file, nullptr, nullptr);
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
+}
+
+BENCHMARK(OursToMemory)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FloorToMemory)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursToFile)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FloorToFile)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+} // namespace
