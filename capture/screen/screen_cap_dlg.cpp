@@ -96,6 +96,8 @@ QImage CScreenCapDlg::CaptureScreenRect(const TrackRect& rect, bool fromFrozen)
     // Screen pixels may be finer than the overlay's coordinates on a scaled display.
     const qreal scale = source.devicePixelRatio();
     QImage part = source.copy(QRectF(x * scale, y * scale, w * scale, h * scale).toRect());
+    if (part.isNull())
+        return {}; // no picture of the screen: leave the clipboard as it is
     part.setDevicePixelRatio(1.0);
     if (fromFrozen) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
@@ -116,6 +118,9 @@ void CScreenCapDlg::RefreshOverlay()
 void CScreenCapDlg::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Where the screen could not be read there is no picture: select on a black screen.
+    if (frozenScreen_.isNull())
+        painter.fillRect(rect(), Qt::black);
     painter.drawImage(QPoint(0, 0), frozenScreen_);
     if (showInfo_ && hasSelection_)
         DrawInfoPanel(painter, tracker_.OuterRect(), cursorPosition_, screenWidth_);

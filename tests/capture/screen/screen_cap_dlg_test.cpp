@@ -235,6 +235,22 @@ private slots:
         QVERIFY(dlg->CaptureScreenRect({900, 0, 950, 10}, true).isNull());
     }
 
+    void unreadableScreenCapturesNothing()
+    {
+        SetScreenGrabber(std::make_unique<ImageScreenGrabber>(QImage()));
+        CScreenCapDlg blind;
+        blind.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&blind));
+        QCOMPARE(blind.grab().toImage().pixelColor(400, 300), QColor(Qt::black));
+        LeftPress(&blind, {100, 100});
+        LeftDrag(&blind, {200, 150});
+        LeftRelease(&blind, {200, 150});
+        LeftDoubleClick(&blind, {150, 125});
+        QCOMPARE(ScreenCaptured, 1);
+        QVERIFY(blind.lastCapture().isNull());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
     void cursorsCarryTheirHotSpots_data()
     {
         QTest::addColumn<int>("id");
