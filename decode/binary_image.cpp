@@ -53,7 +53,7 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
     std::vector<int> ranges = range;
     auto tenth = ranges.begin() + std::ptrdiff_t(ranges.size() / 10);
     std::nth_element(ranges.begin(), tenth, ranges.end());
-    const int minContrast = std::clamp(*tenth * 3 / 2, kMinContrast, kMaxContrast);
+    const int minContrast = std::clamp(*tenth * 2, kMinContrast, kMaxContrast);
 
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
@@ -102,8 +102,12 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
         const unsigned char* p = gray + std::size_t(y) * width;
         std::uint8_t* out = bits_.data() + std::size_t(y) * width;
         const int* t = blockThreshold.data() + std::size_t(y / kBlock) * bw;
-        for (int x = 0; x < width; ++x)
-            out[x] = p[x] <= t[x / kBlock] ? 1 : 0;
+        for (int bx = 0; bx < bw; ++bx) {
+            const int x0 = bx * kBlock, x1 = std::min(width, x0 + kBlock);
+            const int threshold = t[bx];
+            for (int x = x0; x < x1; ++x)
+                out[x] = p[x] <= threshold;
+        }
     }
 }
 

@@ -6,11 +6,16 @@
 namespace {
 
 // The five runs of a candidate pattern in units of one module.
+// Most windows fail this: the centre run must be the longest.
+inline bool CentreIsLongest(const int runs[5])
+{
+    const int side = std::max(std::max(runs[0], runs[1]), std::max(runs[3], runs[4]));
+    return runs[2] >= 2 && runs[2] * 10 >= side * 9;
+}
+
 bool RatioMatches(const int runs[5])
 {
-    // Most windows fail here: the centre run must be the longest.
-    const int side = std::max(std::max(runs[0], runs[1]), std::max(runs[3], runs[4]));
-    if (runs[2] < 2 || runs[2] * 10 < side * 9)
+    if (!CentreIsLongest(runs))
         return false;
     int total = 0;
     for (int i = 0; i < 5; ++i) {
@@ -130,15 +135,13 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
     if (image.empty())
         return found;
     const int w = image.width();
-    std::vector<int> runStart;
-    std::vector<int> runLength;
     // Every other row: the centre of a pattern is three modules high, so even one-pixel
     // modules are crossed at least once.
     for (int y = 0; y < image.height(); y += kRowStep) {
         const std::uint8_t* row = image.row(y);
-        runStart.clear();
-        runLength.clear();
-        // Runs of the row, starting with the first dark one.
+        // The last five runs, oldest first, ending with the current dark run.
+        int runs[5] = {0, 0, 0, 0, 0};
+        int have = 0; // runs completed so far in this row, up to 5
         int x = 0;
         while (x < w && !row[x])
             ++x;
@@ -147,17 +150,13 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
             const int start = x;
             while (x < w && row[x] == colour)
                 ++x;
-            runStart.push_back(start);
-            runLength.push_back(x - start);
-        }
-        // Dark runs sit at even indexes.
-        for (std::size_t i = 0; i + 4 < runLength.size(); i += 2) {
-            const int runs[5] = {runLength[i], runLength[i + 1], runLength[i + 2],
-                                 runLength[i + 3], runLength[i + 4]};
-            if (!RatioMatches(runs))
+            runs[0] = runs[1], runs[1] = runs[2], runs[2] = runs[3], runs[3] = runs[4];
+            runs[4] = x - start;
+            have = std::min(have + 1, 5);
+            if (!colour || have < 5 || !CentreIsLongest(runs) || !RatioMatches(runs))
                 continue;
             const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
-            const double cx = runStart[i + 2] + runs[2] / 2.0;
+            const double cx = start - runs[3] - runs[2] / 2.0;
             FinderPattern p;
             if (Confirm(image, cx, y + 0.5, total, p)) {
                 Merge(found, p);

@@ -2,6 +2,7 @@
 // time per call on camera-sized frames, and how many symbols of a seeded synthetic set each
 // reads correctly. Run by hand; nothing here asserts a time.
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -13,7 +14,9 @@
 #include <ZXing/ReadBarcode.h>
 
 #include "bench/decode/synthetic_set.h"
+#include "decode/binary_image.h"
 #include "decode/decode_engine.h"
+#include "decode/finder_search.h"
 #include "decode/zbar_locator.h"
 
 namespace {
@@ -51,6 +54,16 @@ std::vector<std::string> ReadZxing(const GrayImage& image)
         if (r.isValid())
             out.emplace_back(r.bytes().begin(), r.bytes().end());
     return out;
+}
+
+// The work the engine adds to libzbar's scan when nothing is left to read: thresholding and
+// our own finder search. Measured apart because on a busy machine the difference of two
+// full timings is noisier than the part itself.
+std::vector<std::string> OwnSearchOnly(const GrayImage& image)
+{
+    const BinaryImage binary(image.pixels.data(), image.width, image.height);
+    const auto triples = GroupFinderTriples(FindFinderPatterns(binary));
+    return std::vector<std::string>(triples.size());
 }
 
 using Reader = std::vector<std::string> (*)(const GrayImage&);
@@ -123,15 +136,24 @@ void Register()
         int width, height;
     };
     const std::pair<const char*, Reader> readers[] = {
-        {"ours", ReadOurs}, {"zbar", ReadZbar}, {"zxing", ReadZxing}};
+        {"ours", ReadOurs}, {"zbar", ReadZbar}, {"zxing", ReadZxing},
+        {"ours_own_search_only", OwnSearchOnly}};
     for (const Size s : {Size{640, 480}, Size{1280, 1024}})
         for (const bool code : {true, false})
             for (const auto& [name, read] : readers) {
                 const std::string label = std::string("per_call/") + std::to_string(s.width) +
                                           "x" + std::to_string(s.height) +
                                           (code ? "/one_code/" : "/no_code/") + name;
+                // The machine is shared: the fastest of several repetitions is the figure that
+                // other work disturbs least.
                 benchmark::RegisterBenchmark(label.c_str(), PerCall, read, s.width, s.height, code)
-                    ->Unit(benchmark::kMillisecond);
+                    ->Unit(benchmark::kMillisecond)
+                    ->Repetitions(7)
+                    ->ComputeStatistics("min",
+                                        [](const std::vector<double>& v) {
+                                            return *std::min_element(v.begin(), v.end());
+                                        })
+                    ->ReportAggregatesOnly(true);
             }
     benchmark::RegisterBenchmark("synthetic_set", SyntheticSet)
         ->Arg(270)
