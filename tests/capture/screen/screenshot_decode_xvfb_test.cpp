@@ -170,6 +170,11 @@ private slots:
             Screenshot("overlay_selecting.png");
             QVERIFY(Xdo(Args("mouseup 1")));
             QTRY_VERIFY(!overlay.showInfo());
+            // Widen it by its bottom-right handle: a drag with the pointer really grabbed.
+            QVERIFY(Xdo(Args("mousemove 1175 843 mousedown 1 mousemove 1180 850 "
+                             "mousemove 1190 860 mouseup 1")));
+            QTRY_COMPARE(overlay.tracker().rect, (TrackRect{694, 594, 1189, 859}));
+            QTRY_COMPARE(QWidget::mouseGrabber(), nullptr);
             QTest::qWait(100);
             Screenshot("overlay_selected.png");
             QVERIFY(Xdo(Args("mousemove 900 700 click --repeat 2 --delay 60 1")));
@@ -183,9 +188,9 @@ private slots:
         QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isChecked());
         QFile file(AppFile("/cs.bmp"));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.size(), 54 + 4 * 480 * 248);
+        QCOMPARE(file.size(), 54 + 4 * 495 * 265);
         QVERIFY(page->framePictureShown);
-        QCOMPARE(page->pictureHolder.NaturalSize(), QSize(480, 248));
+        QCOMPARE(page->pictureHolder.NaturalSize(), QSize(495, 265));
 
         auto* result = control<QPlainTextEdit>(CTestDlg::IDC_RESULT);
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
