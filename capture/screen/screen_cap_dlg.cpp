@@ -119,7 +119,7 @@ void CScreenCapDlg::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     // Where the screen could not be read there is no picture: select on a black screen.
-    if (frozenScreen_.isNull())
+    if (frozenScreen_.deviceIndependentSize().toSize() != size())
         painter.fillRect(rect(), Qt::black);
     painter.drawImage(QPoint(0, 0), frozenScreen_);
     if (showInfo_ && hasSelection_)
