@@ -400,6 +400,55 @@ void BitLines(const std::uint8_t* bytes, int size, int words, int bit, std::uint
     }
 }
 
+// In-place transpose of a 64 x 64 bit matrix (row i, bit j), by swapping ever smaller blocks.
+void Transpose64(std::uint64_t* a)
+{
+    std::uint64_t m = 0xFFFFFFFF00000000ull;
+    for (int j = 32; j != 0;) {
+        const std::uint64_t low = m >> j;
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & low;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
+        }
+        j >>= 1;
+        if (j != 0)
+            m ^= m >> j;
+    }
+}
+
+// Row and column bit lines of the dark modules: rows gathered eight modules at a time, columns
+// by transposing 64 x 64 blocks of the rows.
+void DarkLines(const ModuleGrid& grid, int words, std::uint64_t* rows, std::uint64_t* columns)
+{
+    const int size = grid.size;
+    for (int r = 0; r < size; ++r) {
+        const std::uint8_t* cells = grid.cells.data() + std::size_t(r) * size;
+        std::uint64_t* line = rows + std::size_t(r) * words;
+        for (int i = 0; i < words; ++i)
+            line[i] = 0;
+        int c = 0;
+        for (; c + 8 <= size; c += 8)
+            line[c >> 6] |= std::uint64_t(GatherBits(cells + c, 0)) << (c & 63);
+        for (; c < size; ++c)
+            line[c >> 6] |= std::uint64_t(cells[c] & ModuleDark) << (c & 63);
+    }
+    std::uint64_t block[64];
+    for (int br = 0; br < words; ++br)
+        for (int bc = 0; bc < words; ++bc) {
+            for (int i = 0; i < 64; ++i) {
+                const int r = 64 * br + i;
+                block[i] = r < size ? rows[std::size_t(r) * words + bc] : 0;
+            }
+            Transpose64(block);
+            for (int i = 0; i < 64; ++i) {
+                const int c = 64 * bc + i;
+                if (c < size)
+                    columns[std::size_t(c) * words + br] = block[i];
+            }
+        }
+}
+
 } // namespace
 
 bool MaskInverts(int mask, int row, int column) { return Inverts(mask, row, column); }
@@ -486,7 +535,7 @@ std::array<int, 8> EvaluateGridMasks(const ModuleGrid& grid, const MaskCandidate
 {
     const std::size_t lineWords = std::size_t(grid.size) * candidates.words;
     std::vector<std::uint64_t> dark(2 * lineWords);
-    BitLines(grid.cells.data(), grid.size, candidates.words, 0, dark.data(), dark.data() + lineWords);
+    DarkLines(grid, candidates.words, dark.data(), dark.data() + lineWords);
     return ScoreGrid(dark.data(), dark.data() + lineWords, candidates);
 }
 

@@ -42,10 +42,17 @@ std::vector<std::uint8_t> ModuleRaster(const QrSymbol& symbol)
     const int quiet = QuietZoneModules(symbol.width);
     const int side = symbol.width + 2 * quiet;
     std::vector<std::uint8_t> raster(std::size_t(side) * side, 255);
-    for (int y = 0; y < symbol.rows; ++y)
-        for (int x = 0; x < symbol.width; ++x)
-            if (QrModuleDark(symbol, y, x))
-                raster[std::size_t(y + quiet) * side + quiet + x] = 0;
+    for (int y = 0; y < symbol.rows; ++y) {
+        const unsigned char* packed = symbol.moduleRows[y];
+        std::uint8_t* out = raster.data() + std::size_t(y + quiet) * side + quiet;
+        for (int x = 0, byte = 0, bit = 0; x < symbol.width; ++x) {
+            out[x] = std::uint8_t(((packed[byte] >> bit) & 1) - 1); // dark 0, light 255
+            if (++bit == QrModulesPerByte) {
+                bit = 0;
+                ++byte;
+            }
+        }
+    }
     return raster;
 }
 

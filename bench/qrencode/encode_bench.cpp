@@ -4,6 +4,7 @@
 #include <qrencode.h>
 
 #include "bench_inputs.h"
+#include "paired_timer.h"
 #include "qrencode/qr_symbol.h"
 
 namespace {
@@ -61,6 +62,37 @@ void Libqrencode(benchmark::State& state)
     }
     state.SetLabel("version " + std::to_string(version));
 }
+
+// Both encoders alternately in one loop; counters: microseconds of each and the speed-up.
+void PairedEncode(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    const std::string& text = c.text();
+    QrSymbol* symbol = CreateQrSymbol();
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        symbol->symbology = QrSymbologyQrCode;
+        symbol->levelOption = c.level;
+        symbol->versionOption = c.version;
+        EncodeQrSymbol(symbol, text.data(), int(text.size()));
+        benchmark::DoNotOptimize(symbol->moduleRows[0][0]);
+        const double t1 = ThreadSeconds();
+        QRcode* code = QRcode_encodeString(text.c_str(), c.version, PeerLevel(c.level), QR_MODE_8, 1);
+        benchmark::DoNotOptimize(code);
+        QRcode_free(code);
+        const double t2 = ThreadSeconds();
+        ours += t1 - t0;
+        peer += t2 - t1;
+    }
+    FreeQrSymbol(symbol);
+    const double n = double(state.iterations());
+    state.counters["ours_us"] = 1e6 * ours / n;
+    state.counters["libqrencode_us"] = 1e6 * peer / n;
+    state.counters["speedup"] = peer / ours;
+}
+
+BENCHMARK(PairedEncode)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // Argument: 0 "HELLO WORLD", 1 300 ASCII bytes at M, 2 7089 digits at L, version 40.
 BENCHMARK(Ours)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

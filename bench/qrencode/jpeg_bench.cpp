@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 
 #include "bench_inputs.h"
+#include "paired_timer.h"
 #include "qrencode/qr_symbol.h"
 #include "qrencode/symbol_jpeg.h"
 
@@ -121,6 +122,69 @@ void FloorToFile(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// Ours and the floor alternately in one loop; counters: microseconds of each and their ratio.
+void PairedMemory(benchmark::State& state)
+{
+    const int moduleSize = int(state.range(0));
+    QrSymbol* reference = Encode(Ascii300());
+    const std::vector<std::uint8_t> pixels = RenderSymbolPixels(*reference, moduleSize);
+    const int side = SymbolImageSide(reference->width, moduleSize);
+    FreeQrSymbol(reference);
+    std::vector<std::uint8_t> jpeg;
+    double ours = 0, floor = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        QrSymbol* symbol = Encode(Ascii300());
+        WriteSymbolJpegToMemory(symbol, moduleSize, jpeg);
+        FreeQrSymbol(symbol);
+        const double t1 = ThreadSeconds();
+        unsigned char* memory = nullptr;
+        unsigned long size = 0;
+        BareCompress(pixels, side, nullptr, &memory, &size);
+        std::free(memory);
+        const double t2 = ThreadSeconds();
+        ours += t1 - t0;
+        floor += t2 - t1;
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_us"] = 1e6 * ours / n;
+    state.counters["floor_us"] = 1e6 * floor / n;
+    state.counters["ratio"] = ours / floor;
+}
+
+void PairedFile(benchmark::State& state)
+{
+    const int moduleSize = int(state.range(0));
+    QrSymbol* reference = Encode(Ascii300());
+    const std::vector<std::uint8_t> pixels = RenderSymbolPixels(*reference, moduleSize);
+    const int side = SymbolImageSide(reference->width, moduleSize);
+    FreeQrSymbol(reference);
+    const std::string oursPath = BenchFile("paired-ours.jpg");
+    const std::string floorPath = BenchFile("paired-floor.jpg");
+    double ours = 0, floor = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        QrSymbol* symbol = Encode(Ascii300());
+        WriteSymbolJpeg(symbol, moduleSize, oursPath.c_str());
+        FreeQrSymbol(symbol);
+        const double t1 = ThreadSeconds();
+        std::FILE* file = std::fopen(floorPath.c_str(), "wb");
+        BareCompress(pixels, side, file, nullptr, nullptr);
+        std::fclose(file);
+        const double t2 = ThreadSeconds();
+        ours += t1 - t0;
+        floor += t2 - t1;
+    }
+    std::remove(oursPath.c_str());
+    std::remove(floorPath.c_str());
+    const double n = double(state.iterations());
+    state.counters["ours_us"] = 1e6 * ours / n;
+    state.counters["floor_us"] = 1e6 * floor / n;
+    state.counters["ratio"] = ours / floor;
+}
+
+BENCHMARK(PairedMemory)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PairedFile)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursToMemory)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FloorToMemory)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursToFile)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);

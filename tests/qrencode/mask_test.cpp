@@ -5,7 +5,6 @@
 
 #include "qrencode/mask.h"
 #include "qrencode/qr_tables.h"
-#include "qrencode/reed_solomon.h"
 #include "qrencode/symbol_matrix.h"
 
 namespace {
