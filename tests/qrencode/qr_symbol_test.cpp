@@ -5,7 +5,10 @@
 #include <string>
 
 #include "qrencode/qr_symbol.h"
+#include "qrencode/error_correction.h"
 #include "qrencode/qr_tables.h"
+#include "qrencode/symbol_matrix.h"
+#include "test_hex.h"
 
 namespace {
 
@@ -162,6 +165,35 @@ TEST(EncodeEntry, Version40RowsUse26Bytes)
     }
     EXPECT_TRUE(anyIn26);
     EXPECT_EQ(symbol->levelOption, QrLevelH); // a one-byte text raises L to H at version 40
+}
+
+TEST(EncodeEntry, HanziSymbolsMatchTheirCodewordVectors)
+{
+    // Hanzi-mode symbols, which the independent readers cannot read, are held to their data
+    // codewords: the matrix equals the one built from the expected codewords.
+    struct Row {
+        std::string text;
+        const char* dataCodewords;
+    };
+    const Row rows[] = {
+        {"\xD6\xD0\xCE\xC4", "D1 02 91 7B C8 C0 EC 11 EC"},
+        // Seven Hanzi after a byte: a byte segment then a Hanzi segment.
+        {"a\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1",
+         // 0100 00000001 01100001 | 1101 0001 00000111 | 7 x 960 in 13 bits | 0000, at 1-L
+         "40 16 1D 10 71 E0 0F 00 78 03 C0 1E 00 F0 07 80 00 EC 11"},
+    };
+    for (const Row& row : rows) {
+        SymbolPtr symbol = NewSymbol(0, 0, QrInputGb2312);
+        ASSERT_EQ(EncodeQrSymbol(symbol.get(), row.text.c_str(), 0), 0);
+        const int version = symbol->versionOption;
+        const int level = symbol->levelOption;
+        std::vector<std::uint8_t> data = FromHex(row.dataCodewords);
+        ASSERT_EQ(int(data.size()), DataCodewords(level, version)) << row.dataCodewords;
+        const ModuleGrid expected = BuildSymbolMatrix(AddErrorCorrection(data, version, level), version, level);
+        for (int y = 0; y < expected.size; ++y)
+            for (int x = 0; x < expected.size; ++x)
+                ASSERT_EQ(QrModuleDark(*symbol, y, x), expected.dark(y, x)) << row.dataCodewords << " at " << y << "," << x;
+    }
 }
 
 } // namespace
