@@ -155,7 +155,11 @@ void CTestDlg::initialise()
     if (cameras <= 0) {
         cameraDecode_->setEnabled(false);
         preview_->setEnabled(false);
-        ShowMessage(this, QStringLiteral("无法获取摄像头信息"), MessageIcon::Error);
+        // Said once the event loop runs, so the box stands over the visible main window
+        // rather than alone on the screen before it.
+        QTimer::singleShot(0, this, [this] {
+            ShowMessage(window(), QStringLiteral("无法获取摄像头信息"), MessageIcon::Error);
+        });
     }
 
     setWindowTitle(WindowTitle());

@@ -19,7 +19,16 @@ cp "$program" "$work/qrtool"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-visible_windows() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | wc -l; }
+# Message boxes carry the same title (on a machine without a camera the decode page says so at
+# start), so the main window is told apart by its size.
+visible_windows() {
+  local count=0 id width
+  for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+    width=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ "${width:-0}" -ge 400 ] && count=$((count + 1))
+  done
+  echo "$count"
+}
 
 wait_for_window() {
   for _ in $(seq 1 150); do

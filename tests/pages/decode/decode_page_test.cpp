@@ -243,7 +243,7 @@ void DecodePageTest::noCamera()
 {
     QFETCH(std::optional<QStringList>, devices);
     page_ = makePage(devices);
-    QCOMPARE(messages_, QStringList{QStringLiteral("无法获取摄像头信息")});
+    QTRY_COMPARE(messages_, QStringList{QStringLiteral("无法获取摄像头信息")});
     QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isEnabled());
     QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
     QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isEnabled());
