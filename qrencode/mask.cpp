@@ -51,9 +51,11 @@ const CandidateTile& Tile()
 // W 64-bit words (W = 1, 2 or 3 by symbol size). Runs and the finder-like sequence are found with
 // shifts and masks over whole words, which costs no unpredictable branches.
 
-#if defined(__x86_64__) && defined(__has_attribute)
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 #if __has_attribute(target_clones)
-// The hardware popcount when the processor has it, chosen once at load time.
+// The hardware popcount when the processor has it, chosen once at load time. Not in sanitizer
+// builds: the load-time resolver runs before the sanitizer runtime is ready.
 #define QR_SCORE_CLONES __attribute__((target_clones("popcnt", "default")))
 #endif
 #endif
