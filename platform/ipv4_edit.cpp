@@ -28,8 +28,9 @@ public:
 
 } // namespace
 
-Ipv4AddressEdit::Ipv4AddressEdit(QWidget* parent) : QWidget(parent)
+Ipv4AddressEdit::Ipv4AddressEdit(QWidget* parent) : QFrame(parent)
 {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     for (int i = 0; i < 4; ++i) {
@@ -80,7 +81,7 @@ void Ipv4AddressEdit::clear()
 
 void Ipv4AddressEdit::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    QFrame::resizeEvent(event);
     layoutFields();
 }
 
@@ -96,19 +97,20 @@ bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QFrame::eventFilter(watched, event);
 }
 
 void Ipv4AddressEdit::layoutFields()
 {
-    const int fieldWidth = (width() - 3 * kDotWidth) / 4;
+    const QRect inside = contentsRect();
+    const int fieldWidth = (inside.width() - 3 * kDotWidth) / 4;
     const auto dots = findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    int x = 0;
+    int x = inside.left();
     for (int i = 0; i < 4; ++i) {
-        fields_[i]->setGeometry(x, 1, fieldWidth, height() - 2);
+        fields_[i]->setGeometry(x, inside.top(), fieldWidth, inside.height());
         x += fieldWidth;
         if (i < 3 && i < dots.size()) {
-            dots[i]->setGeometry(x, 0, kDotWidth, height());
+            dots[i]->setGeometry(x, inside.top(), kDotWidth, inside.height());
             x += kDotWidth;
         }
     }

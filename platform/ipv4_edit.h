@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QFrame>
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@ class QLineEdit;
 
 // A four-field IPv4 address box. Each field takes up to three digits (0-255); a blank field
 // counts as 0, and the address 0 means "no address".
-class Ipv4AddressEdit : public QWidget {
+class Ipv4AddressEdit : public QFrame {
     Q_OBJECT
 
 public:
