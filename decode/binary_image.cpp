@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int kBlock = 8;       // pixels per side of a statistics block
-constexpr int kReach = 2;       // blocks averaged on each side of a block
+constexpr int kBlock = 8; // pixels per side of a statistics block
+constexpr int kReach = 2; // blocks averaged on each side of a block
 // Blocks flatter than the minimum contrast take their threshold from their neighbours. The
 // minimum rises with the sensor noise seen in the flattest tenth of the blocks, so that noise on
 // a plain background does not turn into a pattern of dark specks.
@@ -122,6 +122,7 @@ bool BinaryImage::DarkBetween(double x, double y) const
     auto at = [&](int px, int py) { return double(gray_[std::size_t(py) * width_ + px]); };
     const double value = (1 - ay) * ((1 - ax) * at(x0, y0) + ax * at(x1, y0)) +
                          ay * ((1 - ax) * at(x0, y1) + ax * at(x1, y1));
-    const int t = threshold_[std::size_t(int(y) / kBlock) * blocksPerRow_ + std::size_t(int(x) / kBlock)];
+    const int t =
+        threshold_[std::size_t(int(y) / kBlock) * blocksPerRow_ + std::size_t(int(x) / kBlock)];
     return value <= t;
 }

@@ -63,10 +63,14 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     const bool usable = pixels && width > 0 && height > 0;
     switch (LocateWithZbar(usable ? pixels : nullptr, usable ? width : 0, usable ? height : 0,
                            located)) {
-    case ZbarStatus::CreateFailed: return DECODE_ERROR_READER_CREATE;
-    case ZbarStatus::InitFailed: return DECODE_ERROR_READER_INIT;
-    case ZbarStatus::ImageFailed: return DECODE_ERROR_IMAGE_CREATE;
-    case ZbarStatus::Ok: break;
+    case ZbarStatus::CreateFailed:
+        return DECODE_ERROR_READER_CREATE;
+    case ZbarStatus::InitFailed:
+        return DECODE_ERROR_READER_INIT;
+    case ZbarStatus::ImageFailed:
+        return DECODE_ERROR_IMAGE_CREATE;
+    case ZbarStatus::Ok:
+        break;
     }
     if (!usable || !results || maxResults <= 0)
         return 0;

@@ -19,11 +19,11 @@ inline constexpr int DECODE_MAX_WIDTH = 1280;
 inline constexpr int DECODE_MAX_HEIGHT = 1024;
 
 // Negative results of DecodeGrayImage, listed in the order in which they are checked.
-inline constexpr std::int32_t DECODE_ERROR_NO_MEMORY = -9;    // working memory not obtained
-inline constexpr std::int32_t DECODE_ERROR_TOO_LARGE = -8;    // width > 1280 or height > 1024
+inline constexpr std::int32_t DECODE_ERROR_NO_MEMORY = -9;     // working memory not obtained
+inline constexpr std::int32_t DECODE_ERROR_TOO_LARGE = -8;     // width > 1280 or height > 1024
 inline constexpr std::int32_t DECODE_ERROR_READER_CREATE = -1; // reader cannot be created
-inline constexpr std::int32_t DECODE_ERROR_READER_INIT = -2;  // reader cannot be initialised
-inline constexpr std::int32_t DECODE_ERROR_IMAGE_CREATE = -3; // reader's image cannot be created
+inline constexpr std::int32_t DECODE_ERROR_READER_INIT = -2;   // reader cannot be initialised
+inline constexpr std::int32_t DECODE_ERROR_IMAGE_CREATE = -3;  // reader's image cannot be created
 
 // Error-correction levels as stored in DecodeResult::qrEccLevel.
 inline constexpr std::int32_t DECODE_ECC_L = 0;
@@ -34,11 +34,11 @@ inline constexpr std::int32_t DECODE_ECC_H = 3;
 // One decoded symbol: a plain fixed-size record, so that arrays of it can be cleared and filled
 // in place.
 struct DecodeResult {
-    std::int32_t symbolType;        // always DECODE_SYMBOL_QR
-    std::int32_t dataLength;        // number of data bytes, 0 to 5,119
-    char data[DECODE_DATA_BYTES];   // the data bytes, then one zero byte; the rest is meaningless
-    std::int32_t qrVersion;         // 1 to 40; 0 for a joined structured-append group
-    std::int32_t qrEccLevel;        // DECODE_ECC_L..H; 0 for a joined structured-append group
+    std::int32_t symbolType;      // always DECODE_SYMBOL_QR
+    std::int32_t dataLength;      // number of data bytes, 0 to 5,119
+    char data[DECODE_DATA_BYTES]; // the data bytes, then one zero byte; the rest is meaningless
+    std::int32_t qrVersion;       // 1 to 40; 0 for a joined structured-append group
+    std::int32_t qrEccLevel;      // DECODE_ECC_L..H; 0 for a joined structured-append group
 };
 
 // Decodes the QR codes in a gray image of width x height bytes (0 black, 255 white), rows from

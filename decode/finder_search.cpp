@@ -112,8 +112,8 @@ void Merge(std::vector<FinderPattern>& found, const FinderPattern& p)
     for (auto& f : found) {
         const double reach = std::max(2.0, std::max(f.moduleSize, p.moduleSize) * 1.5);
         if (std::fabs(f.center.x - p.center.x) <= reach &&
-            std::fabs(f.center.y - p.center.y) <= reach &&
-            p.moduleSize < 2 * f.moduleSize && f.moduleSize < 2 * p.moduleSize) {
+            std::fabs(f.center.y - p.center.y) <= reach && p.moduleSize < 2 * f.moduleSize &&
+            f.moduleSize < 2 * p.moduleSize) {
             const double w = f.hits;
             f.center = (1.0 / (w + 1)) * (w * f.center + p.center);
             f.moduleSize = (w * f.moduleSize + p.moduleSize) / (w + 1);
@@ -168,8 +168,9 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
 done:
     // A real pattern is crossed by several rows; a lone hit is noise unless modules are tiny.
     std::erase_if(found, [](const FinderPattern& f) { return f.hits < 2 && f.moduleSize > 1.5; });
-    std::stable_sort(found.begin(), found.end(),
-                     [](const FinderPattern& a, const FinderPattern& b) { return a.hits > b.hits; });
+    std::stable_sort(
+        found.begin(), found.end(),
+        [](const FinderPattern& a, const FinderPattern& b) { return a.hits > b.hits; });
     if (found.size() > std::size_t(maxPatterns))
         found.resize(std::size_t(maxPatterns));
     return found;
@@ -184,9 +185,8 @@ bool RefineFinderCenter(const BinaryImage& image, PointF guess, double moduleSiz
     const int total = std::max(7, int(std::lround(moduleSize * 7)));
     const double step = std::max(1.0, moduleSize / 2);
     // Start at the guess, then spiral outwards over a few positions.
-    static const int offsets[][2] = {{0, 0},  {1, 0},  {-1, 0}, {0, 1},  {0, -1}, {1, 1},
-                                     {-1, 1}, {1, -1}, {-1, -1}, {2, 0}, {-2, 0}, {0, 2},
-                                     {0, -2}};
+    static const int offsets[][2] = {{0, 0},  {1, 0},   {-1, 0}, {0, 1},  {0, -1}, {1, 1}, {-1, 1},
+                                     {1, -1}, {-1, -1}, {2, 0},  {-2, 0}, {0, 2},  {0, -2}};
     for (const auto& o : offsets) {
         const double x = guess.x + o[0] * step, y = guess.y + o[1] * step;
         if (x < 0 || y < 0 || x >= image.width() || y >= image.height())

@@ -7,9 +7,18 @@ struct PointF {
     double y = 0;
 };
 
-inline PointF operator+(PointF a, PointF b) { return {a.x + b.x, a.y + b.y}; }
-inline PointF operator-(PointF a, PointF b) { return {a.x - b.x, a.y - b.y}; }
-inline PointF operator*(double s, PointF a) { return {s * a.x, s * a.y}; }
+inline PointF operator+(PointF a, PointF b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+inline PointF operator-(PointF a, PointF b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+inline PointF operator*(double s, PointF a)
+{
+    return {s * a.x, s * a.y};
+}
 double Distance(PointF a, PointF b);
 
 // Projective mapping of the plane, applied as (x, y) -> ((a x + b y + c) / w, (d x + e y + f) / w)

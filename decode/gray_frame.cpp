@@ -8,7 +8,10 @@ namespace {
 // frame could never be decoded, and the sizes below keep every product within range.
 constexpr long long kMaxSide = 1 << 16;
 
-unsigned Expand5(unsigned v) { return (v << 3) | (v >> 2); }
+unsigned Expand5(unsigned v)
+{
+    return (v << 3) | (v >> 2);
+}
 
 } // namespace
 
@@ -20,10 +23,17 @@ bool PrepareGrayFrame(const unsigned char* pixels, std::size_t byteCount, int wi
         return false;
     int bytesPerPixel;
     switch (bitsPerPixel) {
-    case 32: bytesPerPixel = 4; break;
-    case 24: bytesPerPixel = 3; break;
-    case 16: bytesPerPixel = 2; break;
-    default: return false;
+    case 32:
+        bytesPerPixel = 4;
+        break;
+    case 24:
+        bytesPerPixel = 3;
+        break;
+    case 16:
+        bytesPerPixel = 2;
+        break;
+    default:
+        return false;
     }
     const std::size_t rowBytes = (std::size_t(width) * bytesPerPixel + 3) / 4 * 4;
     if (rowBytes * std::size_t(height) > byteCount)

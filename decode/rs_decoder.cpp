@@ -106,8 +106,8 @@ int RsCorrectBlock(std::span<std::uint8_t> block, int ecCount)
             derivative ^= GfMultiply(lambda[std::size_t(i)], GfPower((i - 1) * GfLog(xInverse)));
         if (derivative == 0)
             return -1;
-        const std::uint8_t value = GfMultiply(
-            x, GfDivide(EvaluateLowFirst(omega.data(), ecCount, xInverse), derivative));
+        const std::uint8_t value =
+            GfMultiply(x, GfDivide(EvaluateLowFirst(omega.data(), ecCount, xInverse), derivative));
         corrected[std::size_t(e)] = block[std::size_t(positions[std::size_t(e)])] ^ value;
     }
     std::array<std::uint8_t, kMaxEc> original{};

@@ -52,10 +52,14 @@ int CountBits(unsigned mode, int version)
     static constexpr int doubleByte[] = {8, 10, 12}; // Kanji and Hanzi
     const int cls = version <= 9 ? 0 : version <= 26 ? 1 : 2;
     switch (mode) {
-    case ModeNumeric: return numeric[cls];
-    case ModeAlphanumeric: return alphanumeric[cls];
-    case ModeByte: return byte[cls];
-    default: return doubleByte[cls];
+    case ModeNumeric:
+        return numeric[cls];
+    case ModeAlphanumeric:
+        return alphanumeric[cls];
+    case ModeByte:
+        return byte[cls];
+    default:
+        return doubleByte[cls];
     }
 }
 
@@ -187,8 +191,7 @@ bool ApplicationIndicator(unsigned value, std::string& out)
 
 } // namespace
 
-bool ParseSegments(std::span<const std::uint8_t> dataCodewords, int version,
-                   ParsedSymbolData& out)
+bool ParseSegments(std::span<const std::uint8_t> dataCodewords, int version, ParsedSymbolData& out)
 {
     out = {};
     if (version < 1 || version > 40)

@@ -22,5 +22,4 @@ struct ParsedSymbolData {
 // Reads the segments of a version 1..40 symbol. Returns false when the symbol is unreadable:
 // an unknown mode, an unreadable FNC1 application indicator, an invalid ECI designator,
 // character values outside their mode, or a segment running past the data.
-bool ParseSegments(std::span<const std::uint8_t> dataCodewords, int version,
-                   ParsedSymbolData& out);
+bool ParseSegments(std::span<const std::uint8_t> dataCodewords, int version, ParsedSymbolData& out);

@@ -11,8 +11,8 @@
 struct ReadSymbol {
     ParsedSymbolData data;
     int version = 0;
-    int level = 0;     // 1 = L .. 4 = H
-    PointF quad[4];    // image positions of the symbol's outer corners
+    int level = 0;  // 1 = L .. 4 = H
+    PointF quad[4]; // image positions of the symbol's outer corners
 };
 
 enum class ReadOutcome {

@@ -135,14 +135,15 @@ void Register()
     struct Size {
         int width, height;
     };
-    const std::pair<const char*, Reader> readers[] = {
-        {"ours", ReadOurs}, {"zbar", ReadZbar}, {"zxing", ReadZxing},
-        {"ours_own_search_only", OwnSearchOnly}};
+    const std::pair<const char*, Reader> readers[] = {{"ours", ReadOurs},
+                                                      {"zbar", ReadZbar},
+                                                      {"zxing", ReadZxing},
+                                                      {"ours_own_search_only", OwnSearchOnly}};
     for (const Size s : {Size{640, 480}, Size{1280, 1024}})
         for (const bool code : {true, false})
             for (const auto& [name, read] : readers) {
-                const std::string label = std::string("per_call/") + std::to_string(s.width) +
-                                          "x" + std::to_string(s.height) +
+                const std::string label = std::string("per_call/") + std::to_string(s.width) + "x" +
+                                          std::to_string(s.height) +
                                           (code ? "/one_code/" : "/no_code/") + name;
                 // The machine is shared: the fastest of several repetitions is the figure that
                 // other work disturbs least.

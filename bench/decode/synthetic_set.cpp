@@ -54,7 +54,8 @@ void Place(GrayImage& canvas, const GrayImage& symbol, double cx, double cy, dou
     }
     const GrayImage warped = Warp(symbol, canvas.width, canvas.height, corners);
     // Warp paints white outside the symbol: keep the canvas there.
-    const PointF src[4] = {{0, 0}, {double(symbol.width), 0},
+    const PointF src[4] = {{0, 0},
+                           {double(symbol.width), 0},
                            {double(symbol.width), double(symbol.height)},
                            {0, double(symbol.height)}};
     Perspective back;
@@ -111,14 +112,13 @@ void Background(GrayImage& image, std::mt19937& rng)
 
 const char* SpoilName(Spoil spoil)
 {
-    static const char* names[] = {"blur",        "noise",        "rotation",
-                                  "perspective", "low_contrast", "uneven_light",
+    static const char* names[] = {"blur",        "noise",         "rotation",
+                                  "perspective", "low_contrast",  "uneven_light",
                                   "jpeg",        "small_modules", "several_codes"};
     return names[int(spoil)];
 }
 
-std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int width,
-                                             int height)
+std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int width, int height)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -137,23 +137,34 @@ std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int 
             double jitter = 0.01;
             double cx = width / 2.0, cy = height / 2.0;
             switch (item.spoil) {
-            case Spoil::Rotation: angle = unit(rng) * 2 * kPi; break;
-            case Spoil::Perspective: jitter = 0.04 + 0.08 * unit(rng); break;
-            case Spoil::SmallModules: scale = 1.4 + 0.8 * unit(rng); break;
+            case Spoil::Rotation:
+                angle = unit(rng) * 2 * kPi;
+                break;
+            case Spoil::Perspective:
+                jitter = 0.04 + 0.08 * unit(rng);
+                break;
+            case Spoil::SmallModules:
+                scale = 1.4 + 0.8 * unit(rng);
+                break;
             case Spoil::SeveralCodes:
                 scale = std::min(scale, 0.45 * std::min(width, height) / symbol.width);
                 cx = width * (0.25 + 0.5 * (k % 2));
                 cy = height * (0.25 + 0.5 * (k / 2));
                 break;
-            default: break;
+            default:
+                break;
             }
             scale = std::min(scale, 0.95 * std::min(width, height) / symbol.width);
             Place(item.image, symbol, cx, cy, scale, angle, jitter, rng);
             item.texts.push_back(text);
         }
         switch (item.spoil) {
-        case Spoil::Blur: BoxBlur(item.image, 1 + int(rng() % 2)); break;
-        case Spoil::Noise: AddNoise(item.image, 15 + 30 * unit(rng), rng); break;
+        case Spoil::Blur:
+            BoxBlur(item.image, 1 + int(rng() % 2));
+            break;
+        case Spoil::Noise:
+            AddNoise(item.image, 15 + 30 * unit(rng), rng);
+            break;
         case Spoil::LowContrast: {
             const double low = 90 + 40 * unit(rng), span = 25 + 30 * unit(rng);
             for (auto& p : item.image.pixels)
@@ -172,8 +183,12 @@ std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int 
                 }
             break;
         }
-        case Spoil::Jpeg: item.image = JpegRoundTrip(item.image, 8 + int(rng() % 25)); break;
-        default: AddNoise(item.image, 3, rng); break;
+        case Spoil::Jpeg:
+            item.image = JpegRoundTrip(item.image, 8 + int(rng() % 25));
+            break;
+        default:
+            AddNoise(item.image, 3, rng);
+            break;
         }
         set.push_back(std::move(item));
     }

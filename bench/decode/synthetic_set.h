@@ -10,8 +10,18 @@
 // rotation, perspective, low contrast, uneven light, JPEG artefacts, small modules, several
 // codes), with the texts that a perfect reader returns.
 
-enum class Spoil { Blur, Noise, Rotation, Perspective, LowContrast, UnevenLight, Jpeg,
-                   SmallModules, SeveralCodes, Count };
+enum class Spoil {
+    Blur,
+    Noise,
+    Rotation,
+    Perspective,
+    LowContrast,
+    UnevenLight,
+    Jpeg,
+    SmallModules,
+    SeveralCodes,
+    Count
+};
 
 const char* SpoilName(Spoil spoil);
 

@@ -32,8 +32,8 @@ std::vector<unsigned char> FrameOf(const GrayImage& picture, int bitsPerPixel,
     std::vector<unsigned char> frame(rowBytes * std::size_t(picture.height), 0xEE);
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
-            unsigned char* p = frame.data() + rowBytes * std::size_t(picture.height - 1 - y) +
-                               std::size_t(x) * b;
+            unsigned char* p =
+                frame.data() + rowBytes * std::size_t(picture.height - 1 - y) + std::size_t(x) * b;
             p[0] = p[1] = p[2] = picture.pixels[std::size_t(y) * picture.width + x];
             if (b == 4)
                 p[3] = fourth;
@@ -96,9 +96,9 @@ struct PixelCase {
 
 TEST(GrayFrame, FormulaIsTruncatedInDoublePrecision)
 {
-    for (const PixelCase c : {PixelCase{128, 128, 128, 127}, PixelCase{255, 255, 255, 255},
-                              PixelCase{1, 1, 1, 0}, PixelCase{0, 0, 255, 76},
-                              PixelCase{0, 255, 0, 149}, PixelCase{255, 0, 0, 29}}) {
+    for (const PixelCase c :
+         {PixelCase{128, 128, 128, 127}, PixelCase{255, 255, 255, 255}, PixelCase{1, 1, 1, 0},
+          PixelCase{0, 0, 255, 76}, PixelCase{0, 255, 0, 149}, PixelCase{255, 0, 0, 29}}) {
         for (const int bits : {24, 32}) {
             const unsigned char frame[4] = {c.blue, c.green, c.red, 0x55};
             GrayFrame gray;

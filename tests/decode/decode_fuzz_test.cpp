@@ -61,8 +61,9 @@ TEST(DecodeFuzz, ModuleReadingTakesAnyGrid)
             if (!haveFormat)
                 format = {1 + int(rng() % 4), int(rng() % 8)};
             std::vector<std::uint8_t> data;
-            if (ReadDataCodewords(bits, version, format, data))
+            if (ReadDataCodewords(bits, version, format, data)) {
                 EXPECT_EQ(int(data.size()), DataCodewords(format.level, version));
+            }
         }
     // Grids of the wrong size are refused, not read past.
     ModuleBits small(21);
@@ -98,9 +99,9 @@ void DrawClutter(GrayImage& image, std::mt19937& rng)
                 const int px = x0 + x, py = y0 + y;
                 if (px >= image.width || py >= image.height)
                     continue;
-                const int ring = std::min(std::min(x, y), std::min(7 * module - 1 - x,
-                                                                   7 * module - 1 - y)) /
-                                 module;
+                const int ring =
+                    std::min(std::min(x, y), std::min(7 * module - 1 - x, 7 * module - 1 - y)) /
+                    module;
                 image.pixels[std::size_t(py) * image.width + px] = ring == 1 ? 255 : 0;
             }
     }

@@ -22,7 +22,10 @@ struct FixtureRow {
     std::vector<std::string> records; // "version/level/HEX"
 };
 
-std::string FixtureDir() { return std::string(QRTOOL_FIXTURES_DIR) + "/qr-modes/"; }
+std::string FixtureDir()
+{
+    return std::string(QRTOOL_FIXTURES_DIR) + "/qr-modes/";
+}
 
 std::vector<FixtureRow> LoadRows()
 {
@@ -75,7 +78,8 @@ TEST_P(FixtureTable, DecodesAsExpected)
 
 INSTANTIATE_TEST_SUITE_P(QrModes, FixtureTable, testing::ValuesIn(LoadRows()),
                          [](const testing::TestParamInfo<FixtureRow>& info) {
-                             std::string name = info.param.file.substr(0, info.param.file.find('.'));
+                             std::string name =
+                                 info.param.file.substr(0, info.param.file.find('.'));
                              for (char& c : name)
                                  if (!isalnum(static_cast<unsigned char>(c)))
                                      c = '_';

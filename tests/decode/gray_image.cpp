@@ -103,7 +103,8 @@ GrayImage Warp(const GrayImage& image, int width, int height, const PointF corne
             };
             const double v = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
                              fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
-            out.pixels[std::size_t(y) * width + std::size_t(x)] = static_cast<unsigned char>(v + 0.5);
+            out.pixels[std::size_t(y) * width + std::size_t(x)] =
+                static_cast<unsigned char>(v + 0.5);
         }
     return out;
 }

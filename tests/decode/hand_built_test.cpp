@@ -109,19 +109,28 @@ std::vector<HandCase> Cases()
              Bytes(b, {'1'});
          },
          "5A31"},
-        {"fnc1_second_indicator_150", [](BitStream& b) {
+        {"fnc1_second_indicator_150",
+         [](BitStream& b) {
              b.Append(kFnc1Second, 4), b.Append(150, 8);
              Bytes(b, {'1'});
-         }, nullptr},
-        {"fnc1_second_indicator_191", [](BitStream& b) {
+         },
+         nullptr},
+        {"fnc1_second_indicator_191",
+         [](BitStream& b) {
              b.Append(kFnc1Second, 4), b.Append(191, 8);
              Bytes(b, {'1'});
-         }, nullptr},
-        {"fnc1_second_indicator_223", [](BitStream& b) {
+         },
+         nullptr},
+        {"fnc1_second_indicator_223",
+         [](BitStream& b) {
              b.Append(kFnc1Second, 4), b.Append(223, 8);
              Bytes(b, {'1'});
-         }, nullptr},
-        {"zero_byte_inside_data", [](BitStream& b) { Bytes(b, {0x41, 0x00, 0x42, 0x00}); },
+         },
+         nullptr},
+        {"zero_byte_inside_data",
+         [](BitStream& b) {
+             Bytes(b, {0x41, 0x00, 0x42, 0x00});
+         },
          "41004200"},
         {"numeric_then_bytes",
          [](BitStream& b) {
@@ -132,8 +141,7 @@ std::vector<HandCase> Cases()
         {"unknown_mode_6", [](BitStream& b) { Bytes(b, {0x41}), b.Append(0x6, 4); }, nullptr},
         {"unknown_mode_14", [](BitStream& b) { b.Append(0xE, 4), b.Append(0x41, 8); }, nullptr},
         {"numeric_group_out_of_range",
-         [](BitStream& b) { b.Append(kNumeric, 4), b.Append(3, 10), b.Append(1000, 10); },
-         nullptr},
+         [](BitStream& b) { b.Append(kNumeric, 4), b.Append(3, 10), b.Append(1000, 10); }, nullptr},
         {"segment_past_the_data",
          [](BitStream& b) { b.Append(kByte, 4), b.Append(200, 8), b.Append(0x41, 8); }, nullptr},
     };
@@ -146,14 +154,14 @@ TEST_P(HandBuilt, GivesTheBytesOfEachMode)
     const HandCase& c = GetParam();
     const GrayImage image = HandBuiltSymbol(c.write, 2, 2, 3);
     std::vector<DecodeResult> results(8);
-    const int n = DecodeGrayImage(image.pixels.data(), image.width, image.height, results.data(), 8);
+    const int n =
+        DecodeGrayImage(image.pixels.data(), image.width, image.height, results.data(), 8);
     if (!c.expectedHex) {
         EXPECT_EQ(n, 0);
         return;
     }
     ASSERT_EQ(n, 1);
-    EXPECT_EQ(Hex(std::string(results[0].data, std::size_t(results[0].dataLength))),
-              c.expectedHex);
+    EXPECT_EQ(Hex(std::string(results[0].data, std::size_t(results[0].dataLength))), c.expectedHex);
     EXPECT_EQ(results[0].data[results[0].dataLength], 0);
     EXPECT_EQ(results[0].qrVersion, 2);
     EXPECT_EQ(results[0].qrEccLevel, DECODE_ECC_M);

@@ -52,10 +52,18 @@ std::string MakeText(Content content, int units, std::mt19937& rng)
     };
     for (int i = 0; i < units; ++i) {
         switch (content) {
-        case Content::Digits: out += char('0' + pick(0, 9)); break;
-        case Content::Alphanumeric: out += alnum[std::size_t(pick(0, 44))]; break;
-        case Content::Bytes: out += char(pick(0, 255)); break;
-        case Content::Hanzi: hanzi(); break;
+        case Content::Digits:
+            out += char('0' + pick(0, 9));
+            break;
+        case Content::Alphanumeric:
+            out += alnum[std::size_t(pick(0, 44))];
+            break;
+        case Content::Bytes:
+            out += char(pick(0, 255));
+            break;
+        case Content::Hanzi:
+            hanzi();
+            break;
         case Content::Mixed:
             // Runs long enough to become segments of their own.
             if ((i / 8) % 3 == 0)
@@ -73,11 +81,16 @@ std::string MakeText(Content content, int units, std::mt19937& rng)
 double BitsPerUnit(Content content)
 {
     switch (content) {
-    case Content::Digits: return 10.0 / 3;
-    case Content::Alphanumeric: return 5.5;
-    case Content::Bytes: return 8;
-    case Content::Hanzi: return 13;
-    case Content::Mixed: return 12;
+    case Content::Digits:
+        return 10.0 / 3;
+    case Content::Alphanumeric:
+        return 5.5;
+    case Content::Bytes:
+        return 8;
+    case Content::Hanzi:
+        return 13;
+    case Content::Mixed:
+        return 12;
     }
     return 8;
 }
@@ -104,9 +117,8 @@ bool Encode(const Case& c, std::mt19937& rng, Encoded& out)
         symbol->inputMode = c.content == Content::Hanzi || c.content == Content::Mixed
                                 ? QrInputGb2312
                                 : QrInputBytes;
-        const int status = EncodeQrSymbol(symbol, reinterpret_cast<const unsigned char*>(
-                                                      text.data()),
-                                          int(text.size()));
+        const int status = EncodeQrSymbol(
+            symbol, reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
         if (status == QrStatusOk && symbol->versionOption == c.version) {
             out.text = text;
             out.version = symbol->versionOption;

@@ -1,0 +1,143 @@
+#include "decode/alignment_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "decode/module_sampler.h"
+#include "qrencode/qr_tables.h"
+
+namespace {
+
+// Runs of an alignment pattern through (x, y) along (dx, dy): a dark centre of one module
+// between light and dark rings. Gives the centre's offset from (x, y).
+bool AlignmentLine(const BinaryImage& img, int x, int y, int dx, int dy, double module,
+                   double& offset)
+{
+    const int limit = int(module * 2) + 2;
+    auto run = [&](int& px, int& py, int sx, int sy, bool dark) {
+        int n = 0;
+        while (n <= limit && img.dark(px, py) == dark && px >= 0 && py >= 0 && px < img.width() &&
+               py < img.height())
+            ++n, px += sx, py += sy;
+        return n;
+    };
+    if (!img.dark(x, y))
+        return false;
+    int fx = x, fy = y, bx = x - dx, by = y - dy;
+    const int forward = run(fx, fy, dx, dy, true);
+    const int backward = run(bx, by, -dx, -dy, true);
+    const int lightForward = run(fx, fy, dx, dy, false);
+    const int lightBackward = run(bx, by, -dx, -dy, false);
+    const int darkForward = run(fx, fy, dx, dy, true);
+    const int darkBackward = run(bx, by, -dx, -dy, true);
+    const double tolerance = module * 0.75 + 0.5;
+    auto near = [&](int len) { return std::fabs(len - module) <= tolerance; };
+    if (!near(forward + backward) || !near(lightForward) || !near(lightBackward) ||
+        darkForward < module * 0.4 || darkBackward < module * 0.4)
+        return false;
+    offset = (forward - backward) / 2.0;
+    return true;
+}
+
+} // namespace
+
+// The alignment pattern nearest to the predicted centre, within `radius` pixels.
+bool FindAlignment(const BinaryImage& img, PointF guess, double module, double radius, PointF& out)
+{
+    if (!InImage(img, guess))
+        return false;
+    const int gx = int(guess.x), gy = int(guess.y);
+    const int reach = std::max(2, int(radius));
+    for (int ring = 0; ring <= reach; ++ring)
+        for (int dy = -ring; dy <= ring; ++dy)
+            for (int dx = -ring; dx <= ring; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != ring)
+                    continue;
+                const int x = gx + dx, y = gy + dy;
+                double ox, oy;
+                if (!AlignmentLine(img, x, y, 1, 0, module, ox))
+                    continue;
+                const int cx = int(std::floor(x + ox));
+                if (!AlignmentLine(img, cx, y, 0, 1, module, oy))
+                    continue;
+                const int cy = int(std::floor(y + oy));
+                double ox2;
+                if (!AlignmentLine(img, cx, cy, 1, 0, module, ox2))
+                    continue;
+                out = {cx + ox2 + 0.5, y + oy + 0.5};
+                return true;
+            }
+    return false;
+}
+
+// The perspective through the anchors: the three finder centres give an affine mapping (the
+// fourth corner of the parallelogram), four or more a least-squares fit.
+bool FitAnchors(const std::vector<Anchor>& anchors, Perspective& out)
+{
+    std::vector<PointF> src, dst;
+    for (const auto& a : anchors)
+        src.push_back(a.module), dst.push_back(a.image);
+    if (anchors.size() == 3) {
+        src.push_back(src[1] + src[2] - src[0]);
+        dst.push_back(dst[1] + dst[2] - dst[0]);
+    }
+    return Perspective::Fit(src.data(), dst.data(), int(src.size()), out);
+}
+
+// Finds the alignment patterns one by one, nearest to the finders first, each predicted from
+// the fit of those found so far, so that perspective and bending are followed step by step.
+// Gives the final fit and, from version 7 on, a grid mapping through all alignment centres.
+void LocateAlignment(const BinaryImage& img, int version, std::vector<Anchor>& anchors,
+                     Perspective& fit, ModuleMapping* grid)
+{
+    const auto coords = AlignmentCoordinates(version);
+    const std::size_t n = coords.size();
+    if (n == 0)
+        return;
+    const int last = int(n) - 1;
+    struct Position {
+        int i, j;
+    };
+    std::vector<Position> order;
+    for (int j = 0; j < int(n); ++j)
+        for (int i = 0; i < int(n); ++i)
+            if (!((i == 0 && j == 0) || (i == 0 && j == last) || (i == last && j == 0)))
+                order.push_back({i, j});
+    std::stable_sort(order.begin(), order.end(), [&](Position a, Position b) {
+        return coords[std::size_t(a.i)] + coords[std::size_t(a.j)] <
+               coords[std::size_t(b.i)] + coords[std::size_t(b.j)];
+    });
+    std::vector<PointF> located(n * n);
+    std::vector<std::uint8_t> found(n * n, 0);
+    for (const Position& p : order) {
+        const double column = coords[std::size_t(p.i)] + 0.5, row = coords[std::size_t(p.j)] + 0.5;
+        const PointF predicted = fit.Map(column, row);
+        const double module = (Distance(fit.Map(column - 0.5, row), fit.Map(column + 0.5, row)) +
+                               Distance(fit.Map(column, row - 0.5), fit.Map(column, row + 0.5))) /
+                              2;
+        if (!(module > 0.5 && module < 500))
+            continue;
+        // Before any alignment pattern is found the prediction is only affine: look wider.
+        const double radius = module * (anchors.size() <= 3 ? 5 : 2.5);
+        PointF at;
+        if (!FindAlignment(img, predicted, module, radius, at))
+            continue;
+        located[std::size_t(p.j) * n + std::size_t(p.i)] = at;
+        found[std::size_t(p.j) * n + std::size_t(p.i)] = 1;
+        anchors.push_back({{column, row}, at});
+        Perspective refit;
+        if (FitAnchors(anchors, refit))
+            fit = refit;
+    }
+    if (!grid || n < 3)
+        return;
+    std::vector<double> bounds(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bounds[i] = coords[i] + 0.5;
+    std::vector<PointF> points(n * n);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i < n; ++i)
+            points[j * n + i] =
+                found[j * n + i] ? located[j * n + i] : fit.Map(bounds[i], bounds[j]);
+    ModuleMapping::FromGrid(bounds, points, *grid);
+}

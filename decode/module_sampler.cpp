@@ -1,0 +1,60 @@
+#include "decode/module_sampler.h"
+
+#include <algorithm>
+
+bool InImage(const BinaryImage& img, PointF p)
+{
+    return p.x >= 0 && p.y >= 0 && p.x < img.width() && p.y < img.height();
+}
+
+bool DarkAt(const BinaryImage& img, PointF p)
+{
+    // Compare in floating point first: a wild mapping must not overflow the int conversion.
+    return InImage(img, p) && img.dark(int(p.x), int(p.y));
+}
+
+ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size, Taps taps)
+{
+    ModuleBits bits(size);
+    static constexpr double kSpread = 0.22;
+    static constexpr double kOffsets[5][2] = {
+        {0, 0}, {-kSpread, -kSpread}, {kSpread, -kSpread}, {-kSpread, kSpread}, {kSpread, kSpread}};
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c) {
+            if (taps == Taps::Centre) {
+                bits.set(r, c, DarkAt(img, mapping.Map(c + 0.5, r + 0.5)));
+                continue;
+            }
+            if (taps == Taps::Between) {
+                const PointF p = mapping.Map(c + 0.5, r + 0.5);
+                bits.set(r, c, img.DarkBetween(p.x, p.y));
+                continue;
+            }
+            int dark = 0;
+            for (const auto& o : kOffsets)
+                dark += DarkAt(img, mapping.Map(c + 0.5 + o[0], r + 0.5 + o[1]));
+            bits.set(r, c, dark >= 3);
+        }
+    return bits;
+}
+
+// Whether the three finder patterns (with their separators) appear where the mapping puts
+// them: a cheap test that turns away chance triples and wild mappings before any real work.
+bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size)
+{
+    int wrong = 0, checked = 0;
+    const int origins[3][2] = {{0, 0}, {size - 7, 0}, {0, size - 7}};
+    for (const auto& o : origins)
+        for (int r = -1; r <= 7; ++r)
+            for (int c = -1; c <= 7; ++c) {
+                const int row = o[1] + r, column = o[0] + c;
+                if (row < 0 || column < 0 || row >= size || column >= size)
+                    continue;
+                const int ring = std::min(std::min(r, c), std::min(6 - r, 6 - c));
+                const bool dark = ring == 0 || ring >= 2;
+                ++checked;
+                if (DarkAt(img, mapping.Map(column + 0.5, row + 0.5)) != dark)
+                    ++wrong;
+            }
+    return wrong * 6 <= checked;
+}

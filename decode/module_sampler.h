@@ -1,0 +1,25 @@
+#pragma once
+
+#include "decode/binary_image.h"
+#include "decode/geometry.h"
+#include "decode/module_bits.h"
+#include "decode/module_mapping.h"
+
+// Reading module colours through a module mapping.
+
+bool InImage(const BinaryImage& img, PointF p);
+
+// Dark at an image point; points outside the image (or wild ones) are light.
+bool DarkAt(const BinaryImage& img, PointF p);
+
+// How a module's colour is taken: the pixel at its centre; the gray level interpolated there
+// against the local threshold (finer for modules of one or two pixels and for blur); or the
+// majority of five points around the centre, which rides over noise and a slightly misplaced
+// grid.
+enum class Taps { Centre, Between, Five };
+
+ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size, Taps taps);
+
+// Whether the three finder patterns (with their separators) appear where the mapping puts
+// them: a cheap test that turns away chance triples and wild mappings before any real work.
+bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size);
