@@ -51,18 +51,25 @@ const CandidateTile& Tile()
 // W 64-bit words (W = 1, 2 or 3 by symbol size). Runs and the finder-like sequence are found with
 // shifts and masks over whole words, which costs no unpredictable branches.
 
-#if defined(__x86_64__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#if __has_attribute(target_clones)
-// The hardware popcount when the processor has it, chosen once at load time. Not in sanitizer
-// builds: the load-time resolver runs before the sanitizer runtime is ready.
-#define QR_SCORE_CLONES __attribute__((target_clones("popcnt", "default")))
-#endif
-#endif
-#ifndef QR_SCORE_CLONES
-#define QR_SCORE_CLONES
-#endif
 #define QR_INLINE inline __attribute__((always_inline))
+
+// The mask choice uses the processor's popcount instruction when it has one: the same code is
+// compiled twice and picked at run time by a plain check (a load-time ifunc resolver would run
+// before a sanitizer runtime is ready).
+#if defined(__x86_64__)
+#define QR_POPCNT_TARGET __attribute__((target("popcnt")))
+bool HasPopcount()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return has;
+}
+#else
+#define QR_POPCNT_TARGET
+bool HasPopcount() { return false; }
+#endif
 
 template <int W>
 struct Line {
@@ -325,7 +332,7 @@ QR_INLINE std::array<int, 8> ScoreAllMaskLines(const PaddedGrid& padded)
     return scores;
 }
 
-QR_SCORE_CLONES int ScorePadded(const PaddedGrid& padded, int mask)
+int ScorePadded(const PaddedGrid& padded, int mask)
 {
     if (padded.size <= 64)
         return ScoreMaskLines<1>(padded, mask);
@@ -334,7 +341,7 @@ QR_SCORE_CLONES int ScorePadded(const PaddedGrid& padded, int mask)
     return ScoreMaskLines<3>(padded, mask);
 }
 
-QR_SCORE_CLONES std::array<int, 8> ScoreAllPadded(const PaddedGrid& padded)
+std::array<int, 8> ScoreAllPadded(const PaddedGrid& padded)
 {
     if (padded.size <= 64)
         return ScoreAllMaskLines<1>(padded);
@@ -371,8 +378,8 @@ QR_INLINE std::array<int, 8> ScoreGridLines(const std::uint64_t* darkRows, const
     return scores;
 }
 
-QR_SCORE_CLONES std::array<int, 8> ScoreGrid(const std::uint64_t* darkRows, const std::uint64_t* darkColumns,
-                                             const MaskCandidates& c)
+QR_INLINE std::array<int, 8> ScoreGridBody(const std::uint64_t* darkRows, const std::uint64_t* darkColumns,
+                                           const MaskCandidates& c)
 {
     const std::uint64_t* rows = c.rowLines.data();
     const std::uint64_t* columns = c.columnLines.data();
@@ -381,6 +388,26 @@ QR_SCORE_CLONES std::array<int, 8> ScoreGrid(const std::uint64_t* darkRows, cons
     if (c.words == 2)
         return ScoreGridLines<2>(darkRows, darkColumns, rows, columns, c.size);
     return ScoreGridLines<3>(darkRows, darkColumns, rows, columns, c.size);
+}
+
+std::array<int, 8> ScoreGridPlain(const std::uint64_t* darkRows, const std::uint64_t* darkColumns,
+                                  const MaskCandidates& c)
+{
+    return ScoreGridBody(darkRows, darkColumns, c);
+}
+
+QR_POPCNT_TARGET std::array<int, 8> ScoreGridPopcount(const std::uint64_t* darkRows,
+                                                      const std::uint64_t* darkColumns,
+                                                      const MaskCandidates& c)
+{
+    return ScoreGridBody(darkRows, darkColumns, c);
+}
+
+std::array<int, 8> ScoreGrid(const std::uint64_t* darkRows, const std::uint64_t* darkColumns,
+                             const MaskCandidates& c)
+{
+    return HasPopcount() ? ScoreGridPopcount(darkRows, darkColumns, c)
+                         : ScoreGridPlain(darkRows, darkColumns, c);
 }
 
 // Row and column bit lines of the modules for which bit `bit` of the byte is set.

@@ -1,6 +1,7 @@
 #include "qrencode/symbol_jpeg.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
