@@ -36,10 +36,14 @@ int CountIndicatorBits(char letter, int version)
     static constexpr int kByte[3] = {8, 16, 16};
     static constexpr int kHanzi[3] = {8, 10, 12};
     switch (letter) {
-    case 'N': return kNumeric[cls];
-    case 'A': return kAlphanumeric[cls];
-    case 'G': return kHanzi[cls];
-    default: return kByte[cls];
+    case 'N':
+        return kNumeric[cls];
+    case 'A':
+        return kAlphanumeric[cls];
+    case 'G':
+        return kHanzi[cls];
+    default:
+        return kByte[cls];
     }
 }
 
@@ -49,7 +53,8 @@ void WriteNumeric(BitStream& bits, std::span<const std::uint16_t> digits)
 {
     std::size_t i = 0;
     for (; i + 3 <= digits.size(); i += 3)
-        bits.Append((digits[i] - '0') * 100 + (digits[i + 1] - '0') * 10 + (digits[i + 2] - '0'), 10);
+        bits.Append((digits[i] - '0') * 100 + (digits[i + 1] - '0') * 10 + (digits[i + 2] - '0'),
+                    10);
     if (digits.size() - i == 2)
         bits.Append((digits[i] - '0') * 10 + (digits[i + 1] - '0'), 7);
     else if (digits.size() - i == 1)

@@ -11,14 +11,22 @@ namespace {
 bool Inverts(int mask, int i, int j)
 {
     switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return ((i / 2) + (j / 3)) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    case 0:
+        return (i + j) % 2 == 0;
+    case 1:
+        return i % 2 == 0;
+    case 2:
+        return j % 3 == 0;
+    case 3:
+        return (i + j) % 3 == 0;
+    case 4:
+        return ((i / 2) + (j / 3)) % 2 == 0;
+    case 5:
+        return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6:
+        return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default:
+        return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
     }
 }
 
@@ -68,40 +76,38 @@ bool HasPopcount()
 }
 #else
 #define QR_POPCNT_TARGET
-bool HasPopcount() { return false; }
+bool HasPopcount()
+{
+    return false;
+}
 #endif
 
-template <int W>
-struct Line {
+template <int W> struct Line {
     std::uint64_t w[W];
 };
 
-template <int W>
-QR_INLINE Line<W> And(const Line<W>& a, const Line<W>& b)
+template <int W> QR_INLINE Line<W> And(const Line<W>& a, const Line<W>& b)
 {
     Line<W> r;
     for (int i = 0; i < W; ++i)
         r.w[i] = a.w[i] & b.w[i];
     return r;
 }
-template <int W>
-QR_INLINE Line<W> Or(const Line<W>& a, const Line<W>& b)
+template <int W> QR_INLINE Line<W> Or(const Line<W>& a, const Line<W>& b)
 {
     Line<W> r;
     for (int i = 0; i < W; ++i)
         r.w[i] = a.w[i] | b.w[i];
     return r;
 }
-template <int W>
-QR_INLINE Line<W> Xor(const Line<W>& a, const Line<W>& b)
+template <int W> QR_INLINE Line<W> Xor(const Line<W>& a, const Line<W>& b)
 {
     Line<W> r;
     for (int i = 0; i < W; ++i)
         r.w[i] = a.w[i] ^ b.w[i];
     return r;
 }
-template <int W>
-QR_INLINE Line<W> AndNot(const Line<W>& a, const Line<W>& b)
+template <int W> QR_INLINE Line<W> AndNot(const Line<W>& a, const Line<W>& b)
 {
     Line<W> r;
     for (int i = 0; i < W; ++i)
@@ -109,8 +115,7 @@ QR_INLINE Line<W> AndNot(const Line<W>& a, const Line<W>& b)
     return r;
 }
 // Bit p of the result = bit p + j of a (0 < j < 64).
-template <int W>
-QR_INLINE Line<W> Next(const Line<W>& a, int j)
+template <int W> QR_INLINE Line<W> Next(const Line<W>& a, int j)
 {
     Line<W> r;
     for (int i = 0; i < W; ++i)
@@ -118,24 +123,21 @@ QR_INLINE Line<W> Next(const Line<W>& a, int j)
     return r;
 }
 // Bit p of the result = bit p - j of a (0 < j < 64).
-template <int W>
-QR_INLINE Line<W> Prev(const Line<W>& a, int j)
+template <int W> QR_INLINE Line<W> Prev(const Line<W>& a, int j)
 {
     Line<W> r;
     for (int i = 0; i < W; ++i)
         r.w[i] = (a.w[i] << j) | (i > 0 ? a.w[i - 1] >> (64 - j) : 0);
     return r;
 }
-template <int W>
-QR_INLINE int Count(const Line<W>& a)
+template <int W> QR_INLINE int Count(const Line<W>& a)
 {
     int n = 0;
     for (int i = 0; i < W; ++i)
         n += __builtin_popcountll(a.w[i]);
     return n;
 }
-template <int W>
-QR_INLINE Line<W> LowBits(int n)
+template <int W> QR_INLINE Line<W> LowBits(int n)
 {
     Line<W> m;
     for (int i = 0; i < W; ++i) {
@@ -145,8 +147,7 @@ QR_INLINE Line<W> LowBits(int n)
     return m;
 }
 
-template <int W>
-struct LineMasks {
+template <int W> struct LineMasks {
     Line<W> all;    // bits 0..n-1
     Line<W> pairs;  // bits 0..n-2: modules with a following neighbour
     Line<W> starts; // bits 0..n-8: where a sequence of seven is looked at
@@ -154,16 +155,15 @@ struct LineMasks {
 };
 
 // Runs and finder-like sequences of one line.
-template <int W>
-QR_INLINE int ScoreLine(const Line<W>& line, const LineMasks<W>& m)
+template <int W> QR_INLINE int ScoreLine(const Line<W>& line, const LineMasks<W>& m)
 {
     // A later run of L modules scores L + 2 from L = 7 on (its first module is not counted);
     // the first run of the line scores L + 3 from L = 6 on.
     const Line<W> changes = And(Xor(line, Next(line, 1)), m.pairs);
-    const Line<W> same = AndNot(m.pairs, changes);     // p and p+1 equal
-    const Line<W> same2 = And(same, Next(same, 1));    // p..p+2 equal
-    const Line<W> same4 = And(same2, Next(same2, 2));  // p..p+4 equal
-    const Line<W> seven = And(same4, Next(same2, 4));  // p..p+6 equal
+    const Line<W> same = AndNot(m.pairs, changes);    // p and p+1 equal
+    const Line<W> same2 = And(same, Next(same, 1));   // p..p+2 equal
+    const Line<W> same4 = And(same2, Next(same2, 2)); // p..p+4 equal
+    const Line<W> seven = And(same4, Next(same2, 4)); // p..p+6 equal
     const Line<W> cover2 = Or(seven, Prev(seven, 1));
     const Line<W> cover4 = Or(cover2, Prev(cover2, 2));
     const Line<W> covered = Or(cover4, Prev(cover4, 3)); // every module of a run of 7 or more
@@ -205,7 +205,10 @@ QR_INLINE unsigned GatherBits(const std::uint8_t* bytes, int mask)
 
 // The evaluation grid twice, row-major and column-major, each line padded to 64 bytes per word
 // of its bit lines so that every 8-byte load stays inside.
-inline int WordsFor(int size) { return size <= 64 ? 1 : size <= 128 ? 2 : 3; }
+inline int WordsFor(int size)
+{
+    return size <= 64 ? 1 : size <= 128 ? 2 : 3;
+}
 
 struct PaddedGrid {
     std::vector<std::uint8_t> rows;
@@ -215,7 +218,8 @@ struct PaddedGrid {
 
     explicit PaddedGrid(int side)
         : rows(std::size_t(side) * 64 * WordsFor(side), 0),
-          columns(std::size_t(side) * 64 * WordsFor(side), 0), size(side), stride(64 * WordsFor(side))
+          columns(std::size_t(side) * 64 * WordsFor(side), 0), size(side),
+          stride(64 * WordsFor(side))
     {
     }
 };
@@ -263,8 +267,7 @@ QR_INLINE void AllMaskLines(const std::uint8_t* bytes, int size, Line<W> (&lines
     }
 }
 
-template <int W>
-QR_INLINE Line<W> LineOf(const std::uint8_t* bytes, int size, int mask)
+template <int W> QR_INLINE Line<W> LineOf(const std::uint8_t* bytes, int size, int mask)
 {
     Line<W> line{};
     const int chunks = (size + 7) / 8;
@@ -279,8 +282,7 @@ int BalancePenalty(int dark, int size)
     return percent <= 50 ? 10 * ((50 - percent) / 5) : 10 * ((percent - 50) / 5);
 }
 
-template <int W>
-QR_INLINE LineMasks<W> MasksFor(int size)
+template <int W> QR_INLINE LineMasks<W> MasksFor(int size)
 {
     LineMasks<W> m;
     m.n = size;
@@ -290,25 +292,25 @@ QR_INLINE LineMasks<W> MasksFor(int size)
     return m;
 }
 
-template <int W>
-QR_INLINE int ScoreMaskLines(const PaddedGrid& padded, int mask)
+template <int W> QR_INLINE int ScoreMaskLines(const PaddedGrid& padded, int mask)
 {
     const int size = padded.size;
     const LineMasks<W> m = MasksFor<W>(size);
     int score = 0;
     int dark = 0;
     for (int c = 0; c < size; ++c)
-        score += ScoreLine(LineOf<W>(padded.columns.data() + std::size_t(c) * padded.stride, size, mask), m);
+        score += ScoreLine(
+            LineOf<W>(padded.columns.data() + std::size_t(c) * padded.stride, size, mask), m);
     for (int r = 0; r < size; ++r) {
-        const Line<W> line = LineOf<W>(padded.rows.data() + std::size_t(r) * padded.stride, size, mask);
+        const Line<W> line =
+            LineOf<W>(padded.rows.data() + std::size_t(r) * padded.stride, size, mask);
         score += ScoreLine(line, m);
         dark += Count(line);
     }
     return score + BalancePenalty(dark, size);
 }
 
-template <int W>
-QR_INLINE std::array<int, 8> ScoreAllMaskLines(const PaddedGrid& padded)
+template <int W> QR_INLINE std::array<int, 8> ScoreAllMaskLines(const PaddedGrid& padded)
 {
     const int size = padded.size;
     const LineMasks<W> m = MasksFor<W>(size);
@@ -352,9 +354,9 @@ std::array<int, 8> ScoreAllPadded(const PaddedGrid& padded)
 
 // Bit lines of a whole grid, W words per line: lines[line * W + word].
 template <int W>
-QR_INLINE std::array<int, 8> ScoreGridLines(const std::uint64_t* darkRows, const std::uint64_t* darkColumns,
-                                            const std::uint64_t* candidateRows,
-                                            const std::uint64_t* candidateColumns, int size)
+QR_INLINE std::array<int, 8>
+ScoreGridLines(const std::uint64_t* darkRows, const std::uint64_t* darkColumns,
+               const std::uint64_t* candidateRows, const std::uint64_t* candidateColumns, int size)
 {
     const LineMasks<W> m = MasksFor<W>(size);
     const std::size_t perMask = std::size_t(size) * W;
@@ -378,7 +380,8 @@ QR_INLINE std::array<int, 8> ScoreGridLines(const std::uint64_t* darkRows, const
     return scores;
 }
 
-QR_INLINE std::array<int, 8> ScoreGridBody(const std::uint64_t* darkRows, const std::uint64_t* darkColumns,
+QR_INLINE std::array<int, 8> ScoreGridBody(const std::uint64_t* darkRows,
+                                           const std::uint64_t* darkColumns,
                                            const MaskCandidates& c)
 {
     const std::uint64_t* rows = c.rowLines.data();
@@ -480,7 +483,10 @@ void DarkLines(const ModuleGrid& grid, int words, std::uint64_t* rows, std::uint
 
 } // namespace
 
-bool MaskInverts(int mask, int row, int column) { return Inverts(mask, row, column); }
+bool MaskInverts(int mask, int row, int column)
+{
+    return Inverts(mask, row, column);
+}
 
 namespace {
 
@@ -491,8 +497,7 @@ inline std::uint8_t DataModuleMask(std::uint8_t cell)
 }
 
 // Calls visit(index, row, candidate byte) for every module, walking the 12 x 12 tile.
-template <typename Visit>
-void ForEachCandidate(const ModuleGrid& grid, Visit visit)
+template <typename Visit> void ForEachCandidate(const ModuleGrid& grid, Visit visit)
 {
     const CandidateTile& tile = Tile();
     for (int r = 0, tr = 0; r < grid.size; ++r, tr = (tr + 1 == kTile ? 0 : tr + 1)) {
@@ -515,7 +520,8 @@ inline std::uint8_t EvaluationByte(std::uint8_t cell, std::uint8_t candidate)
 std::vector<std::uint8_t> BuildMaskCandidates(const ModuleGrid& grid)
 {
     std::vector<std::uint8_t> candidates(grid.cells.size());
-    ForEachCandidate(grid, [&](std::size_t i, int, int, std::uint8_t candidate) { candidates[i] = candidate; });
+    ForEachCandidate(
+        grid, [&](std::size_t i, int, int, std::uint8_t candidate) { candidates[i] = candidate; });
     return candidates;
 }
 
@@ -582,4 +588,7 @@ int ChooseMaskWith(ModuleGrid& grid, const MaskCandidates& candidates)
     return best;
 }
 
-int ChooseMask(ModuleGrid& grid) { return ChooseMaskWith(grid, MakeMaskCandidates(grid)); }
+int ChooseMask(ModuleGrid& grid)
+{
+    return ChooseMaskWith(grid, MakeMaskCandidates(grid));
+}

@@ -37,10 +37,11 @@ int ChooseMask(ModuleGrid& grid);
 // every symbol of a version, so the encoder keeps one per version.
 struct MaskCandidates {
     int size = 0;
-    int words = 0;                           // 64-bit words per line: 1, 2 or 3
-    std::vector<std::uint8_t> bytes;         // BuildMaskCandidates
-    std::vector<std::uint64_t> rowLines;     // [mask][row][word]: bit c set when the mask inverts (row, c)
-    std::vector<std::uint64_t> columnLines;  // [mask][column][word]: bit r set likewise
+    int words = 0;                   // 64-bit words per line: 1, 2 or 3
+    std::vector<std::uint8_t> bytes; // BuildMaskCandidates
+    std::vector<std::uint64_t>
+        rowLines; // [mask][row][word]: bit c set when the mask inverts (row, c)
+    std::vector<std::uint64_t> columnLines; // [mask][column][word]: bit r set likewise
 };
 MaskCandidates MakeMaskCandidates(const ModuleGrid& grid);
 

@@ -37,7 +37,8 @@ void CopyMatrix(QrSymbol& symbol, const ModuleGrid& grid)
 {
     // Clear what an earlier symbol in this record may have left; a fresh record is all clear
     // beyond its `rows`.
-    const int previous = symbol.rows >= 0 && symbol.rows <= QrMatrixRows ? symbol.rows : QrMatrixRows;
+    const int previous =
+        symbol.rows >= 0 && symbol.rows <= QrMatrixRows ? symbol.rows : QrMatrixRows;
     const int clearRows = previous > grid.size ? previous : grid.size;
     std::memset(symbol.moduleRows, 0, std::size_t(clearRows) * QrMatrixRowBytes);
     for (int y = 0; y < grid.size; ++y) {
@@ -68,7 +69,10 @@ QrSymbol* CreateQrSymbol()
     return symbol;
 }
 
-void FreeQrSymbol(QrSymbol* symbol) { delete symbol; }
+void FreeQrSymbol(QrSymbol* symbol)
+{
+    delete symbol;
+}
 
 std::int32_t EncodeQrSymbol(QrSymbol* symbol, const unsigned char* bytes, int length)
 {

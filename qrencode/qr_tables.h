@@ -11,14 +11,26 @@ inline constexpr int QrMinVersion = 1;
 inline constexpr int QrMaxVersion = 40;
 inline constexpr int QrMaxSymbolSize = 177;
 
-inline constexpr bool IsQrVersion(int version) { return version >= 1 && version <= 40; }
-inline constexpr bool IsQrLevel(int level) { return level >= 1 && level <= 4; }
+inline constexpr bool IsQrVersion(int version)
+{
+    return version >= 1 && version <= 40;
+}
+inline constexpr bool IsQrLevel(int level)
+{
+    return level >= 1 && level <= 4;
+}
 
 // Modules per side: 4 x version + 17.
-inline constexpr int SymbolSize(int version) { return 4 * version + 17; }
+inline constexpr int SymbolSize(int version)
+{
+    return 4 * version + 17;
+}
 
 // Version class for the character count indicators: 1 (versions 1-9), 2 (10-26), 3 (27-40).
-inline constexpr int VersionClass(int version) { return version <= 9 ? 1 : version <= 26 ? 2 : 3; }
+inline constexpr int VersionClass(int version)
+{
+    return version <= 9 ? 1 : version <= 26 ? 2 : 3;
+}
 
 // Data codewords of a symbol.
 int DataCodewords(int level, int version);

@@ -58,13 +58,25 @@ constexpr Generators kGenerators = MakeGenerators();
 
 } // namespace
 
-const GfTables& Gf() { return kTables; }
+const GfTables& Gf()
+{
+    return kTables;
+}
 
-std::uint8_t GfPower(int power) { return kTables.exp[power % 255]; }
+std::uint8_t GfPower(int power)
+{
+    return kTables.exp[power % 255];
+}
 
-int GfLog(std::uint8_t a) { return kTables.log[a]; }
+int GfLog(std::uint8_t a)
+{
+    return kTables.log[a];
+}
 
-std::uint8_t GfInverse(std::uint8_t a) { return kTables.exp[255 - kTables.log[a]]; }
+std::uint8_t GfInverse(std::uint8_t a)
+{
+    return kTables.exp[255 - kTables.log[a]];
+}
 
 std::uint8_t GfDivide(std::uint8_t a, std::uint8_t b)
 {

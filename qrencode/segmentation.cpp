@@ -41,7 +41,10 @@ void DemoteShortRuns(std::string& letters, char from, char to, std::size_t minLe
 
 } // namespace
 
-int AlphanumericIndex(unsigned value) { return value < 256 ? kAlphanumericIndex[value] : -1; }
+int AlphanumericIndex(unsigned value)
+{
+    return value < 256 ? kAlphanumericIndex[value] : -1;
+}
 
 bool IsHanziValue(unsigned value)
 {
@@ -104,9 +107,17 @@ std::int64_t EstimateBits(std::string_view letters, std::span<const std::uint16_
         if (letter != current) {
             current = letter;
             switch (letter) {
-            case 'N': total += 18; digits = 0; break;
-            case 'A': total += 17; pairs = 0; break;
-            default: total += 20; break; // 'B' and 'G'
+            case 'N':
+                total += 18;
+                digits = 0;
+                break;
+            case 'A':
+                total += 17;
+                pairs = 0;
+                break;
+            default:
+                total += 20;
+                break; // 'B' and 'G'
             }
         }
         switch (letter) {
@@ -128,8 +139,12 @@ std::int64_t EstimateBits(std::string_view letters, std::span<const std::uint16_
                 total += 6;
             }
             break;
-        case 'G': total += 13; break;
-        default: total += values[i] > 0xFF ? 16 : 8; break;
+        case 'G':
+            total += 13;
+            break;
+        default:
+            total += values[i] > 0xFF ? 16 : 8;
+            break;
         }
     }
     return total;

@@ -13,7 +13,8 @@
 // A character value is a byte (0..255) or, in input mode 5, lead byte x 256 + trail byte.
 
 // The 45 characters of the alphanumeric mode, in the order of their values.
-inline constexpr std::string_view AlphanumericCharset = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+inline constexpr std::string_view AlphanumericCharset =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
 
 // Position of a byte in AlphanumericCharset, or -1.
 int AlphanumericIndex(unsigned value);

@@ -83,7 +83,7 @@ void Quiet(j_common_ptr) {}
 
 // A source of pixel rows: either a full raster or module rows widened on the fly.
 struct RowSource {
-    const std::uint8_t* raster = nullptr; // full pixel raster, or
+    const std::uint8_t* raster = nullptr;  // full pixel raster, or
     const std::uint8_t* modules = nullptr; // module raster widened row by row
     int modulesPerRow = 0;
     int moduleSize = 1;
@@ -92,8 +92,8 @@ struct RowSource {
 
 // Where the compressed bytes go.
 struct Destination {
-    std::FILE* file = nullptr;        // or
-    unsigned char* memory = nullptr;  // set by libjpeg's memory destination
+    std::FILE* file = nullptr;       // or
+    unsigned char* memory = nullptr; // set by libjpeg's memory destination
     unsigned long memorySize = 0;
 };
 
@@ -193,7 +193,8 @@ std::vector<std::uint8_t> RenderSymbolPixels(const QrSymbol& symbol, int moduleS
     std::vector<std::uint8_t> pixels(std::size_t(side) * side);
     for (int my = 0; my < modulesPerRow; ++my) {
         std::uint8_t* first = pixels.data() + std::size_t(my) * moduleSize * side;
-        WidenRow(modules.data() + std::size_t(my) * modulesPerRow, modulesPerRow, moduleSize, first);
+        WidenRow(modules.data() + std::size_t(my) * modulesPerRow, modulesPerRow, moduleSize,
+                 first);
         for (int k = 1; k < moduleSize; ++k)
             std::memcpy(first + std::size_t(k) * side, first, std::size_t(side));
     }

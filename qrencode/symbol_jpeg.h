@@ -11,7 +11,10 @@
 inline constexpr int QrJpegQuality = 98;
 
 // Quiet zone on each side, in modules: width / 10.
-inline constexpr int QuietZoneModules(int width) { return width / 10; }
+inline constexpr int QuietZoneModules(int width)
+{
+    return width / 10;
+}
 
 // Side of the picture in pixels: (width + 2 x quiet zone) x moduleSize.
 inline constexpr int SymbolImageSide(int width, int moduleSize)

@@ -12,8 +12,8 @@
 struct SymbolLayout {
     int size = 0;
     std::vector<std::uint8_t> functionGrid; // PlaceFunctionPatterns on an empty grid
-    std::vector<std::uint16_t> dataOrder;   // module indices (row x size + column) in placement order
-    MaskCandidates candidates;              // of functionGrid
+    std::vector<std::uint16_t> dataOrder; // module indices (row x size + column) in placement order
+    MaskCandidates candidates;            // of functionGrid
 };
 
 // The layout of a version 1..40; built on first use, safe from any thread, kept for the run.
@@ -22,8 +22,7 @@ const SymbolLayout& LayoutOf(int version);
 // Calls visit(module index) for the data modules in placement order: column pairs from the
 // right, up and down in turn, right module first, column 6 skipped. Stops when visit returns
 // false.
-template <typename Visit>
-void WalkDataModules(const ModuleGrid& grid, Visit visit)
+template <typename Visit> void WalkDataModules(const ModuleGrid& grid, Visit visit)
 {
     const int size = grid.size;
     bool upwards = true;

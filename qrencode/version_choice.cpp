@@ -5,7 +5,10 @@
 
 namespace {
 
-std::int64_t CapacityBits(int level, int version) { return 8 * std::int64_t(DataCodewords(level, version)); }
+std::int64_t CapacityBits(int level, int version)
+{
+    return 8 * std::int64_t(DataCodewords(level, version));
+}
 
 } // namespace
 

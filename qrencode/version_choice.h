@@ -11,7 +11,8 @@ struct VersionChoice {
     const char* error = nullptr; // the failure text, without the "error: " prefix
 };
 
-inline constexpr const char* QrTextTooLongForLevel = "Input too long for selected error correction level";
+inline constexpr const char* QrTextTooLongForLevel =
+    "Input too long for selected error correction level";
 inline constexpr const char* QrTextTooLongForVersion = "Input too long for selected version";
 
 // The smallest version holding the estimate at the starting level (levelOption 1..4, else L),

@@ -51,7 +51,8 @@ void Libqrencode(benchmark::State& state)
     const std::string& text = c.text();
     int version = 0;
     for (auto _ : state) {
-        QRcode* code = QRcode_encodeString(text.c_str(), c.version, PeerLevel(c.level), QR_MODE_8, 1);
+        QRcode* code =
+            QRcode_encodeString(text.c_str(), c.version, PeerLevel(c.level), QR_MODE_8, 1);
         if (!code) {
             state.SkipWithError("libqrencode failed");
             break;
@@ -78,7 +79,8 @@ void PairedEncode(benchmark::State& state)
         EncodeQrSymbol(symbol, text.data(), int(text.size()));
         benchmark::DoNotOptimize(symbol->moduleRows[0][0]);
         const double t1 = ThreadSeconds();
-        QRcode* code = QRcode_encodeString(text.c_str(), c.version, PeerLevel(c.level), QR_MODE_8, 1);
+        QRcode* code =
+            QRcode_encodeString(text.c_str(), c.version, PeerLevel(c.level), QR_MODE_8, 1);
         benchmark::DoNotOptimize(code);
         QRcode_free(code);
         const double t2 = ThreadSeconds();

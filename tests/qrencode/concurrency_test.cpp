@@ -22,8 +22,9 @@ std::vector<Job> Jobs()
 {
     std::vector<Job> jobs;
     for (int i = 0; i < 24; ++i)
-        jobs.push_back({std::string(std::size_t(5 + 37 * i), char('a' + i % 26)) + std::to_string(i), 1 + i % 4,
-                        i % 3 == 0 ? 0 : 36 + i % 5});
+        jobs.push_back(
+            {std::string(std::size_t(5 + 37 * i), char('a' + i % 26)) + std::to_string(i),
+             1 + i % 4, i % 3 == 0 ? 0 : 36 + i % 5});
     return jobs;
 }
 

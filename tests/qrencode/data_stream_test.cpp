@@ -27,7 +27,8 @@ TEST_P(DataStream, CodewordsOfAutomaticChoice)
     const VersionChoice choice = ChooseVersionAndLevel(EstimateBits(letters, values), 0, 0);
     EXPECT_EQ(choice.version, c.version);
     EXPECT_EQ(choice.level, c.level);
-    EXPECT_EQ(ToHex(WriteDataCodewords(letters, values, choice.version, choice.level)), c.codewords);
+    EXPECT_EQ(ToHex(WriteDataCodewords(letters, values, choice.version, choice.level)),
+              c.codewords);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,7 +58,8 @@ TEST(DataStream, CountIndicatorWidthsChangeAtVersions10And27)
         char letter;
         int widths[3];
     };
-    const Row rows[] = {{'N', {10, 12, 14}}, {'A', {9, 11, 13}}, {'B', {8, 16, 16}}, {'G', {8, 10, 12}}};
+    const Row rows[] = {
+        {'N', {10, 12, 14}}, {'A', {9, 11, 13}}, {'B', {8, 16, 16}}, {'G', {8, 10, 12}}};
     for (const Row& row : rows) {
         EXPECT_EQ(CountIndicatorBits(row.letter, 9), row.widths[0]) << row.letter;
         EXPECT_EQ(CountIndicatorBits(row.letter, 10), row.widths[1]) << row.letter;

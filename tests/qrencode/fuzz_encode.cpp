@@ -1,8 +1,8 @@
 // libFuzzer target: the first bytes choose the options, the rest is the text. Any input must
 // give a status, and a success a symbol that the JPEG writer accepts.
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "qrencode/qr_symbol.h"
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<unsigned char> text(data, data + size);
     const int status = EncodeQrSymbol(symbol, text.data(), int(text.size()));
     if (status == 0) {
-        if (!IsQrVersion(symbol->versionOption) || symbol->rows != SymbolSize(symbol->versionOption) ||
-            !QrModuleDark(*symbol, 0, 0))
+        if (!IsQrVersion(symbol->versionOption) ||
+            symbol->rows != SymbolSize(symbol->versionOption) || !QrModuleDark(*symbol, 0, 0))
             std::abort();
         std::vector<std::uint8_t> jpeg;
         if (WriteSymbolJpegToMemory(symbol, 1, jpeg) != 1)

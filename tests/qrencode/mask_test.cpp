@@ -145,10 +145,12 @@ TEST(ChooseMask, FunctionModulesAreNeverInverted)
             ApplyMask(masked, mask);
             for (std::size_t i = 0; i < masked.cells.size(); ++i) {
                 if (before.cells[i] & ModuleFunction)
-                    ASSERT_EQ(masked.cells[i], before.cells[i]) << "version " << version << " mask " << mask;
+                    ASSERT_EQ(masked.cells[i], before.cells[i])
+                        << "version " << version << " mask " << mask;
                 else
                     ASSERT_EQ(masked.cells[i] & ModuleDark,
-                              MaskInverts(mask, int(i) / masked.size, int(i) % masked.size) ? 1 : 0);
+                              MaskInverts(mask, int(i) / masked.size, int(i) % masked.size) ? 1
+                                                                                            : 0);
             }
         }
     }
@@ -162,11 +164,10 @@ TEST(MaskInverts, Conditions)
         bool inverts;
     };
     const Row rows[] = {
-        {0, 0, 0, true},  {0, 0, 1, false}, {1, 2, 5, true},  {1, 3, 0, false},
-        {2, 7, 3, true},  {2, 0, 4, false}, {3, 1, 2, true},  {3, 1, 1, false},
-        {4, 1, 2, true},  {4, 2, 2, false}, {4, 3, 3, true}, {5, 6, 1, true},
-        {5, 1, 1, false}, {6, 1, 1, true}, {6, 2, 3, true},  {7, 1, 3, true},
-        {7, 1, 1, false}, {7, 3, 4, false}, {6, 1, 5, false},
+        {0, 0, 0, true},  {0, 0, 1, false}, {1, 2, 5, true},  {1, 3, 0, false}, {2, 7, 3, true},
+        {2, 0, 4, false}, {3, 1, 2, true},  {3, 1, 1, false}, {4, 1, 2, true},  {4, 2, 2, false},
+        {4, 3, 3, true},  {5, 6, 1, true},  {5, 1, 1, false}, {6, 1, 1, true},  {6, 2, 3, true},
+        {7, 1, 3, true},  {7, 1, 1, false}, {7, 3, 4, false}, {6, 1, 5, false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(MaskInverts(r.mask, r.i, r.j), r.inverts) << r.mask << " " << r.i << " " << r.j;
@@ -185,7 +186,8 @@ TEST(EvaluateGridMasks, AgreesWithTheEvaluationGridScoresForPlacedSymbols)
             b = std::uint8_t(random() % 4 == 0 ? 0 : random()); // some long light runs too
         PlaceCodewords(grid, codewords);
         const MaskCandidates candidates = MakeMaskCandidates(grid);
-        EXPECT_EQ(EvaluateGridMasks(grid, candidates), EvaluateAllMasks(BuildEvaluationGrid(grid), grid.size))
+        EXPECT_EQ(EvaluateGridMasks(grid, candidates),
+                  EvaluateAllMasks(BuildEvaluationGrid(grid), grid.size))
             << "version " << version;
         EXPECT_EQ(candidates.bytes, BuildMaskCandidates(grid));
     }

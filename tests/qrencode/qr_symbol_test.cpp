@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "qrencode/qr_symbol.h"
 #include "qrencode/error_correction.h"
+#include "qrencode/qr_symbol.h"
 #include "qrencode/qr_tables.h"
 #include "qrencode/symbol_matrix.h"
 #include "test_hex.h"
@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"FullVersion40", std::string(7089, '1'), -1, 1, 0, 0, 0, 1, 40, ""},
         EncodeCase{"OneDigitTooMany", std::string(7090, '1'), -1, 1, 0, 0, 5, 1, 0, kLevelText},
         EncodeCase{"FarTooLong", std::string(100000, 'x'), -1, 3, 7, 5, 5, 3, 7, kLevelText},
-        EncodeCase{"HanziMode", "abc\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4", -1, 2, 0, 5, 0, 3, 2, ""},
+        EncodeCase{"HanziMode", "abc\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4", -1, 2, 0, 5,
+                   0, 3, 2, ""},
         EncodeCase{"OddOptions", "A", -1, 2147483647, -2147483647 - 1, -9, 0, 4, 1, ""},
         EncodeCase{"NulInsideData", std::string("a\0b", 3), 3, 0, 0, 0, 0, 4, 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -119,7 +120,8 @@ TEST(EncodeEntry, NullArguments)
 {
     EXPECT_EQ(EncodeQrSymbol(nullptr, "A", 0), QrStatusInvalidData);
     SymbolPtr symbol = NewSymbol(0, 0);
-    EXPECT_EQ(EncodeQrSymbol(symbol.get(), static_cast<const char*>(nullptr), 5), QrStatusInvalidData);
+    EXPECT_EQ(EncodeQrSymbol(symbol.get(), static_cast<const char*>(nullptr), 5),
+              QrStatusInvalidData);
     EXPECT_STREQ(symbol->errorText, "error: No input data");
 }
 
@@ -189,10 +191,12 @@ TEST(EncodeEntry, HanziSymbolsMatchTheirCodewordVectors)
         const int level = symbol->levelOption;
         std::vector<std::uint8_t> data = FromHex(row.dataCodewords);
         ASSERT_EQ(int(data.size()), DataCodewords(level, version)) << row.dataCodewords;
-        const ModuleGrid expected = BuildSymbolMatrix(AddErrorCorrection(data, version, level), version, level);
+        const ModuleGrid expected =
+            BuildSymbolMatrix(AddErrorCorrection(data, version, level), version, level);
         for (int y = 0; y < expected.size; ++y)
             for (int x = 0; x < expected.size; ++x)
-                ASSERT_EQ(QrModuleDark(*symbol, y, x), expected.dark(y, x)) << row.dataCodewords << " at " << y << "," << x;
+                ASSERT_EQ(QrModuleDark(*symbol, y, x), expected.dark(y, x))
+                    << row.dataCodewords << " at " << y << "," << x;
     }
 }
 

@@ -101,7 +101,8 @@ TEST(ReedSolomon, EveryCodewordOfEveryVersionAndLevelIsDivisibleByItsGenerator)
 TEST(ReedSolomon, EmptyAndZeroData)
 {
     EXPECT_EQ(RsEncodeBlock(std::vector<std::uint8_t>{}, 7), std::vector<std::uint8_t>(7, 0));
-    EXPECT_EQ(RsEncodeBlock(std::vector<std::uint8_t>(20, 0), 10), std::vector<std::uint8_t>(10, 0));
+    EXPECT_EQ(RsEncodeBlock(std::vector<std::uint8_t>(20, 0), 10),
+              std::vector<std::uint8_t>(10, 0));
 }
 
 TEST(AddErrorCorrection, FiveQInterleaving)
@@ -119,7 +120,8 @@ TEST(AddErrorCorrection, FiveQInterleaving)
     // EC codeword j of block b sits at 62 + 4j + b.
     const int starts[] = {0, 15, 30, 46, 62};
     for (int b = 0; b < 4; ++b) {
-        const std::vector<std::uint8_t> block(data.begin() + starts[b], data.begin() + starts[b + 1]);
+        const std::vector<std::uint8_t> block(data.begin() + starts[b],
+                                              data.begin() + starts[b + 1]);
         const auto ec = RsEncodeBlock(block, 18);
         for (int j = 0; j < 18; ++j)
             EXPECT_EQ(all[62 + 4 * j + b], ec[j]) << "block " << b << " ec " << j;
@@ -143,10 +145,12 @@ TEST(AddErrorCorrection, LayoutCoversAllCodewords)
         for (int level = 1; level <= 4; ++level) {
             const BlockLayout l = BlockLayoutOf(version, level);
             const int longBlocks = l.blocks - l.shortBlocks;
-            EXPECT_EQ(l.shortBlocks * l.shortDataCodewords + longBlocks * (l.shortDataCodewords + 1),
+            EXPECT_EQ(l.shortBlocks * l.shortDataCodewords +
+                          longBlocks * (l.shortDataCodewords + 1),
                       DataCodewords(level, version));
             EXPECT_GT(l.shortBlocks, 0);
-            EXPECT_EQ(l.blocks * l.ecPerBlock + DataCodewords(level, version), TotalCodewords(version));
+            EXPECT_EQ(l.blocks * l.ecPerBlock + DataCodewords(level, version),
+                      TotalCodewords(version));
         }
 }
 

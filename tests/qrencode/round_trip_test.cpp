@@ -135,7 +135,8 @@ void CheckRoundTrip(const RoundTrip& t)
     symbol->inputMode = t.inputMode;
     symbol->levelOption = t.level;
     symbol->versionOption = t.automaticVersion ? 0 : t.version;
-    ASSERT_EQ(EncodeQrSymbol(symbol.get(), t.input.data(), int(t.input.size())), 0) << symbol->errorText;
+    ASSERT_EQ(EncodeQrSymbol(symbol.get(), t.input.data(), int(t.input.size())), 0)
+        << symbol->errorText;
     EXPECT_EQ(symbol->versionOption, t.version);
     EXPECT_EQ(symbol->levelOption, t.level);
 
@@ -151,12 +152,14 @@ void CheckRoundTrip(const RoundTrip& t)
     // checked, so it reads a nearest-neighbour enlargement of them.
     const auto zbar = DecodeWithZbar(t.moduleSize == 1 ? Enlarged(*image, 2) : *image);
     EXPECT_EQ(zbar.size(), 1u) << "libzbar";
-    if (!zbar.empty())
+    if (!zbar.empty()) {
         EXPECT_TRUE(zbar[0] == t.input) << "libzbar read other bytes";
+    }
     const auto zxing = DecodeWithZxing(*image);
     EXPECT_EQ(zxing.size(), 1u) << "zxing-cpp";
-    if (!zxing.empty())
+    if (!zxing.empty()) {
         EXPECT_TRUE(zxing[0] == t.input) << "zxing-cpp read other bytes";
+    }
 }
 
 // Fills version v at level e up to the last whole character, so that neither a smaller version
@@ -196,14 +199,19 @@ TEST(RoundTrip, EveryModuleSize)
         const int version = 1 + int(random() % 6);
         const int level = 1 + int(random() % 4);
         const int inputMode = moduleSize % 2 == 0 ? 0 : 5;
-        CheckRoundTrip({FullText(random, version, level, inputMode), inputMode, version, level, moduleSize});
+        CheckRoundTrip(
+            {FullText(random, version, level, inputMode), inputMode, version, level, moduleSize});
     }
 }
 
 TEST(RoundTrip, ShortTextsWithAutomaticChoices)
 {
-    const std::string texts[] = {"A", "HELLO WORLD", "01234567", "https://example.com/?q=1",
-                                 std::string("\0\x01\xFF\x80", 4), "abc\xD6\xD0\xCE\xC4"};
+    const std::string texts[] = {"A",
+                                 "HELLO WORLD",
+                                 "01234567",
+                                 "https://example.com/?q=1",
+                                 std::string("\0\x01\xFF\x80", 4),
+                                 "abc\xD6\xD0\xCE\xC4"};
     for (const std::string& text : texts) {
         SymbolPtr symbol(CreateQrSymbol());
         symbol->symbology = QrSymbologyQrCode;

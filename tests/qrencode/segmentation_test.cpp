@@ -38,8 +38,7 @@ TEST_P(Segmentation, LettersAndEstimate)
 INSTANTIATE_TEST_SUITE_P(
     Examples, Segmentation,
     ::testing::Values(
-        SegmentCase{"LetterA", "A", 0, "B", 28},
-        SegmentCase{"FiveDigits", "12345", 0, "BBBBB", 60},
+        SegmentCase{"LetterA", "A", 0, "B", 28}, SegmentCase{"FiveDigits", "12345", 0, "BBBBB", 60},
         SegmentCase{"SixDigits", "123456", 0, "NNNNNN", 38},
         SegmentCase{"HelloWorld", "HELLO WORLD", 0, "AAAAAAAAAAA", 78},
         SegmentCase{"LowerCase", "hello", 0, "BBBBB", 60},
@@ -62,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Six digits between bytes stay numeric.
         SegmentCase{"SixDigitsBetweenBytes", "ab123456cd", 0, "BBNNNNNNBB", 20 + 16 + 38 + 20 + 16},
         // A lone lead byte swallows the ASCII byte after it: one two-byte value.
-        SegmentCase{"LeadSwallowsAscii", "\xB0" "A12", 5, "BBB", 20 + 16 + 8 + 8},
+        SegmentCase{"LeadSwallowsAscii",
+                    "\xB0"
+                    "A12",
+                    5, "BBB", 20 + 16 + 8 + 8},
         // A lead byte in the last position stands alone as one byte.
         SegmentCase{"TrailingLeadByte", kZhong + "\xB0", 5, "GB", 20 + 13 + 20 + 8},
         // Double-byte values outside the GB 2312 Hanzi rows are written as their two bytes.

@@ -22,24 +22,34 @@ using SymbolPtr = std::unique_ptr<QrSymbol, SymbolDeleter>;
 
 int PickOption(std::mt19937& random)
 {
-    static const int special[] = {INT_MIN, -100, -1, 0, 1, 2, 3, 4, 5, 39, 40, 41, 58, 1000, INT_MAX};
+    static const int special[] = {INT_MIN, -100, -1, 0,  1,  2,    3,      4,
+                                  5,       39,   40, 41, 58, 1000, INT_MAX};
     return random() % 3 == 0 ? int(random()) : special[random() % std::size(special)];
 }
 
 std::string PickBytes(std::mt19937& random)
 {
     // Lengths cluster around the capacities, where the choices turn.
-    static const int lengths[] = {1, 2, 7, 17, 18, 19, 20, 100, 1000, 1273, 1663, 2331, 2953, 4296, 7089, 7090, 9000};
+    static const int lengths[] = {1,    2,    7,    17,   18,   19,   20,   100, 1000,
+                                  1273, 1663, 2331, 2953, 4296, 7089, 7090, 9000};
     const int base = lengths[random() % std::size(lengths)];
     const int length = std::max(1, base + int(random() % 9) - 4);
     std::string bytes(std::size_t(length), '\0');
     const int alphabet = int(random() % 4);
     for (char& c : bytes) {
         switch (alphabet) {
-        case 0: c = char('0' + random() % 10); break;
-        case 1: c = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:"[random() % 45]; break;
-        case 2: c = char(0xA1 + random() % 0x5E); break; // GB 2312 lead and trail bytes
-        default: c = char(random()); break;
+        case 0:
+            c = char('0' + random() % 10);
+            break;
+        case 1:
+            c = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:"[random() % 45];
+            break;
+        case 2:
+            c = char(0xA1 + random() % 0x5E);
+            break; // GB 2312 lead and trail bytes
+        default:
+            c = char(random());
+            break;
         }
     }
     return bytes;
@@ -56,7 +66,8 @@ TEST(EncoderStress, RandomInputsAndOptions)
         symbol->versionOption = PickOption(random);
         symbol->inputMode = random() % 2 ? 5 : PickOption(random);
         const std::string bytes = PickBytes(random);
-        const int length = random() % 8 == 0 ? PickOption(random) % int(bytes.size() + 1) : int(bytes.size());
+        const int length =
+            random() % 8 == 0 ? PickOption(random) % int(bytes.size() + 1) : int(bytes.size());
         QrSymbol before;
         std::memcpy(&before, symbol.get(), sizeof before);
 
@@ -68,17 +79,20 @@ TEST(EncoderStress, RandomInputsAndOptions)
             EXPECT_EQ(symbol->rows, SymbolSize(symbol->versionOption));
             EXPECT_TRUE(QrModuleDark(*symbol, 0, 0));
             EXPECT_STREQ(symbol->errorText, "");
-            if (IsQrVersion(before.versionOption))
+            if (IsQrVersion(before.versionOption)) {
                 EXPECT_EQ(symbol->versionOption, before.versionOption);
-            if (IsQrLevel(before.levelOption))
+            }
+            if (IsQrLevel(before.levelOption)) {
                 EXPECT_GE(symbol->levelOption, before.levelOption);
+            }
             std::vector<std::uint8_t> jpeg;
             EXPECT_EQ(WriteSymbolJpegToMemory(symbol.get(), 1 + int(random() % 3), jpeg), 1);
         } else {
             EXPECT_GE(status, 5);
             EXPECT_EQ(std::strncmp(symbol->errorText, "error: ", 7), 0) << symbol->errorText;
             std::memcpy(before.errorText, symbol->errorText, sizeof before.errorText);
-            EXPECT_EQ(std::memcmp(&before, symbol.get(), sizeof before), 0) << "a failure changed more than the text";
+            EXPECT_EQ(std::memcmp(&before, symbol.get(), sizeof before), 0)
+                << "a failure changed more than the text";
         }
     }
 }
@@ -97,15 +111,21 @@ TEST(EncoderStress, LengthsAroundEveryCapacity)
             SymbolPtr digits(CreateQrSymbol());
             digits->symbology = QrSymbologyQrCode;
             digits->levelOption = l.level;
-            EXPECT_EQ(EncodeQrSymbol(digits.get(), std::string(std::size_t(l.digits + extra), '9').c_str(), 0),
-                      extra ? QrStatusTooLong : 0) << "level " << l.level;
+            EXPECT_EQ(EncodeQrSymbol(digits.get(),
+                                     std::string(std::size_t(l.digits + extra), '9').c_str(), 0),
+                      extra ? QrStatusTooLong : 0)
+                << "level " << l.level;
             SymbolPtr bytes(CreateQrSymbol());
             bytes->symbology = QrSymbologyQrCode;
             bytes->levelOption = l.level;
-            EXPECT_EQ(EncodeQrSymbol(bytes.get(), std::string(std::size_t(l.bytes + extra), 'x').c_str(), 0),
-                      extra ? QrStatusTooLong : 0) << "level " << l.level;
-            if (extra)
-                EXPECT_STREQ(bytes->errorText, "error: Input too long for selected error correction level");
+            EXPECT_EQ(EncodeQrSymbol(bytes.get(),
+                                     std::string(std::size_t(l.bytes + extra), 'x').c_str(), 0),
+                      extra ? QrStatusTooLong : 0)
+                << "level " << l.level;
+            if (extra) {
+                EXPECT_STREQ(bytes->errorText,
+                             "error: Input too long for selected error correction level");
+            }
         }
     }
 }

@@ -78,7 +78,8 @@ TEST(SymbolJpeg, ImageSidesAndCornerPixels)
     };
     TempDir dir;
     for (const SideCase& c : cases) {
-        SCOPED_TRACE("version " + std::to_string(c.version) + " module size " + std::to_string(c.moduleSize));
+        SCOPED_TRACE("version " + std::to_string(c.version) + " module size " +
+                     std::to_string(c.moduleSize));
         SymbolPtr symbol = EncodedSymbol(c.version);
         EXPECT_EQ(QuietZoneModules(symbol->width), c.quiet);
         QrImageSide = -1;
@@ -91,14 +92,16 @@ TEST(SymbolJpeg, ImageSidesAndCornerPixels)
         EXPECT_EQ(image->height, c.side);
         const int corner = c.quiet * c.moduleSize;
         EXPECT_GT(image->pixels[0], 230) << "quiet zone white";
-        EXPECT_LT(image->pixels[std::size_t(corner) * c.side + corner], 25) << "finder corner black";
+        EXPECT_LT(image->pixels[std::size_t(corner) * c.side + corner], 25)
+            << "finder corner black";
         EXPECT_GT(image->pixels[std::size_t(corner - 1) * c.side + corner - 1], 230);
     }
 }
 
 TEST(SymbolJpeg, QuietZoneByWidth)
 {
-    const int sizes[][2] = {{21, 2}, {25, 2}, {29, 2}, {33, 3}, {37, 3}, {41, 4}, {45, 4}, {57, 5}, {97, 9}, {177, 17}};
+    const int sizes[][2] = {{21, 2}, {25, 2}, {29, 2}, {33, 3}, {37, 3},
+                            {41, 4}, {45, 4}, {57, 5}, {97, 9}, {177, 17}};
     for (const auto& s : sizes)
         EXPECT_EQ(QuietZoneModules(s[0]), s[1]) << s[0];
 }
@@ -133,7 +136,8 @@ TEST(SymbolJpeg, FileAndMemoryOutputsAreTheSameJpeg)
     EXPECT_EQ(bytes.find("\xFF\xC2"), std::string::npos);
     // The raster compressed on its own gives the same bytes.
     std::vector<std::uint8_t> bare;
-    ASSERT_TRUE(CompressGrayJpeg(RenderSymbolPixels(*symbol, 4).data(), SymbolImageSide(symbol->width, 4), bare));
+    ASSERT_TRUE(CompressGrayJpeg(RenderSymbolPixels(*symbol, 4).data(),
+                                 SymbolImageSide(symbol->width, 4), bare));
     EXPECT_EQ(bare, memory);
 }
 

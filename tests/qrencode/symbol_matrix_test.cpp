@@ -16,10 +16,11 @@
 namespace {
 
 // The codewords of an input after segmentation, choice and error correction.
-std::vector<std::uint8_t> CodewordsOf(const std::string& text, int version, int level, int inputMode = 0)
+std::vector<std::uint8_t> CodewordsOf(const std::string& text, int version, int level,
+                                      int inputMode = 0)
 {
-    const auto values =
-        MakeCharacterValues(reinterpret_cast<const unsigned char*>(text.data()), text.size(), inputMode);
+    const auto values = MakeCharacterValues(reinterpret_cast<const unsigned char*>(text.data()),
+                                            text.size(), inputMode);
     const std::string letters = AssignSegments(values, inputMode);
     return AddErrorCorrection(WriteDataCodewords(letters, values, version, level), version, level);
 }
@@ -44,7 +45,8 @@ TEST(SymbolMatrix, DigitsExampleGivesTheWholeMatrixWithMask7)
         "101110100100001100101", "100000100011000101010", "111111100010001101100",
     };
     int mask = -1;
-    const ModuleGrid grid = BuildSymbolMatrix(CodewordsOf("01234567", 1, QrLevelH), 1, QrLevelH, &mask);
+    const ModuleGrid grid =
+        BuildSymbolMatrix(CodewordsOf("01234567", 1, QrLevelH), 1, QrLevelH, &mask);
     EXPECT_EQ(mask, 7);
     for (int row = 0; row < 21; ++row)
         EXPECT_EQ(RowText(grid, row), expected[row]) << "row " << row;
@@ -176,7 +178,7 @@ TEST(SymbolMatrix, Version2RemainderModulesGetNoBitAndOnlyTheMask)
     // They end the walk, which goes down the leftmost column pair and stops above the
     // bottom-left separator (row 17).
     const std::vector<std::pair<int, int>> walkEnd = {{13, 0}, {14, 0}, {14, 1}, {15, 0},
-                                                       {15, 1}, {16, 0}, {16, 1}};
+                                                      {15, 1}, {16, 0}, {16, 1}};
     EXPECT_EQ(light, walkEnd);
     for (int mask = 0; mask < 8; ++mask) {
         const ModuleGrid masked = BuildSymbolMatrixWithMask(ones, 2, QrLevelL, mask);
@@ -204,7 +206,8 @@ TEST(SymbolMatrix, ChosenMasksOfTheExamples)
     };
     for (const MaskChoiceCase& c : cases) {
         int mask = -1;
-        BuildSymbolMatrix(CodewordsOf(c.input, c.version, c.level, c.inputMode), c.version, c.level, &mask);
+        BuildSymbolMatrix(CodewordsOf(c.input, c.version, c.level, c.inputMode), c.version, c.level,
+                          &mask);
         EXPECT_EQ(mask, c.mask) << c.name;
     }
 }

@@ -17,7 +17,10 @@ unsigned PolyRemainder(unsigned value, unsigned generator, int generatorDegree)
     return r;
 }
 
-int Popcount(unsigned v) { return __builtin_popcount(v); }
+int Popcount(unsigned v)
+{
+    return __builtin_popcount(v);
+}
 
 TEST(QrTables, CodewordCountsAgreeForEveryVersionAndLevel)
 {
@@ -49,8 +52,9 @@ TEST(QrTables, CodewordCountsAgreeForEveryVersionAndLevel)
             // Each stronger level keeps fewer data codewords.
             EXPECT_LT(data, previousData);
             previousData = data;
-            if (version > 1)
+            if (version > 1) {
                 EXPECT_GT(data, DataCodewords(level, version - 1));
+            }
         }
     }
 }
@@ -108,12 +112,15 @@ TEST(QrTables, AlignmentCoordinatesFollowTheStandardSpacing)
                 EXPECT_LE(c[1] - c[0], step);
         }
     }
-    const std::vector<std::vector<int>> known = {
-        {2, 6, 18}, {7, 6, 22, 38}, {32, 6, 34, 60, 86, 112, 138}, {36, 6, 24, 50, 76, 102, 128, 154},
-        {40, 6, 30, 58, 86, 114, 142, 170}};
+    const std::vector<std::vector<int>> known = {{2, 6, 18},
+                                                 {7, 6, 22, 38},
+                                                 {32, 6, 34, 60, 86, 112, 138},
+                                                 {36, 6, 24, 50, 76, 102, 128, 154},
+                                                 {40, 6, 30, 58, 86, 114, 142, 170}};
     for (const auto& row : known) {
         const auto c = AlignmentCoordinates(row[0]);
-        EXPECT_EQ(std::vector<int>(c.begin(), c.end()), std::vector<int>(row.begin() + 1, row.end()))
+        EXPECT_EQ(std::vector<int>(c.begin(), c.end()),
+                  std::vector<int>(row.begin() + 1, row.end()))
             << "version " << row[0];
     }
 }

@@ -106,7 +106,8 @@ std::vector<std::string> ZxingRead(const GrayImage& image, bool pure)
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryHarder(!pure);
     hints.setIsPure(pure);
-    const ZXing::ImageView view(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::Lum);
+    const ZXing::ImageView view(image.pixels.data(), image.width, image.height,
+                                ZXing::ImageFormat::Lum);
     std::vector<std::string> found;
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints))
         if (result.isValid())

@@ -11,6 +11,7 @@ inline unsigned TestSeed(const char* testName, unsigned fallback)
     unsigned seed = fallback;
     if (const char* text = std::getenv("QRTOOL_TEST_SEED"))
         seed = unsigned(std::strtoul(text, nullptr, 10));
-    std::cout << testName << ": seed " << seed << " (replay with QRTOOL_TEST_SEED=" << seed << ")\n";
+    std::cout << testName << ": seed " << seed << " (replay with QRTOOL_TEST_SEED=" << seed
+              << ")\n";
     return seed;
 }
