@@ -14,7 +14,8 @@
 namespace {
 
 constexpr int kMaxSymbolsRead = 32;  // symbols read per image, as many as the reader may hold
-constexpr int kMaxTriplesTried = 24; // finder triples tried beyond those libzbar located
+constexpr int kMaxTriplesTried = 96; // finder triples tried beyond what libzbar located; most fail
+                                     // the cheap finder check at once
 
 bool Inside(const PointF quad[4], PointF p)
 {

@@ -46,6 +46,6 @@ struct DecodeResult {
 // are found, and returns their count, or one of the negative DECODE_ERROR_* codes. An image
 // without a readable code gives 0. The pixels are only read during the call.
 //
-// One call at a time: callers serialise (DecodeFrame holds a lock around it).
+// The engine keeps nothing between calls; DecodeFrame still runs one decode at a time.
 std::int32_t DecodeGrayImage(const unsigned char* pixels, int width, int height,
                              DecodeResult* results, int maxResults);

@@ -99,7 +99,11 @@ bool Confirm(const BinaryImage& img, double cx, double cy, int rowTotal, FinderP
     if (!CheckLine(img, x, y, 0, 1, maxRun, v))
         return false;
     const double centerY = y + v.centerOffset;
-    if (!CheckLine(img, x, int(std::floor(centerY)), 1, 1, maxRun, d))
+    // The diagonal check weeds out text and noise, but across modules of one or two pixels
+    // the diagonal is too jagged to keep its ratio: there the module check of the reader
+    // does the weeding.
+    if (h.total + v.total > 14 * 2.5 &&
+        !CheckLine(img, x, int(std::floor(centerY)), 1, 1, maxRun, d))
         return false;
     out.center = {centerX, centerY};
     out.moduleSize = (h.total + v.total) / 14.0;

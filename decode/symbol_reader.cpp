@@ -118,6 +118,11 @@ double DiagonalModule(const BinaryImage& img, PointF from, PointF to)
 
 constexpr std::size_t kMaxVersionTries = 8;
 
+// Nudges of the fourth anchor, in modules, for small symbols that failed to read.
+constexpr int kMaxNudgedVersion = 6;
+constexpr double kNudges[8][2] = {{-0.5, 0},    {0.5, 0},   {0, -0.5},   {0, 0.5},
+                                  {-0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}, {0.5, -0.5}};
+
 // Puts `version` right after position k of the list of versions to try.
 void TryNext(std::vector<int>& versions, std::size_t k, int version)
 {
@@ -160,6 +165,7 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
         if (anchors.size() > 3)
             mappings.emplace_back(fit);
         mappings.emplace_back(affine);
+        bool versionNamed = false;
         for (const auto& mapping : mappings) {
             int named = 0;
             const ReadOutcome outcome = Attempt(image_, mapping, version, out, named);
@@ -168,8 +174,28 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
             if (named != 0) {
                 // The version information outweighs the spacing: try that version next.
                 TryNext(versions, k, named);
+                versionNamed = true;
                 break;
             }
+        }
+        if (versionNamed || version > kMaxNudgedVersion)
+            continue;
+        // Small symbols have at most one point besides the finders to hold the grid, and with
+        // modules of a pixel or two its position is uncertain: nudge it around.
+        const double at = anchors.size() > 3 ? anchors[3].module.x : far;
+        const PointF base = anchors.size() > 3 ? anchors[3].image : fit.Map(far, far);
+        const PointF unitX = fit.Map(at + 1, at) - fit.Map(at, at);
+        const PointF unitY = fit.Map(at, at + 1) - fit.Map(at, at);
+        for (const auto& n : kNudges) {
+            std::vector<Anchor> nudged(anchors.begin(), anchors.begin() + 3);
+            nudged.push_back({{at, at}, base + n[0] * unitX + n[1] * unitY});
+            Perspective p;
+            int named = 0;
+            if (!FitAnchors(nudged, p))
+                continue;
+            const ReadOutcome outcome = Attempt(image_, ModuleMapping(p), version, out, named);
+            if (outcome != ReadOutcome::NotFound)
+                return outcome;
         }
     }
     return ReadOutcome::NotFound;
