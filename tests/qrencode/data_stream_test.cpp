@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"Digits", "01234567", 0, 1, 4, "10 20 0C 56 61 80 EC 11 EC"},
         StreamCase{"HelloWorld", "HELLO WORLD", 0, 1, 3, "20 5B 0B 78 D1 72 DC 4D 43 40 EC 11 EC"},
         StreamCase{"LetterA", "A", 0, 1, 4, "40 14 10 EC 11 EC 11 EC 11"},
+        // Seven digits: two groups of three in 10 bits each and the last digit in 4 bits.
+        StreamCase{"SevenDigits", "1234567", 0, 1, 4, "10 1C 7B 72 1C 00 EC 11 EC"},
         StreamCase{"TwoHanzi", "\xD6\xD0\xCE\xC4", 5, 1, 4, "D1 02 91 7B C8 C0 EC 11 EC"},
         StreamCase{"AbcTwoHanzi", "abc\xD6\xD0\xCE\xC4", 5, 1, 3,
                    "40 76 16 26 3D 6D 0C EC 40 EC 11 EC 11"}),
