@@ -188,8 +188,9 @@ TEST(ResultText, RandomRecordsStayWithinTheBufferAndWholeCharacters)
         const QByteArray text =
             BuildResultText(records.get(), static_cast<int>(data.size()), encoding);
         ASSERT_LE(text.size(), kResultTextBytes - 1) << "round " << round;
-        if (encoding != kOutputAsIs)
+        if (encoding != kOutputAsIs) {
             EXPECT_FALSE(FromGbk(text).contains(QChar::ReplacementCharacter)) << "round " << round;
+        }
         EXPECT_FALSE(text.endsWith('\r')) << "round " << round;
         EXPECT_TRUE(text.startsWith(ToGbk(QStringLiteral("解码信息 1 :\r\n"))))
             << "round " << round;
