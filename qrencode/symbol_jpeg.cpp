@@ -1,5 +1,6 @@
 #include "qrencode/symbol_jpeg.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csetjmp>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <jpeglib.h>
+
+#include <jerror.h>
 
 #include "qrencode/qr_tables.h"
 
@@ -90,11 +93,56 @@ struct RowSource {
     std::uint8_t* rowBuffer = nullptr; // side bytes, for the widened rows
 };
 
-// Where the compressed bytes go.
+// Compressed bytes straight into a caller's vector, which keeps its capacity between calls.
+struct VectorDestination {
+    jpeg_destination_mgr base;
+    std::vector<std::uint8_t>* out;
+};
+
+constexpr std::size_t kFirstOutputBytes = 16384;
+
+// Grows the vector to `bytes`; false when memory is exhausted (no exception may cross libjpeg).
+bool GrowTo(VectorDestination& d, std::size_t bytes)
+{
+    try {
+        d.out->resize(bytes);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void StartVector(j_compress_ptr cinfo)
+{
+    auto& d = *reinterpret_cast<VectorDestination*>(cinfo->dest);
+    const std::size_t start = std::max(d.out->capacity(), kFirstOutputBytes);
+    if (!GrowTo(d, start))
+        ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    d.base.next_output_byte = d.out->data();
+    d.base.free_in_buffer = d.out->size();
+}
+
+boolean GrowVector(j_compress_ptr cinfo)
+{
+    auto& d = *reinterpret_cast<VectorDestination*>(cinfo->dest);
+    const std::size_t used = d.out->size(); // libjpeg calls this only when the buffer is full
+    if (!GrowTo(d, 2 * used))
+        ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    d.base.next_output_byte = d.out->data() + used;
+    d.base.free_in_buffer = d.out->size() - used;
+    return TRUE;
+}
+
+void FinishVector(j_compress_ptr cinfo)
+{
+    auto& d = *reinterpret_cast<VectorDestination*>(cinfo->dest);
+    d.out->resize(d.out->size() - d.base.free_in_buffer);
+}
+
+// Where the compressed bytes go: a stdio file, or a vector.
 struct Destination {
-    std::FILE* file = nullptr;       // or
-    unsigned char* memory = nullptr; // set by libjpeg's memory destination
-    unsigned long memorySize = 0;
+    std::FILE* file = nullptr;
+    std::vector<std::uint8_t>* memory = nullptr;
 };
 
 // Compresses side x side pixels. Plain C-style on purpose: no object with a destructor lives in
@@ -111,10 +159,16 @@ bool Compress(const RowSource& source, int side, Destination& destination)
         return false;
     }
     jpeg_create_compress(&cinfo);
-    if (destination.file)
+    VectorDestination vector;
+    if (destination.file) {
         jpeg_stdio_dest(&cinfo, destination.file);
-    else
-        jpeg_mem_dest(&cinfo, &destination.memory, &destination.memorySize);
+    } else {
+        vector.base.init_destination = StartVector;
+        vector.base.empty_output_buffer = GrowVector;
+        vector.base.term_destination = FinishVector;
+        vector.out = destination.memory;
+        cinfo.dest = &vector.base;
+    }
     cinfo.image_width = JDIMENSION(side);
     cinfo.image_height = JDIMENSION(side);
     cinfo.input_components = 1;
@@ -209,10 +263,10 @@ bool CompressGrayJpeg(const std::uint8_t* pixels, int side, std::vector<std::uin
     RowSource source;
     source.raster = pixels;
     Destination destination;
+    destination.memory = &jpeg;
     const bool ok = Compress(source, side, destination);
-    if (ok)
-        jpeg.assign(destination.memory, destination.memory + destination.memorySize);
-    std::free(destination.memory);
+    if (!ok)
+        jpeg.clear();
     return ok;
 }
 
@@ -223,10 +277,10 @@ int WriteSymbolJpegToMemory(const QrSymbol* symbol, int moduleSize, std::vector<
         return 0;
     QrImageSide = SymbolImageSide(symbol->width, moduleSize);
     Destination destination;
+    destination.memory = &jpeg;
     const bool ok = CompressSymbol(*symbol, moduleSize, destination);
-    if (ok)
-        jpeg.assign(destination.memory, destination.memory + destination.memorySize);
-    std::free(destination.memory);
+    if (!ok)
+        jpeg.clear();
     return ok ? 1 : 0;
 }
 
