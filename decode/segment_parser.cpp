@@ -151,6 +151,9 @@ bool ReadHanzi(BitReader& in, unsigned count, std::string& out)
         return false;
     for (unsigned i = 0; i < count; ++i) {
         const unsigned v = in.Read(13);
+        // A remainder of 95 would give a second byte of 0x100: no byte, no GB 2312 code.
+        if (v % 96 == 95)
+            return false;
         const unsigned high = v / 96;
         out += char(high < 10 ? high + 0xA1 : high + 0xA6);
         out += char(v % 96 + 0xA1);

@@ -1,0 +1,86 @@
+// The segment parser on its own: count indicator widths of the three version classes, the end
+// of the data without a terminator, and the structured-append header.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decode/segment_parser.h"
+#include "qrencode/data_stream.h"
+#include "tests/decode/gray_image.h"
+
+namespace {
+
+struct ParserCase {
+    const char* name;
+    int version;
+    std::vector<std::pair<unsigned, int>> fields; // (value, bits), in order
+    const char* expectedHex;                      // nullptr: unreadable
+};
+
+std::vector<std::uint8_t> Pack(const std::vector<std::pair<unsigned, int>>& fields)
+{
+    BitStream bits;
+    for (const auto& [value, width] : fields)
+        bits.Append(value, width);
+    return bits.Bytes();
+}
+
+class SegmentParser : public testing::TestWithParam<ParserCase> {};
+
+TEST_P(SegmentParser, ReadsTheBytesOfEachMode)
+{
+    const ParserCase& c = GetParam();
+    ParsedSymbolData out;
+    const bool readable = ParseSegments(Pack(c.fields), c.version, out);
+    if (!c.expectedHex) {
+        EXPECT_FALSE(readable);
+        return;
+    }
+    ASSERT_TRUE(readable);
+    EXPECT_EQ(Hex(out.bytes), c.expectedHex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SegmentParser,
+    testing::Values(
+        // Kanji counts are 8, 10 and 12 bits wide; one character 0x935F.
+        ParserCase{"kanji_class1", 9, {{0x8, 4}, {1, 8}, {3487, 13}}, "935F"},
+        ParserCase{"kanji_class2", 10, {{0x8, 4}, {1, 10}, {3487, 13}}, "935F"},
+        ParserCase{"kanji_class3", 27, {{0x8, 4}, {1, 12}, {3487, 13}}, "935F"},
+        // Upper Shift JIS range: 0xE4AA.
+        ParserCase{"kanji_upper_range", 1, {{0x8, 4}, {1, 8}, {6826, 13}}, "E4AA"},
+        // Hanzi: subset 4 bits, count 8 / 10 / 12; both lead-byte ranges (A1.. and B0..).
+        ParserCase{
+            "hanzi_class2", 26, {{0xD, 4}, {1, 4}, {2, 10}, {4655, 13}, {0, 13}}, "D6D0A1A1"},
+        ParserCase{"hanzi_class3", 40, {{0xD, 4}, {1, 4}, {1, 12}, {958, 13}}, "AAFF"},
+        // A remainder of 95 would need a second byte of 0x100.
+        ParserCase{"hanzi_second_byte_overflow", 1, {{0xD, 4}, {1, 4}, {1, 8}, {959, 13}}, nullptr},
+        ParserCase{"numeric_class3", 27, {{0x1, 4}, {2, 14}, {42, 7}}, "3432"},
+        ParserCase{"alphanumeric_class2", 10, {{0x2, 4}, {1, 11}, {44, 6}}, "3A"},
+        ParserCase{"byte_class2", 10, {{0x4, 4}, {2, 16}, {0x00, 8}, {0xFF, 8}}, "00FF"},
+        // Fewer than four bits left: the data ends without a terminator.
+        ParserCase{"no_room_for_terminator", 1, {{0x4, 4}, {1, 8}, {0x41, 8}, {0, 4}}, "41"},
+        ParserCase{
+            "terminator_then_garbage", 1, {{0x4, 4}, {1, 8}, {0x41, 8}, {0, 4}, {0x6, 4}}, "41"},
+        ParserCase{"alphanumeric_pair_out_of_range", 1, {{0x2, 4}, {2, 9}, {2025, 11}}, nullptr},
+        ParserCase{"alphanumeric_single_out_of_range", 1, {{0x2, 4}, {1, 9}, {45, 6}}, nullptr},
+        ParserCase{"count_cut_short", 1, {{0x1, 4}, {1, 3}}, nullptr}),
+    [](const testing::TestParamInfo<ParserCase>& info) { return std::string(info.param.name); });
+
+TEST(SegmentParserGroup, ReadsTheStructuredAppendHeader)
+{
+    ParsedSymbolData out;
+    ASSERT_TRUE(ParseSegments(
+        Pack({{0x3, 4}, {2, 4}, {3, 4}, {0xA5, 8}, {0x4, 4}, {1, 8}, {'x', 8}}), 1, out));
+    EXPECT_TRUE(out.group.present);
+    EXPECT_EQ(out.group.index, 2);
+    EXPECT_EQ(out.group.count, 4);
+    EXPECT_EQ(out.group.parity, 0xA5);
+    EXPECT_EQ(out.bytes, "x");
+    // An index beyond the group size cannot belong to any group.
+    EXPECT_FALSE(ParseSegments(Pack({{0x3, 4}, {4, 4}, {3, 4}, {0, 8}}), 1, out));
+}
+
+} // namespace
