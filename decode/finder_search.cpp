@@ -111,6 +111,30 @@ bool Confirm(const BinaryImage& img, double cx, double cy, int rowTotal, FinderP
     return true;
 }
 
+// Sharpens a centre found from whole-pixel runs to the centroid of the dark core (three by
+// three modules). The window reaches 1.5 modules from the centre along the axes, so whatever the
+// turn of the symbol it holds only the core and the light ring around it.
+void CentreOnCore(const BinaryImage& img, FinderPattern& f)
+{
+    const double half = 1.5 * f.moduleSize;
+    const int x0 = std::max(0, int(std::floor(f.center.x - half)));
+    const int x1 = std::min(img.width() - 1, int(std::floor(f.center.x + half)));
+    const int y0 = std::max(0, int(std::floor(f.center.y - half)));
+    const int y1 = std::min(img.height() - 1, int(std::floor(f.center.y + half)));
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (img.dark(x, y))
+                sx += x + 0.5, sy += y + 0.5, ++n;
+    if (n == 0)
+        return;
+    const PointF c = {sx / n, sy / n};
+    // Only a small correction is plausible; a large one means the window caught something else.
+    if (Distance(c, f.center) <= f.moduleSize * 0.75)
+        f.center = c;
+}
+
 void Merge(std::vector<FinderPattern>& found, const FinderPattern& p)
 {
     for (auto& f : found) {
@@ -177,6 +201,8 @@ done:
         [](const FinderPattern& a, const FinderPattern& b) { return a.hits > b.hits; });
     if (found.size() > std::size_t(maxPatterns))
         found.resize(std::size_t(maxPatterns));
+    for (auto& f : found)
+        CentreOnCore(image, f);
     return found;
 }
 
@@ -195,8 +221,10 @@ bool RefineFinderCenter(const BinaryImage& image, PointF guess, double moduleSiz
         const double x = guess.x + o[0] * step, y = guess.y + o[1] * step;
         if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
             continue;
-        if (Confirm(image, x, y, total, out))
+        if (Confirm(image, x, y, total, out)) {
+            CentreOnCore(image, out);
             return true;
+        }
     }
     return false;
 }
