@@ -3,6 +3,7 @@
 // reads correctly. Run by hand; nothing here asserts a time.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -78,6 +79,27 @@ void PerCall(benchmark::State& state, Reader read, int width, int height, bool w
         benchmark::DoNotOptimize(texts);
     }
     state.counters["found"] = double(found);
+}
+
+// Ours and bare libzbar timed alternately on the same frame, so that both see the same load
+// on a shared machine; the ratio of the fastest calls of each is the figure to read.
+void AlternatingRatio(benchmark::State& state, int width, int height, bool withCode)
+{
+    const GrayImage frame = MakeCameraFrame(width, height, withCode, 11);
+    using Clock = std::chrono::steady_clock;
+    auto time = [&](Reader read) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(read(frame));
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    double ours = 1e9, zbar = 1e9;
+    for (auto _ : state) {
+        ours = std::min(ours, time(ReadOurs));
+        zbar = std::min(zbar, time(ReadZbar));
+    }
+    state.counters["ours_ms"] = ours;
+    state.counters["zbar_ms"] = zbar;
+    state.counters["ours_per_zbar"] = ours / zbar;
 }
 
 // Symbols read correctly: each expected text counts once.
@@ -156,6 +178,14 @@ void Register()
                                         })
                     ->ReportAggregatesOnly(true);
             }
+    for (const Size s : {Size{640, 480}, Size{1280, 1024}})
+        for (const bool code : {true, false}) {
+            const std::string label = std::string("alternating/") + std::to_string(s.width) + "x" +
+                                      std::to_string(s.height) + (code ? "/one_code" : "/no_code");
+            benchmark::RegisterBenchmark(label.c_str(), AlternatingRatio, s.width, s.height, code)
+                ->Iterations(30)
+                ->Unit(benchmark::kMillisecond);
+        }
     benchmark::RegisterBenchmark("synthetic_set", SyntheticSet)
         ->Arg(270)
         ->Iterations(1)
