@@ -50,6 +50,11 @@ bool Perspective::FromQuads(const PointF src[4], const PointF dst[4], Perspectiv
         r1[0] = x, r1[1] = y, r1[2] = 1, r1[6] = -u * x, r1[7] = -u * y, r1[8] = u;
         r2[3] = x, r2[4] = y, r2[5] = 1, r2[6] = -v * x, r2[7] = -v * y, r2[8] = v;
     }
+    return FromSystem(a, out);
+}
+
+bool Perspective::FromSystem(double a[8][9], Perspective& out)
+{
     double h[8];
     if (!Solve8(a, h))
         return false;
@@ -79,16 +84,7 @@ bool Perspective::Fit(const PointF* src, const PointF* dst, int n, Perspective& 
             for (int k = 0; k < 9; ++k)
                 a[j][k] += r1[j] * r1[k] + r2[j] * r2[k];
     }
-    double h[8];
-    if (!Solve8(a, h))
-        return false;
-    for (int i = 0; i < 8; ++i) {
-        if (!std::isfinite(h[i]))
-            return false;
-        out.m_[i] = h[i];
-    }
-    out.m_[8] = 1;
-    return true;
+    return FromSystem(a, out);
 }
 
 PointF Perspective::Map(double x, double y) const

@@ -36,5 +36,8 @@ public:
     PointF Map(double x, double y) const;
 
 private:
+    // Solves the eight-unknown system (augmented rows) into out; false when it is singular.
+    static bool FromSystem(double a[8][9], Perspective& out);
+
     double m_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
