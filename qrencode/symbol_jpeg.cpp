@@ -293,16 +293,21 @@ int WriteSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path)
         return 0;
     QrImageSide = SymbolImageSide(symbol->width, moduleSize);
 
-    // Write beside the target and rename over it only when complete, so that a failure leaves
-    // neither a partial file nor a damaged old one.
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(target, temporary);
+    // A new file is written in place and removed again if anything fails. An existing one is
+    // replaced through a temporary file beside it, renamed over it only when complete. Either
+    // way a failure leaves neither a partial file nor a damaged old one; the common case of a
+    // fresh file costs no rename.
+    std::string written = target;
+    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool replacing = fd < 0 && errno == EEXIST;
+    if (replacing)
+        fd = CreateTemporaryBeside(target, written);
     if (fd < 0)
         return 0;
     std::FILE* file = fdopen(fd, "wb");
     if (!file) {
         close(fd);
-        unlink(temporary.c_str());
+        unlink(written.c_str());
         return 0;
     }
     Destination destination;
@@ -310,10 +315,10 @@ int WriteSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path)
     bool ok = CompressSymbol(*symbol, moduleSize, destination);
     ok = (std::fflush(file) == 0) && !std::ferror(file) && ok;
     ok = (std::fclose(file) == 0) && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (ok && replacing)
+        ok = std::rename(written.c_str(), target.c_str()) == 0;
     if (!ok)
-        unlink(temporary.c_str());
+        unlink(written.c_str());
     return ok ? 1 : 0;
 }
 

@@ -1,6 +1,8 @@
 // A batch of 100 lines of 20 ASCII bytes at module size 5, run end to end through the batch
 // page, against the floor: 100 bare libjpeg compressions of rasters of the same size and
-// content, each written to its file.
+// content, each written to its file. Argument 0 writes over the files of the previous run (the
+// page then replaces each through a temporary file); 1 writes fresh files into an emptied folder,
+// as a first batch into a folder does. Both contenders get the same treatment.
 
 #include "pages/generate/bat_make.h"
 #include "platform/message.h"
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -41,6 +44,18 @@ QStringList BatchLines()
     return lines;
 }
 
+// Empties the folder between runs, outside the timing, when fresh files are measured.
+void PrepareFolder(benchmark::State& state, const QTemporaryDir& folder)
+{
+    if (state.range(0) == 0)
+        return;
+    state.PauseTiming();
+    QDir dir(folder.path());
+    for (const QString& name : dir.entryList(QDir::Files))
+        dir.remove(name);
+    state.ResumeTiming();
+}
+
 template <class Control> Control* ById(QWidget* page, int id)
 {
     return page->findChild<Control*>(QString::number(id));
@@ -57,8 +72,10 @@ void PageBatch(benchmark::State& state)
     SetMessageSink([&messages](QWidget*, const QString&, MessageIcon) { ++messages; });
     QPushButton* run = ById<QPushButton>(&page, CBatMake::kRunButtonId);
 
-    for (auto _ : state)
+    for (auto _ : state) {
+        PrepareFolder(state, folder);
         run->click();
+    }
 
     SetMessageSink(nullptr);
     // Exactly the closing message per batch, so no line failed.
@@ -66,7 +83,7 @@ void PageBatch(benchmark::State& state)
         state.SkipWithError("the batch reported a failure");
     state.SetItemsProcessed(state.iterations() * kLines);
 }
-BENCHMARK(PageBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One raster compressed by libjpeg as the generator does: 8-bit gray, quality 98, baseline.
 bool CompressToFile(const std::vector<std::uint8_t>& pixels, int side, const std::string& path)
@@ -120,6 +137,7 @@ void FloorCompressAndWrite(benchmark::State& state)
         paths.push_back(folder.filePath(QStringLiteral("floor%1.jpg").arg(number)).toStdString());
 
     for (auto _ : state) {
+        PrepareFolder(state, folder);
         for (int index = 0; index < kLines; ++index)
             if (!CompressToFile(rasters[size_t(index)], side, paths[size_t(index)]))
                 state.SkipWithError("write failed");
@@ -127,7 +145,7 @@ void FloorCompressAndWrite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLines);
     state.counters["side"] = side;
 }
-BENCHMARK(FloorCompressAndWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorCompressAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

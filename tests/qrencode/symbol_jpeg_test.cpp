@@ -227,6 +227,20 @@ TEST(SymbolJpeg, FailedWriteKeepsTheOldFileAndTheProcessRuns)
     EXPECT_EQ(WriteSymbolJpeg(symbol.get(), 10, path.c_str()), 1);
 }
 
+TEST(SymbolJpeg, FailedWriteOfANewFileLeavesNoFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("fresh.jpg");
+    SymbolPtr symbol = EncodedSymbol(10);
+    int result = -1;
+    {
+        FileSizeLimit limit(2000);
+        result = WriteSymbolJpeg(symbol.get(), 10, path.c_str());
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(dir.names().empty());
+}
+
 TEST(SymbolJpeg, BadRecordsAndModuleSizesAreRefused)
 {
     TempDir dir;
