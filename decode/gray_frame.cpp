@@ -13,6 +13,35 @@ unsigned Expand5(unsigned v)
     return (v << 3) | (v >> 2);
 }
 
+// The three products of the gray formula for every byte value, computed once. Looking them up
+// gives bit-for-bit the doubles that the multiplications give, so the sums and the truncation,
+// done in the same order, give the same gray values at a fraction of the cost per pixel.
+struct ChannelProducts {
+    double blue[256];
+    double green[256];
+    double red[256];
+
+    ChannelProducts()
+    {
+        for (unsigned v = 0; v < 256; ++v) {
+            blue[v] = v * 0.114;
+            green[v] = v * 0.587;
+            red[v] = v * 0.299;
+        }
+    }
+
+    unsigned char gray(unsigned b, unsigned g, unsigned r) const
+    {
+        return static_cast<unsigned char>((green[g] + red[r]) + blue[b]);
+    }
+};
+
+const ChannelProducts& Products()
+{
+    static const ChannelProducts products;
+    return products;
+}
+
 } // namespace
 
 bool PrepareGrayFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
@@ -54,9 +83,10 @@ bool PrepareGrayFrame(const unsigned char* pixels, std::size_t byteCount, int wi
                 dst[x] = GrayOf(Expand5(v & 31), Expand5((v >> 5) & 31), Expand5((v >> 10) & 31));
             }
         } else {
+            const ChannelProducts& products = Products();
             for (int x = 0; x < width; ++x) {
                 const unsigned char* p = src + std::size_t(x) * bytesPerPixel;
-                dst[x] = GrayOf(p[0], p[1], p[2]);
+                dst[x] = products.gray(p[0], p[1], p[2]);
             }
         }
         for (int x = width; x < stride; ++x)

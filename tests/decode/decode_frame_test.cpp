@@ -109,6 +109,34 @@ TEST(GrayFrame, FormulaIsTruncatedInDoublePrecision)
     }
 }
 
+TEST(GrayFrame, EveryColourMatchesTheFormulaWrittenOut)
+{
+    // One 4096 x 4096 frame holds each of the 2^24 colours once.
+    constexpr int kSide = 4096;
+    std::vector<unsigned char> frame(std::size_t(kSide) * kSide * 3);
+    for (std::size_t colour = 0; colour < std::size_t(kSide) * kSide; ++colour) {
+        frame[3 * colour] = static_cast<unsigned char>(colour);
+        frame[3 * colour + 1] = static_cast<unsigned char>(colour >> 8);
+        frame[3 * colour + 2] = static_cast<unsigned char>(colour >> 16);
+    }
+    GrayFrame gray;
+    ASSERT_TRUE(PrepareGrayFrame(frame.data(), frame.size(), kSide, kSide, 24, gray));
+    int mismatches = 0;
+    for (int row = 0; row < kSide && mismatches < 5; ++row) {
+        // Storage row r comes out as picture row kSide - 1 - r.
+        const unsigned char* out = gray.pixels.data() + std::size_t(kSide - 1 - row) * kSide;
+        for (int x = 0; x < kSide; ++x) {
+            const unsigned char* p = &frame[(std::size_t(row) * kSide + x) * 3];
+            const auto expected =
+                static_cast<unsigned char>((p[1] * 0.587 + p[2] * 0.299) + p[0] * 0.114);
+            if (out[x] != expected && ++mismatches <= 5) {
+                ADD_FAILURE() << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << " gave "
+                              << int(out[x]) << ", expected " << int(expected);
+            }
+        }
+    }
+}
+
 TEST(GrayFrame, StrideRoundsUpAndPaddingRepeatsTheRowEdge)
 {
     for (const int width : {1, 2, 3, 4, 5, 641, 1278}) {
