@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test the program (sudo when not root).
+# Installs the Debian packages that are missing (sudo when not root).
+#   bash tests/install_deps.sh           what building, running and testing the program needs
+#   bash tests/install_deps.sh runtime   only what building and running the program needs
 set -euo pipefail
-packages=(
+
+# Building and running the program.
+runtime=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-translations-l10n
+  qt6-base-dev qt6-multimedia-dev qt6-translations-l10n qt6-image-formats-plugins qt6-wayland
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  libzbar-dev libjpeg62-turbo-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev
-  xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei
+  libzbar-dev libjpeg62-turbo-dev fonts-wqy-microhei
 )
+# Tests, benchmarks and packaging checks.
+testing=(
+  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev
+  xvfb xauth x11-utils xdotool xclip imagemagick openbox
+  desktop-file-utils appstream dpkg-dev file
+)
+
+packages=("${runtime[@]}")
+[ "${1:-}" = runtime ] || packages+=("${testing[@]}")
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
