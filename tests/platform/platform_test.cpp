@@ -77,10 +77,14 @@ void PlatformTest::lineBreaksBecomeCrLf_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("lf") << "a\nb" << "a\r\nb";
-    QTest::newRow("crlf stays") << "a\r\nb" << "a\r\nb";
-    QTest::newRow("lone cr") << "a\rb" << "a\r\nb";
-    QTest::newRow("empty lines") << "\n\n" << "\r\n\r\n";
+    QTest::newRow("lf") << "a\nb"
+                        << "a\r\nb";
+    QTest::newRow("crlf stays") << "a\r\nb"
+                                << "a\r\nb";
+    QTest::newRow("lone cr") << "a\rb"
+                             << "a\r\nb";
+    QTest::newRow("empty lines") << "\n\n"
+                                 << "\r\n\r\n";
 }
 
 void PlatformTest::lineBreaksBecomeCrLf()
@@ -150,10 +154,13 @@ void PlatformTest::addressBoxRejectsOctetsAbove255()
 void PlatformTest::atomicWriteReplacesTheFile()
 {
     QTemporaryDir dir;
-    const QString path = dir.path() + "/file.bin";
-    QVERIFY(WriteFileAtomically(path, QByteArray(100, 'a')));
-    QVERIFY(WriteFileAtomically(path, "short"));
-    QFile file(path);
+    const std::string path = QFile::encodeName(dir.path() + "/file.bin").toStdString();
+    const QByteArray first(100, 'a');
+    QCOMPARE(WriteFileAtomically(path, {{first.constData(), std::size_t(first.size())}},
+                                 FileRole::WorkingFile),
+             0);
+    QCOMPARE(WriteFileAtomically(path, {{"short", 5}}, FileRole::WorkingFile), 0);
+    QFile file(dir.path() + "/file.bin");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("short"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"file.bin"});
@@ -162,7 +169,8 @@ void PlatformTest::atomicWriteReplacesTheFile()
 void PlatformTest::atomicWriteIntoMissingFolderFails()
 {
     QTemporaryDir dir;
-    QVERIFY(!WriteFileAtomically(dir.path() + "/missing/file.bin", "x"));
+    const std::string path = QFile::encodeName(dir.path() + "/missing/file.bin").toStdString();
+    QVERIFY(WriteFileAtomically(path, {{"x", 1}}, FileRole::WorkingFile) != 0);
 }
 
 QTEST_MAIN(PlatformTest)
