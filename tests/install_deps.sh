@@ -14,7 +14,6 @@ runtime=(
 # Tests, benchmarks and packaging checks.
 testing=(
   libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   xvfb xauth x11-utils xdotool xclip imagemagick openbox
   desktop-file-utils appstream dpkg-dev file
 )
