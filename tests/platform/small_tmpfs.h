@@ -43,6 +43,13 @@ public:
     SmallTmpfs& operator=(const SmallTmpfs&) = delete;
 
     bool ok() const { return mounted_; }
+
+    // Remounts the filesystem read-only: writes fail with EROFS, also for root.
+    bool makeReadOnly()
+    {
+        return mounted_ &&
+               ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     const std::string& reason() const { return reason_; }
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
