@@ -36,3 +36,17 @@ int WriteFileAtomically(const std::string& path, std::initializer_list<ByteRange
 // file is opened without following a symbolic link and without waiting on a FIFO; anything but
 // a plain file fails with ELOOP or EEXIST. Returns 0 and fills bytes, or the errno value.
 int ReadWorkingFile(const std::string& path, std::size_t maxBytes, std::string& bytes);
+
+#ifdef QT_CORE_LIB
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// The same for Qt callers with one block of bytes: true when the file now holds them.
+inline bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
+                                FileRole role = FileRole::WorkingFile)
+{
+    return WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                               {{bytes.constData(), std::size_t(bytes.size())}}, role) == 0;
+}
+#endif

@@ -66,9 +66,7 @@ bool CopyFileOver(const QString& from, const QString& to)
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
         return false;
-    return WriteFileAtomically(QFile::encodeName(to).toStdString(),
-                               {{bytes.constData(), std::size_t(bytes.size())}},
-                               FileRole::UserFile) == 0;
+    return WriteFileAtomically(to, bytes, FileRole::UserFile);
 }
 
 } // namespace

@@ -82,10 +82,5 @@ int LoadSettings()
 int SaveSettings()
 {
     // Written aside and renamed into place, so a failed save never truncates the stored file.
-    const QByteArray bytes = SerializeSettings(CurrentSettings());
-    return WriteFileAtomically(QFile::encodeName(SettingsPath()).toStdString(),
-                               {{bytes.constData(), std::size_t(bytes.size())}},
-                               FileRole::WorkingFile) == 0
-               ? 1
-               : -1;
+    return WriteFileAtomically(SettingsPath(), SerializeSettings(CurrentSettings())) ? 1 : -1;
 }

@@ -236,13 +236,10 @@ void PlatformTest::addressBoxTakesKeystrokesLikeADesktopBox()
 void PlatformTest::atomicWriteReplacesTheFile()
 {
     QTemporaryDir dir;
-    const std::string path = QFile::encodeName(dir.path() + "/file.bin").toStdString();
-    const QByteArray first(100, 'a');
-    QCOMPARE(WriteFileAtomically(path, {{first.constData(), std::size_t(first.size())}},
-                                 FileRole::WorkingFile),
-             0);
-    QCOMPARE(WriteFileAtomically(path, {{"short", 5}}, FileRole::WorkingFile), 0);
-    QFile file(dir.path() + "/file.bin");
+    const QString path = dir.path() + "/file.bin";
+    QVERIFY(WriteFileAtomically(path, QByteArray(100, 'a')));
+    QVERIFY(WriteFileAtomically(path, "short"));
+    QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("short"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"file.bin"});
@@ -251,8 +248,7 @@ void PlatformTest::atomicWriteReplacesTheFile()
 void PlatformTest::atomicWriteIntoMissingFolderFails()
 {
     QTemporaryDir dir;
-    const std::string path = QFile::encodeName(dir.path() + "/missing/file.bin").toStdString();
-    QVERIFY(WriteFileAtomically(path, {{"x", 1}}, FileRole::WorkingFile) != 0);
+    QVERIFY(!WriteFileAtomically(dir.path() + "/missing/file.bin", "x"));
 }
 
 QTEST_MAIN(PlatformTest)
