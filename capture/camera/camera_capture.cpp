@@ -9,12 +9,66 @@
 
 CCameraCapture::CCameraCapture() : CCameraCapture(std::make_unique<QtCameraSource>()) {}
 
-CCameraCapture::CCameraCapture(std::unique_ptr<FrameSource> source) : source_(std::move(source)) {}
+namespace {
+
+// How often a running preview's frame count is looked at.
+constexpr std::chrono::milliseconds kWatchPeriod{250};
+
+} // namespace
+
+CCameraCapture::CCameraCapture(std::unique_ptr<FrameSource> source) : source_(std::move(source))
+{
+    watchTimer_.setInterval(kWatchPeriod);
+    QObject::connect(&watchTimer_, &QTimer::timeout, &watchTimer_, [this] { watch(); });
+    source_->setEvents({
+        [this] {
+            if (devicesChanged_)
+                devicesChanged_();
+        },
+        [this](const QString& detail) { onFailure(detail); },
+        [this] {
+            if (previewing_)
+                giveUp(Trouble::DeviceGone, {});
+        },
+    });
+}
 
 CCameraCapture::~CCameraCapture()
 {
+    watchTimer_.stop();
     // The source stops delivering before the worker (declared after it) is torn down.
     source_->stop();
+    source_->setEvents({});
+}
+
+void CCameraCapture::setDevicesChangedHandler(std::function<void()> handler)
+{
+    devicesChanged_ = std::move(handler);
+}
+
+void CCameraCapture::setFramePatience(std::chrono::milliseconds patience)
+{
+    watchdog_.setPatience(patience);
+}
+
+QString NoFramesMessage()
+{
+    return QStringLiteral("摄像头没有送来画面，预览已停止。\r\n"
+                          "请确认摄像头没有被其他程序占用，然后重新勾选 启动预览；"
+                          "仍不行时请重新插拔摄像头或选择其他视频设备。");
+}
+
+QString CameraErrorMessage(const QString& detail)
+{
+    return QStringLiteral("摄像头出错，预览已停止（%1）。\r\n"
+                          "请重新插拔摄像头或选择其他视频设备，然后重新勾选 启动预览。")
+        .arg(detail.isEmpty() ? QStringLiteral("未知错误") : detail);
+}
+
+QString CameraGoneMessage()
+{
+    return QStringLiteral("摄像头已断开，预览已停止。\r\n"
+                          "请重新连接摄像头或选择其他视频设备，然后重新勾选 启动预览。");
 }
 
 int CCameraCapture::ListDevices(QComboBox* combo)
@@ -70,13 +124,70 @@ int CCameraCapture::StartPreview(int deviceIndex, QWidget* owner)
     const QString message = PreviewFailureMessage(status);
     if (!message.isEmpty())
         ShowMessage(owner, message, MessageIcon::Error);
+    previewing_ = status == SourceStatus::Running;
+    if (previewing_) {
+        watchdog_.started(PreviewWatchdog::Clock::now(), source_->framesArrived());
+        watchTimer_.start();
+    }
     return static_cast<int>(status);
 }
 
 int CCameraCapture::StopPreview()
 {
+    previewing_ = false;
+    watchTimer_.stop();
     source_->stop();
     return 1;
+}
+
+void CCameraCapture::watch()
+{
+    if (previewing_)
+        act(watchdog_.check(PreviewWatchdog::Clock::now(), source_->framesArrived()),
+            Trouble::NoFrames, {});
+}
+
+void CCameraCapture::onFailure(const QString& detail)
+{
+    if (previewing_)
+        act(watchdog_.failed(), Trouble::CameraError, detail);
+}
+
+void CCameraCapture::act(PreviewWatchdog::Action action, Trouble trouble, const QString& detail)
+{
+    switch (action) {
+    case PreviewWatchdog::Action::None:
+        return;
+    case PreviewWatchdog::Action::Restart:
+        if (source_->restart() == SourceStatus::Running) {
+            watchdog_.restarted(PreviewWatchdog::Clock::now(), source_->framesArrived());
+            return;
+        }
+        giveUp(trouble, detail);
+        return;
+    case PreviewWatchdog::Action::GiveUp:
+        giveUp(trouble, detail);
+        return;
+    }
+}
+
+void CCameraCapture::giveUp(Trouble trouble, const QString& detail)
+{
+    StopPreview();
+    QString message;
+    switch (trouble) {
+    case Trouble::NoFrames:
+        message = NoFramesMessage();
+        break;
+    case Trouble::CameraError:
+        message = CameraErrorMessage(detail);
+        break;
+    case Trouble::DeviceGone:
+        message = CameraGoneMessage();
+        break;
+    }
+    if (previewLost_)
+        previewLost_(message);
 }
 
 void CCameraCapture::RequestGrab(int value)

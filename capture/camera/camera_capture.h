@@ -2,7 +2,12 @@
 
 #include "capture/camera/frame_grab_worker.h"
 #include "capture/camera/frame_source.h"
+#include "capture/camera/preview_watchdog.h"
 
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -11,6 +16,10 @@ class QWidget;
 // The decode page's camera: lists the video devices, runs one device's live picture inside a
 // widget of the page and, on request, writes the next frame to AppDir + "/ph.bmp" and decodes
 // it on a worker thread (NOTIFY_FRAME_SAVED, then NOTIFY_NO_RESULT or NOTIFY_RESULTS).
+//
+// A running preview is watched: when no frame arrives for a while or the camera reports an
+// error, the camera is restarted once; when that does not help, or the device is unplugged,
+// the preview is stopped and the owner is told why (PreviewLostHandler).
 class CCameraCapture {
 public:
     // The real camera (Qt Multimedia).
@@ -37,14 +46,43 @@ public:
     // Nonzero asks for the next frame to be written and decoded.
     void RequestGrab(int value);
 
+    // Called on the window thread after the camera has stopped a running preview by itself,
+    // with the text that tells the user what happened and what to try.
+    using PreviewLostHandler = std::function<void(const QString& message)>;
+    void setPreviewLostHandler(PreviewLostHandler handler) { previewLost_ = std::move(handler); }
+    // Called on the window thread when a camera was plugged in or removed.
+    void setDevicesChangedHandler(std::function<void()> handler);
+
+    // How long a running preview may go without a frame before it is restarted (and, after
+    // a restart, given up).
+    static constexpr std::chrono::milliseconds kFramePatience{4000};
+    void setFramePatience(std::chrono::milliseconds patience);
+
     FrameSource& source() { return *source_; }
     // Blocks until no grab is running (for tests and shutdown).
     void waitForGrab() { worker_.waitIdle(); }
 
 private:
+    enum class Trouble { NoFrames, CameraError, DeviceGone };
+
+    void watch();
+    void onFailure(const QString& detail);
+    void act(PreviewWatchdog::Action action, Trouble trouble, const QString& detail);
+    void giveUp(Trouble trouble, const QString& detail);
+
     std::unique_ptr<FrameSource> source_;
     FrameGrabWorker worker_;
+    PreviewWatchdog watchdog_{kFramePatience};
+    QTimer watchTimer_;
+    bool previewing_ = false;
+    PreviewLostHandler previewLost_;
+    std::function<void()> devicesChanged_;
 };
 
 // The message shown for a failed start, empty for 0 and 1.
 QString PreviewFailureMessage(SourceStatus status);
+
+// What the user is told when a running preview had to be stopped.
+QString NoFramesMessage();
+QString CameraErrorMessage(const QString& detail);
+QString CameraGoneMessage();

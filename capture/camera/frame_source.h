@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -34,11 +36,24 @@ enum class SourceStatus : int {
     NotRunning = -7,        // the camera does not start
 };
 
+// What a source reports on its own, always on the window thread. Any member may be empty.
+struct SourceEvents {
+    // The list of devices changed (a camera was plugged in or removed).
+    std::function<void()> devicesChanged;
+    // The running camera reported an error; the text is the back end's own.
+    std::function<void(const QString& detail)> failed;
+    // The running camera's device disappeared.
+    std::function<void()> deviceGone;
+};
+
 // A camera: lists devices, shows one device's live picture inside a widget and hands its
 // frames to a sink.
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
+
+    // Where the source's own reports go. Set before start().
+    virtual void setEvents(SourceEvents events) = 0;
 
     // Friendly names of the video input devices in a stable order; nullopt when the devices
     // cannot be enumerated.
@@ -51,4 +66,10 @@ public:
     // Stops the frames first, then releases the device and the picture. Safe to call when
     // nothing runs. No frame reaches the sink after it returns.
     virtual void stop() = 0;
+
+    // Stops and starts the device of the last start() again, with the same owner and sink.
+    virtual SourceStatus restart() = 0;
+
+    // Frames the running device has delivered since construction, wanted or not.
+    virtual std::uint64_t framesArrived() const = 0;
 };

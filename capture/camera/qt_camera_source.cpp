@@ -1,22 +1,32 @@
 #include "capture/camera/qt_camera_source.h"
 
 #include "capture/camera/camera_format.h"
+#include "capture/camera/preview_view.h"
 
 #include <QCamera>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <QWidget>
 
 #include <algorithm>
 
-QtCameraSource::QtCameraSource(QObject* parent) : QObject(parent) {}
+QtCameraSource::QtCameraSource(QObject* parent)
+    : QObject(parent), mediaDevices_(new QMediaDevices(this))
+{
+    connect(mediaDevices_, &QMediaDevices::videoInputsChanged, this,
+            &QtCameraSource::onDevicesChanged);
+}
 
 QtCameraSource::~QtCameraSource()
 {
     stop();
+}
+
+void QtCameraSource::setEvents(SourceEvents events)
+{
+    events_ = std::move(events);
 }
 
 QList<QCameraDevice> QtCameraSource::orderedDevices()
@@ -52,37 +62,71 @@ SourceStatus QtCameraSource::start(int deviceIndex, QWidget* owner, FrameSink* s
     const QList<QCameraDevice> devices = orderedDevices();
     if (deviceIndex < 0 || deviceIndex >= devices.size())
         return SourceStatus::NoDevice;
+    return open(devices.at(deviceIndex), owner, sink);
+}
+
+SourceStatus QtCameraSource::restart()
+{
+    const QCameraDevice device = device_;
+    QWidget* owner = owner_;
+    FrameSink* sink = sink_;
+    stop();
+    // The same device by id: its position may have changed meanwhile, or it may be gone.
+    for (const QCameraDevice& present : QMediaDevices::videoInputs()) {
+        if (!device.isNull() && present.id() == device.id())
+            return open(present, owner, sink);
+    }
+    return SourceStatus::NoDevice;
+}
+
+SourceStatus QtCameraSource::open(const QCameraDevice& device, QWidget* owner, FrameSink* sink)
+{
+    device_ = device;
+    owner_ = owner;
+    sink_ = sink;
+    const int generation = ++generation_;
 
     session_ = std::make_unique<QMediaCaptureSession>();
-    videoWidget_ = new QVideoWidget(owner);
-    if (!videoWidget_->videoSink())
-        return SourceStatus::NoVideoInterfaces;
+    videoSink_ = std::make_unique<QVideoSink>();
 
-    camera_ = std::make_unique<QCamera>(devices.at(deviceIndex));
+    camera_ = std::make_unique<QCamera>(device);
     if (camera_->error() != QCamera::NoError)
         return SourceStatus::NoGrabber;
 
-    const QCameraFormat format = PreferredCameraFormat(devices.at(deviceIndex).videoFormats());
+    const QCameraFormat format = PreferredCameraFormat(device.videoFormats());
     if (!format.isNull()) {
         camera_->setCameraFormat(format);
         if (camera_->cameraFormat() != format)
             return SourceStatus::MediaTypeRejected;
     }
 
-    sink_ = sink;
-    frameTap_ = connect(videoWidget_->videoSink(), &QVideoSink::videoFrameChanged, this,
-                        &QtCameraSource::onFrame);
-    if (!frameTap_)
+    // Reports of an earlier camera that are still queued are dropped by their generation.
+    const auto frameTap = connect(videoSink_.get(), &QVideoSink::videoFrameChanged, this,
+                                  [this, generation](const QVideoFrame& frame) {
+                                      if (generation == generation_)
+                                          onFrame(frame);
+                                  });
+    if (!frameTap)
         return SourceStatus::GrabberNotAdded;
+    // Queued: the error is handled once the camera's own call has returned, since handling it
+    // may take the camera apart.
+    connect(
+        camera_.get(), &QCamera::errorOccurred, this,
+        [this, generation](QCamera::Error, const QString& text) {
+            if (generation == generation_ && events_.failed)
+                events_.failed(text);
+        },
+        Qt::QueuedConnection);
 
     session_->setCamera(camera_.get());
-    session_->setVideoOutput(videoWidget_.data());
-    if (session_->camera() != camera_.get() || session_->videoSink() != videoWidget_->videoSink())
+    session_->setVideoSink(videoSink_.get());
+    if (session_->camera() != camera_.get() || session_->videoSink() != videoSink_.get())
         return SourceStatus::GraphNotBuilt;
 
+    preview_ = new PreviewView(owner);
     if (owner)
-        videoWidget_->setGeometry(owner->rect());
-    videoWidget_->show();
+        preview_->setGeometry(owner->rect());
+    preview_->show();
 
     camera_->start();
     if (!camera_->isActive() || camera_->error() != QCamera::NoError)
@@ -92,26 +136,43 @@ SourceStatus QtCameraSource::start(int deviceIndex, QWidget* owner, FrameSink* s
 
 void QtCameraSource::stop()
 {
-    // Frames stop first, then everything is taken apart.
-    if (frameTap_)
-        disconnect(frameTap_);
-    frameTap_ = {};
+    // Frames stop first (nothing from this camera counts any more), then everything is taken
+    // apart.
+    ++generation_;
     sink_ = nullptr;
     if (camera_)
         camera_->stop();
-    if (videoWidget_)
-        videoWidget_->hide();
     if (session_) {
-        session_->setVideoOutput(nullptr);
+        session_->setVideoSink(nullptr);
         session_->setCamera(nullptr);
     }
     session_.reset();
     camera_.reset();
-    delete videoWidget_.data();
+    videoSink_.reset();
+    delete preview_.data();
 }
 
 void QtCameraSource::onFrame(const QVideoFrame& frame)
 {
+    if (!frame.isValid())
+        return;
+    ++frames_;
+    const QImage image = frame.toImage();
+    if (preview_)
+        preview_->showFrame(image);
     if (sink_ && sink_->wantsFrame())
-        sink_->deliverFrame(frame.toImage());
+        sink_->deliverFrame(image);
+}
+
+void QtCameraSource::onDevicesChanged()
+{
+    if (camera_ && !device_.isNull()) {
+        const QList<QCameraDevice> present = QMediaDevices::videoInputs();
+        const bool gone = std::none_of(present.begin(), present.end(),
+                                       [this](const auto& d) { return d.id() == device_.id(); });
+        if (gone && events_.deviceGone)
+            events_.deviceGone();
+    }
+    if (events_.devicesChanged)
+        events_.devicesChanged();
 }

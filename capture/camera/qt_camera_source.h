@@ -1,10 +1,10 @@
 #pragma once
 
 #include "capture/camera/frame_source.h"
+#include "capture/camera/preview_view.h"
 
 #include <QCameraDevice>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
@@ -12,12 +12,18 @@
 
 class QCamera;
 class QMediaCaptureSession;
+class QMediaDevices;
 class QVideoFrame;
-class QVideoWidget;
+class QVideoSink;
 
 // The real camera on Qt Multimedia: a QCamera in a QMediaCaptureSession whose video output is
-// a QVideoWidget placed over the owner widget. Frames come from the widget's video sink on the
-// thread that owns it (the window thread).
+// a plain QVideoSink of ours. Each frame is painted into a PreviewView placed over the owner
+// widget and, when wanted, handed to the frame sink, on the window thread.
+//
+// Qt's own video widget is not used: with the GStreamer back end its renderer often kept the
+// pipeline from reaching the playing state (the picture froze after a frame or two, or never
+// came), most often when the widget was not yet on screen as the camera started. A sink that
+// only hands over frames in memory has nothing to wait for.
 class QtCameraSource : public QObject, public FrameSource {
     Q_OBJECT
 
@@ -25,19 +31,34 @@ public:
     explicit QtCameraSource(QObject* parent = nullptr);
     ~QtCameraSource() override;
 
+    void setEvents(SourceEvents events) override;
     std::optional<QStringList> deviceNames() override;
     SourceStatus start(int deviceIndex, QWidget* owner, FrameSink* sink) override;
     void stop() override;
+    SourceStatus restart() override;
+    std::uint64_t framesArrived() const override { return frames_; }
 
     // The video input devices in the order deviceNames() lists them.
     static QList<QCameraDevice> orderedDevices();
 
-private:
-    void onFrame(const QVideoFrame& frame);
+    // The running device's preview, null when none runs.
+    PreviewView* preview() const { return preview_; }
 
+private:
+    SourceStatus open(const QCameraDevice& device, QWidget* owner, FrameSink* sink);
+    void onFrame(const QVideoFrame& frame);
+    void onDevicesChanged();
+
+    SourceEvents events_;
+    QMediaDevices* mediaDevices_ = nullptr;
     std::unique_ptr<QMediaCaptureSession> session_;
     std::unique_ptr<QCamera> camera_;
-    QPointer<QVideoWidget> videoWidget_;
-    QMetaObject::Connection frameTap_;
+    std::unique_ptr<QVideoSink> videoSink_;
+    QPointer<PreviewView> preview_;
+    QCameraDevice device_;
+    QPointer<QWidget> owner_;
     FrameSink* sink_ = nullptr;
+    std::uint64_t frames_ = 0;
+    // Tells reports of an earlier camera, still queued, from those of the running one.
+    int generation_ = 0;
 };

@@ -24,6 +24,32 @@ void TestFrameSource::failNextStart(SourceStatus status)
     failure_ = status;
 }
 
+void TestFrameSource::setStalled(bool stalled)
+{
+    stalled_.store(stalled);
+}
+
+void TestFrameSource::setDevices(std::optional<QStringList> devices)
+{
+    devices_ = std::move(devices);
+    const bool gone = running_.load() && !(devices_ && devices_->contains(startedName_));
+    if (gone && events_.deviceGone)
+        events_.deviceGone();
+    if (events_.devicesChanged)
+        events_.devicesChanged();
+}
+
+void TestFrameSource::reportFailure(const QString& detail)
+{
+    if (events_.failed)
+        events_.failed(detail);
+}
+
+void TestFrameSource::setEvents(SourceEvents events)
+{
+    events_ = std::move(events);
+}
+
 std::optional<QStringList> TestFrameSource::deviceNames()
 {
     return devices_;
@@ -40,7 +66,10 @@ SourceStatus TestFrameSource::start(int deviceIndex, QWidget* owner, FrameSink* 
         return status;
     }
     startedDevice_ = deviceIndex;
+    startedName_ = devices_->at(deviceIndex);
     owner_ = owner;
+    sink_ = sink;
+    ++starts_;
     {
         std::lock_guard lock(mutex_);
         stopping_ = false;
@@ -64,10 +93,24 @@ void TestFrameSource::stop()
     owner_ = nullptr;
 }
 
+SourceStatus TestFrameSource::restart()
+{
+    const int device = startedDevice_;
+    QWidget* owner = owner_;
+    FrameSink* sink = sink_;
+    stop();
+    // Looked up by name, as a real device would be: it may have moved or gone meanwhile.
+    const int index = devices_ ? static_cast<int>(devices_->indexOf(startedName_)) : -1;
+    return start(device < 0 ? device : index, owner, sink);
+}
+
 void TestFrameSource::run(FrameSink* sink)
 {
     std::unique_lock lock(mutex_);
     while (!stopRequested_.wait_for(lock, period_, [this] { return stopping_; })) {
+        if (stalled_.load())
+            continue;
+        arrived_.fetch_add(1);
         if (frame_.isNull() || !sink->wantsFrame())
             continue;
         // Delivered under the lock so that setFrame() never frees a picture being read.

@@ -29,30 +29,50 @@ public:
     // step would).
     void failNextStart(SourceStatus status);
 
+    // While stalled, a running source delivers no frames at all, like a pipeline that hangs.
+    // Any thread.
+    void setStalled(bool stalled);
+    // A camera plugged in or removed: the new list of names. Reports the change and, when the
+    // running device's name is gone, the lost device. Window thread.
+    void setDevices(std::optional<QStringList> devices);
+    // The running camera reports an error. Window thread.
+    void reportFailure(const QString& detail);
+
+    void setEvents(SourceEvents events) override;
     std::optional<QStringList> deviceNames() override;
     SourceStatus start(int deviceIndex, QWidget* owner, FrameSink* sink) override;
     void stop() override;
+    SourceStatus restart() override;
+    std::uint64_t framesArrived() const override { return arrived_.load(); }
 
     bool running() const { return running_.load(); }
     int startedDevice() const { return startedDevice_; }
     QWidget* owner() const { return owner_; }
     // Frames handed to the sink since construction.
     int framesDelivered() const { return delivered_.load(); }
+    // Successful starts since construction, restarts included.
+    int starts() const { return starts_; }
 
 private:
     void run(FrameSink* sink);
 
-    const std::optional<QStringList> devices_;
+    std::optional<QStringList> devices_;
     const std::chrono::milliseconds period_;
     std::optional<SourceStatus> failure_;
+    SourceEvents events_;
     int startedDevice_ = -1;
+    QString startedName_;
     QWidget* owner_ = nullptr;
+    FrameSink* sink_ = nullptr;
+    int starts_ = 0;
 
     std::mutex mutex_;
     std::condition_variable stopRequested_;
     QImage frame_;
     bool stopping_ = false;
     std::atomic<bool> running_{false};
+    std::atomic<bool> stalled_{false};
     std::atomic<int> delivered_{0};
+    std::atomic<std::uint64_t> arrived_{0};
     std::thread thread_;
 };

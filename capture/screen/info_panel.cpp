@@ -7,17 +7,23 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr int PanelGap = 3; // between the cursor and the panel
+constexpr int PanelGap = 3;    // between the cursor and the panel
+constexpr int PanelMargin = 4; // between the frame and the text with its rim
 constexpr int RowCount = 6;
-constexpr int RowIndent = 2; // first row below the panel's top
 const QColor PanelOutline(147, 147, 147);
 
-QString Pair(int a, int b)
+QString Pair(long a, long b)
 {
     return QStringLiteral("(%1,%2)").arg(a).arg(b);
+}
+
+long Scaled(int v, qreal scale)
+{
+    return std::lround(v * scale);
 }
 
 } // namespace
@@ -29,55 +35,59 @@ QFont InfoPanelFont()
     return font;
 }
 
-int InfoPanelLineHeight()
+QStringList InfoPanelRows(const TrackRect& outer, QPoint cursor, qreal scale)
 {
-    return QFontMetrics(InfoPanelFont()).lineSpacing();
+    // Edges are scaled, not sizes, so the size is exactly the distance between the edges shown.
+    const long left = Scaled(outer.left, scale);
+    const long top = Scaled(outer.top, scale);
+    return {
+        QStringLiteral("顶点位置"),
+        Pair(left, top),
+        QStringLiteral("矩形大小"),
+        Pair(Scaled(outer.right, scale) - left, Scaled(outer.bottom, scale) - top),
+        QStringLiteral("光标坐标"),
+        Pair(Scaled(cursor.x(), scale), Scaled(cursor.y(), scale)),
+    };
 }
 
-int InfoPanelTextWidth()
+QSize InfoPanelSize(const QFontMetrics& metrics, const QStringList& rows)
 {
-    // The widest label and two blanks.
-    return QFontMetrics(InfoPanelFont()).horizontalAdvance(QStringLiteral("顶点位置  "));
+    int textWidth = metrics.horizontalAdvance(QStringLiteral("顶点位置  "));
+    for (const QString& row : rows)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(row));
+    return {textWidth + 2 * PanelMargin, RowCount * metrics.lineSpacing() + 2 * PanelMargin};
 }
 
-TrackRect InfoPanelRect(QPoint cursor, int textWidth, int lineHeight, int screenWidth)
+TrackRect InfoPanelRect(QPoint cursor, QSize panel, int screenWidth)
 {
     TrackRect r;
-    if (cursor.x() + textWidth >= screenWidth) {
-        r.left = cursor.x() - PanelGap - textWidth;
+    if (cursor.x() + panel.width() >= screenWidth) {
+        r.left = cursor.x() - PanelGap - panel.width();
         r.right = cursor.x() - PanelGap;
     } else {
         r.left = cursor.x() + PanelGap;
-        r.right = cursor.x() + PanelGap + textWidth;
+        r.right = cursor.x() + PanelGap + panel.width();
     }
-    const int height = RowCount * lineHeight;
-    if (cursor.y() - height <= 0) {
+    if (cursor.y() - panel.height() <= 0) {
         r.top = cursor.y() + PanelGap;
-        r.bottom = cursor.y() + PanelGap + height;
+        r.bottom = cursor.y() + PanelGap + panel.height();
     } else {
-        r.top = cursor.y() - PanelGap - height;
+        r.top = cursor.y() - PanelGap - panel.height();
         r.bottom = cursor.y() - PanelGap;
     }
     return r;
 }
 
-void DrawInfoPanel(QPainter& painter, const TrackRect& outer, QPoint cursor, int screenWidth)
+void DrawInfoPanel(QPainter& painter, const TrackRect& outer, QPoint cursor, int screenWidth,
+                   qreal scale)
 {
     painter.save();
     painter.setFont(InfoPanelFont());
     // Measured on the device drawn on, whose resolution may differ from the screen's.
     const QFontMetrics metrics = painter.fontMetrics();
     const int lineHeight = metrics.lineSpacing();
-    const QString rows[RowCount] = {
-        QStringLiteral("顶点位置"), Pair(outer.left, outer.top),
-        QStringLiteral("矩形大小"), Pair(outer.width(), outer.height()),
-        QStringLiteral("光标坐标"), Pair(cursor.x(), cursor.y()),
-    };
-    // Wide enough for the labels with two blanks; with this font long numbers can be wider.
-    int textWidth = metrics.horizontalAdvance(QStringLiteral("顶点位置  "));
-    for (const QString& row : rows)
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(row) + 4);
-    const TrackRect panel = InfoPanelRect(cursor, textWidth, lineHeight, screenWidth);
+    const QStringList rows = InfoPanelRows(outer, cursor, scale);
+    const TrackRect panel = InfoPanelRect(cursor, InfoPanelSize(metrics, rows), screenWidth);
 
     // A hollow one-pixel frame over the frozen picture.
     painter.setPen(Qt::NoPen);
@@ -89,8 +99,10 @@ void DrawInfoPanel(QPainter& painter, const TrackRect& outer, QPoint cursor, int
 
     painter.setBackgroundMode(Qt::TransparentMode);
     constexpr int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
+    const int textWidth = frame.width() - 2 * PanelMargin;
     for (int k = 0; k < RowCount; ++k) {
-        const QRect row(panel.left, panel.top + RowIndent + k * lineHeight, textWidth, lineHeight);
+        const QRect row(panel.left + PanelMargin, panel.top + PanelMargin + k * lineHeight,
+                        textWidth, lineHeight);
         // Black text in a white rim stays readable over dark and light screens alike.
         painter.setPen(Qt::white);
         for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})

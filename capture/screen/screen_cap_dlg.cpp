@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,15 +34,22 @@ void CScreenCapDlg::Tracker::ShowTrackRect(const TrackRect&, QWidget*, QWidget*)
 }
 
 CScreenCapDlg::CScreenCapDlg(QWidget* parent)
+    : CScreenCapDlg(CurrentScreenGrabber().GrabPrimaryScreen(), parent)
+{
+}
+
+CScreenCapDlg::CScreenCapDlg(QImage frozenScreen, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      tracker_(*this)
+      tracker_(*this), frozenScreen_(std::move(frozenScreen))
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(WindowTitle());
+    setWindowIcon(QIcon(QStringLiteral(":/capture/icon128.png")));
     tracker_.style = CSelTracker::StyleSolidLine | CSelTracker::StyleResizeOutside |
                      CSelTracker::StyleHandlesCentred;
     tracker_.rect = InitialSentinel;
     tracker_.SetColor(TrackerColor);
+    tracker_.SetHaloColor(TrackerHaloColor);
     tracker_.SetCursors(LoadCaptureCursor(CursorSizeNs), LoadCaptureCursor(CursorSizeWe),
                         LoadCaptureCursor(CursorSizeNwse), LoadCaptureCursor(CursorSizeNesw),
                         LoadCaptureCursor(CursorMove));
@@ -48,7 +57,6 @@ CScreenCapDlg::CScreenCapDlg(QWidget* parent)
     setCursor(arrowCursor_);
 
     // Only the primary screen is frozen, covered and captured.
-    frozenScreen_ = CurrentScreenGrabber().GrabPrimaryScreen();
     QRect screenArea(QPoint(0, 0), frozenScreen_.deviceIndependentSize().toSize());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         screenArea = screen->geometry();
@@ -56,6 +64,10 @@ CScreenCapDlg::CScreenCapDlg(QWidget* parent)
     screenHeight_ = screenArea.height();
     setGeometry(screenArea);
     setFixedSize(screenArea.size());
+    // A Wayland window cannot place itself; the compositor covers the screen with a full-screen
+    // one. Elsewhere full screen could move it to another screen, so it keeps its geometry.
+    if (QtOnWayland())
+        setWindowState(windowState() | Qt::WindowFullScreen);
 
     tipPicture_ = new QLabel(this);
     tipPicture_->setObjectName(QString::number(IDC_TIP_PICTURE));
@@ -93,9 +105,14 @@ QImage CScreenCapDlg::CaptureScreenRect(const TrackRect& rect, bool fromFrozen)
     if (w <= 0 || h <= 0)
         return {};
     const QImage source = fromFrozen ? frozenScreen_ : CurrentScreenGrabber().GrabPrimaryScreen();
-    // Screen pixels may be finer than the overlay's coordinates on a scaled display.
+    // Screen pixels may be finer than the overlay's coordinates on a scaled display: the edges
+    // map to the nearest pixel edges, as the overlay drew them, and the region keeps every
+    // device pixel between them.
     const qreal scale = source.devicePixelRatio();
-    QImage part = source.copy(QRectF(x * scale, y * scale, w * scale, h * scale).toRect());
+    const auto edge = [scale](int v) { return int(std::lround(v * scale)); };
+    const QRect device =
+        QRect(QPoint(edge(x), edge(y)), QPoint(edge(x + w) - 1, edge(y + h) - 1)) & source.rect();
+    QImage part = device.isEmpty() ? QImage() : source.copy(device);
     if (part.isNull())
         return {}; // no picture of the screen: leave the clipboard as it is
     part.setDevicePixelRatio(1.0);
@@ -104,6 +121,11 @@ QImage CScreenCapDlg::CaptureScreenRect(const TrackRect& rect, bool fromFrozen)
             clipboard->setImage(part);
     }
     return part;
+}
+
+qreal CScreenCapDlg::ScreenScale() const
+{
+    return frozenScreen_.isNull() ? devicePixelRatioF() : frozenScreen_.devicePixelRatio();
 }
 
 void CScreenCapDlg::RefreshOverlay()
@@ -123,7 +145,7 @@ void CScreenCapDlg::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
     painter.drawImage(QPoint(0, 0), frozenScreen_);
     if (showInfo_ && hasSelection_)
-        DrawInfoPanel(painter, tracker_.OuterRect(), cursorPosition_, screenWidth_);
+        DrawInfoPanel(painter, tracker_.OuterRect(), cursorPosition_, screenWidth_, ScreenScale());
     if (hasSelection_)
         tracker_.Draw(painter);
 }

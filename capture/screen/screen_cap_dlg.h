@@ -22,16 +22,22 @@ public:
     static constexpr int IDC_TIP_PICTURE = 1039;
     static constexpr int TipBitmap = 150;
     static inline const QColor TrackerColor{10, 100, 130};
+    // Drawn beside the outline so that it shows on dark pictures too.
+    static inline const QColor TrackerHaloColor{255, 255, 255};
     // The tracker's rectangle while nothing is selected.
     static constexpr TrackRect InitialSentinel{-1, -2, -3, -4};
     static constexpr TrackRect ClearedSentinel{-1, -1, -1, -1};
 
     // Takes the picture of the screen through the current screen grabber.
     explicit CScreenCapDlg(QWidget* parent = nullptr);
+    // Shows the given picture of the primary screen (its device pixel ratio says how many of
+    // its pixels make one of the overlay's); a null one leaves the overlay black.
+    explicit CScreenCapDlg(QImage frozenScreen, QWidget* parent = nullptr);
     ~CScreenCapDlg() override;
 
-    // Copies rect (screen pixels, clipped to the screen) from the frozen picture, which also
-    // puts it on the clipboard, or from the live screen. Null when rect is empty.
+    // Copies rect (the overlay's coordinates, clipped to the screen) from the frozen picture,
+    // which also puts it on the clipboard, or from the live screen, at the picture's full
+    // resolution. Null when rect is empty.
     QImage CaptureScreenRect(const TrackRect& rect, bool fromFrozen);
 
     // Repaints everything but the area of the tip picture while it is shown.
@@ -46,6 +52,8 @@ public:
     QLabel* tipPicture() const { return tipPicture_; }
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
+    // Screen pixels per overlay coordinate.
+    qreal ScreenScale() const;
     // The picture the last capture put on the clipboard; null when it captured nothing.
     const QImage& lastCapture() const { return lastCapture_; }
 

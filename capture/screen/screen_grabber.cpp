@@ -23,6 +23,11 @@ QImage QtScreenGrabber::GrabPrimaryScreen()
     return screen->grabWindow(0).toImage();
 }
 
+bool QtOnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 ScreenGrabber& CurrentScreenGrabber()
 {
     auto& grabber = Installed();

@@ -28,6 +28,10 @@ private:
     QImage image_;
 };
 
+// Qt draws this program's windows as a native Wayland client, where windows cannot place
+// themselves or grab the pointer.
+bool QtOnWayland();
+
 // The grabber every new overlay uses: the real one unless a test put another in place.
 ScreenGrabber& CurrentScreenGrabber();
 // Replaces it; null restores the real one.

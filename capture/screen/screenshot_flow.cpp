@@ -73,10 +73,15 @@ void RunScreenshotDecode(ScreenshotPage& page)
     // An empty selection captures nothing; what the clipboard held before is not this capture.
     if (overlay.lastCapture().isNull())
         return;
-    const QImage bitmap = QGuiApplication::clipboard()->image();
+    // The region comes back from the clipboard as it always has; where the clipboard cannot
+    // hand it back (Wayland gives an unfocused client nothing) or another program replaced it,
+    // the overlay's own copy of the same pixels is used.
+    QImage bitmap = QGuiApplication::clipboard()->image();
+    if (bitmap.size() != overlay.lastCapture().size())
+        bitmap = overlay.lastCapture();
     const std::optional<BitmapInfo> info = MakeBitmapInfo(bitmap);
     if (!info)
-        return; // the clipboard lost the picture: nothing to save or decode
+        return;
     const QString path = AppFile("/cs.bmp");
     SaveBitmapAndDecode(path, *info, bitmap);
     page.ShowPictureFile(path);

@@ -154,19 +154,36 @@ bool CSelTracker::ChooseCursor(QWidget* window) const
     return ChooseCursor(window, window->mapFromGlobal(QCursor::pos()));
 }
 
+namespace {
+
+// The one-pixel ring along the inside of r.
+void FillRing(QPainter& painter, const TrackRect& r, const QColor& color)
+{
+    const int w = r.width();
+    const int h = r.height();
+    painter.fillRect(QRect(r.left, r.top, w, 1), color);
+    painter.fillRect(QRect(r.left, r.bottom - 1, w, 1), color);
+    painter.fillRect(QRect(r.left, r.top, 1, h), color);
+    painter.fillRect(QRect(r.right - 1, r.top, 1, h), color);
+}
+
+} // namespace
+
 void CSelTracker::Draw(QPainter& painter) const
 {
     painter.save();
     painter.resetTransform();
     // One-pixel strips rather than drawRect, whose stroke would reach one pixel too far.
-    const TrackRect o = rect.normalized().grown(1);
-    const int w = o.width();
-    const int h = o.height();
-    painter.fillRect(QRect(o.left, o.top, w, 1), color_);
-    painter.fillRect(QRect(o.left, o.bottom - 1, w, 1), color_);
-    painter.fillRect(QRect(o.left, o.top, 1, h), color_);
-    painter.fillRect(QRect(o.right - 1, o.top, 1, h), color_);
+    const TrackRect outline = rect.normalized().grown(1);
     const unsigned mask = HandleMask();
+    if (haloColor_.isValid()) {
+        FillRing(painter, outline.grown(1), haloColor_);
+        for (int i = HitTopLeft; i <= HitLeft; ++i) {
+            if (mask & (1u << i))
+                painter.fillRect(HandleRect(i).grown(1).toQRect(), haloColor_);
+        }
+    }
+    FillRing(painter, outline, color_);
     for (int i = HitTopLeft; i <= HitLeft; ++i) {
         if (mask & (1u << i))
             painter.fillRect(HandleRect(i).toQRect(), color_);

@@ -51,6 +51,10 @@ public:
 
     void SetColor(const QColor& color) { color_ = color; }
     QColor color() const { return color_; }
+    // A second colour drawn as a line just outside the outline and a rim round each handle, so
+    // the selection shows on dark and light pictures alike; invalid (the default) draws none.
+    void SetHaloColor(const QColor& color) { haloColor_ = color; }
+    QColor haloColor() const { return haloColor_; }
     QSize minSize() const { return minSize_; }
     bool allowInvert() const { return allowInvert_; }
 
@@ -60,7 +64,8 @@ public:
                     const QCursor& move);
     QCursor CursorFor(int hit) const;
 
-    // Outline one pixel outside the normalised rectangle and the visible handles, in the colour.
+    // Outline one pixel outside the normalised rectangle and the visible handles, in the colour,
+    // over the halo when there is one.
     void Draw(QPainter& painter) const;
 
     // Everything the tracker draws lies inside this rectangle.
@@ -87,8 +92,9 @@ public:
     };
     Edges EdgesFor(int hit);
 
-    // Runs a drag starting at point, with the mouse grabbed by window, until the left button
-    // comes up (accept), or ESC, a right button press or the loss of the grab (cancel). The
+    // Runs a drag starting at point, with the mouse grabbed by window where the window system
+    // allows it, until the left button comes up (accept), or ESC, a right button press or the
+    // loss of the grab (cancel). The
     // owner keeps receiving its events meanwhile. True when the rectangle changed.
     bool Track(QWidget* window, QPoint point, bool allowInvert, QWidget* clipWindow = nullptr);
     bool TrackHit(int hit, QWidget* window, QPoint point, QWidget* clipWindow = nullptr);
@@ -102,6 +108,7 @@ public:
 
 private:
     QColor color_ = Qt::black;
+    QColor haloColor_;
     int handleSize_ = DefaultHandleSize;
     QSize minSize_{2 * DefaultHandleSize, 2 * DefaultHandleSize};
     bool allowInvert_ = false;

@@ -2,6 +2,8 @@
 
 #include "capture/screen/sel_tracker.h"
 
+#include "capture/screen/screen_grabber.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -19,8 +21,9 @@ constexpr int GrabCheckIntervalMs = 100;
 // owner keeps its moves, paints and the button-up) except ESC, which belongs to the drag.
 class DragWatcher : public QObject {
 public:
-    DragWatcher(CSelTracker& tracker, int hit, QWidget* window, QWidget* clipWindow, QPoint point)
-        : tracker_(tracker), hit_(hit), window_(window), clipWindow_(clipWindow),
+    DragWatcher(CSelTracker& tracker, int hit, QWidget* window, QWidget* clipWindow, QPoint point,
+                bool grabbed)
+        : tracker_(tracker), hit_(hit), window_(window), clipWindow_(clipWindow), grabbed_(grabbed),
           saved_(tracker.rect), edges_(tracker.EdgesFor(hit)),
           offset_(point.x() - edges_.refX, point.y() - edges_.refY)
     {
@@ -83,13 +86,13 @@ private:
         return widget == window_ || window_->isAncestorOf(widget) ? widget : nullptr;
     }
 
-    // Ends the drag when the owner is gone, hidden or no longer holds the grab; the rectangle
-    // then stays as last tracked.
+    // Ends the drag when the owner is gone, hidden or no longer holds the grab it took; the
+    // rectangle then stays as last tracked.
     bool checkGrab()
     {
         if (finished_)
             return false;
-        if (!window_ || !window_->isVisible() || QWidget::mouseGrabber() != window_) {
+        if (!window_ || !window_->isVisible() || (grabbed_ && QWidget::mouseGrabber() != window_)) {
             finish();
             return false;
         }
@@ -141,6 +144,7 @@ private:
     const int hit_;
     QPointer<QWidget> window_;
     QWidget* clipWindow_;
+    const bool grabbed_;
     const TrackRect saved_;
     const CSelTracker::Edges edges_;
     const QPoint offset_;
@@ -155,7 +159,11 @@ bool CSelTracker::TrackHit(int hit, QWidget* window, QPoint point, QWidget* clip
 {
     if (!window || QWidget::mouseGrabber())
         return false;
-    window->grabMouse();
+    // Wayland lets only popups grab the pointer; there the drag relies on the owner covering
+    // the screen (as the capture overlay does), which keeps the pointer's events its own.
+    const bool grab = !QtOnWayland();
+    if (grab)
+        window->grabMouse();
     // Paint what is pending before the drag starts changing the rectangle.
     window->repaint();
     if (clipWindow)
@@ -163,7 +171,7 @@ bool CSelTracker::TrackHit(int hit, QWidget* window, QPoint point, QWidget* clip
     const QPointer<QWidget> owner(window);
     bool changed = false;
     {
-        DragWatcher watcher(*this, hit, window, clipWindow, point);
+        DragWatcher watcher(*this, hit, window, clipWindow, point, grab);
         changed = watcher.run();
     }
     if (owner && QWidget::mouseGrabber() == owner)

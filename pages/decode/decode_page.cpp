@@ -150,6 +150,14 @@ void CTestDlg::initialise()
 
     framePictureShown = false;
 
+    camera_.setPreviewLostHandler([this](const QString& message) {
+        // The camera stopped by itself: the page returns to its stopped state and says why.
+        if (previewRunning)
+            OnPreviewClicked();
+        ShowMessage(window(), message, MessageIcon::Error);
+    });
+    camera_.setDevicesChangedHandler([this] { OnDevicesChanged(); });
+
     const int cameras = camera_.ListDevices(devices_);
     devices_->setCurrentIndex(0);
     if (cameras <= 0) {
@@ -327,6 +335,17 @@ void CTestDlg::DisarmAutoDecode()
     autoDecodeCheck_ = 0;
     WriteControls();
     OnAutoDecodeClicked();
+}
+
+void CTestDlg::OnDevicesChanged()
+{
+    // The chosen camera stays chosen while it is there.
+    const QString chosen = devices_->currentText();
+    devices_->clear();
+    const int cameras = camera_.ListDevices(devices_);
+    const int kept = devices_->findText(chosen);
+    devices_->setCurrentIndex(kept >= 0 ? kept : 0);
+    preview_->setEnabled(cameras > 0 || previewRunning);
 }
 
 void CTestDlg::OnOutputEncodingChanged()

@@ -55,6 +55,7 @@ public:
     void OnAutoDecodeClicked(); // "自动解码"
     void OnScreenshotDecode();  // "截图解码"
     void OnOutputEncodingChanged();
+    void OnDevicesChanged(); // a camera was plugged in or removed
 
     // Unticks "自动解码" and runs its handler, which ends timed grabs.
     void DisarmAutoDecode();

@@ -154,4 +154,36 @@ TEST(CameraFormat, PrefersTheLargestDecodableThenTheFasterFormat)
         EXPECT_EQ(PreferredFormatIndex(c.formats), c.expected) << c.what;
 }
 
+// What webcams offer: the same sizes in MJPEG, YUYV and a compressed stream Qt reports without a
+// pixel format, which must never be chosen however large or fast it is.
+TEST(CameraFormat, ChoosesOnlyFormatsQtCanConvert)
+{
+    constexpr auto kH264 = FramePixels::Unusable;
+    constexpr auto kMjpeg = FramePixels::Mjpeg;
+    constexpr auto kYuyv = FramePixels::Yuyv;
+    constexpr auto kNv12 = FramePixels::OtherRaw;
+    const struct {
+        const char* what;
+        std::vector<FormatChoice> formats;
+        int expected;
+    } cases[] = {
+        {"only a stream", {{640, 480, 30, kH264}}, -1},
+        {"stream larger", {{1280, 720, 30, kH264}, {640, 480, 30, kYuyv}}, 1},
+        {"stream faster", {{640, 480, 60, kH264}, {640, 480, 30, kMjpeg}}, 1},
+        {"webcam set",
+         {{1280, 720, 30, kH264},
+          {1280, 720, 10, kYuyv},
+          {1280, 720, 30, kMjpeg},
+          {640, 480, 30, kYuyv},
+          {1920, 1080, 30, kMjpeg}},
+         2},
+        {"common before other raw", {{800, 600, 30, kNv12}, {800, 600, 30, kYuyv}}, 1},
+        {"other raw when larger", {{800, 600, 30, kNv12}, {640, 480, 30, kMjpeg}}, 0},
+        {"first among equals", {{640, 480, 30, kYuyv}, {640, 480, 30, kMjpeg}}, 0},
+        {"size before frame rate", {{1280, 720, 10, kYuyv}, {640, 480, 30, kMjpeg}}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PreferredFormatIndex(c.formats), c.expected) << c.what;
+}
+
 } // namespace

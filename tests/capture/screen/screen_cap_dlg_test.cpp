@@ -9,13 +9,18 @@
 #include "tests/capture/screen/track_rect_testing.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -85,12 +90,15 @@ private slots:
         LeftPress(dlg.get(), {300, 300});
         LeftDrag(dlg.get(), {500, 400});
         const QImage shown = dlg->grab().toImage();
-        // Outline one pixel outside the selection (303 is left - 1), inside untouched.
-        QCOMPARE(QColor(shown.pixel(303, 350)), CScreenCapDlg::TrackerColor);
+        // Outline one pixel outside the selection (303 is left - 1) with its light line beside
+        // it, inside untouched.
+        QCOMPARE(QColor(shown.pixel(303, 320)), CScreenCapDlg::TrackerColor);
+        QCOMPARE(QColor(shown.pixel(302, 320)), CScreenCapDlg::TrackerHaloColor);
         QCOMPARE(shown.pixel(350, 350), screen.pixel(350, 350));
         // The panel's frame lies right of and above the cursor.
-        const int tw = InfoPanelTextWidth();
-        const TrackRect panel = InfoPanelRect({500, 400}, tw, InfoPanelLineHeight(), 800);
+        const QSize size = InfoPanelSize(QFontMetrics(InfoPanelFont()),
+                                         InfoPanelRows(dlg->tracker().OuterRect(), {500, 400}, 1));
+        const TrackRect panel = InfoPanelRect({500, 400}, size, 800);
         QCOMPARE(QColor(shown.pixel(panel.left, panel.top)), QColor(147, 147, 147));
         QCOMPARE(panel.left, 503);
         QCOMPARE(panel.bottom, 397);
@@ -291,7 +299,144 @@ private slots:
     {
         QFETCH(QPoint, cursor);
         QFETCH(TrackRect, expected);
-        QCOMPARE(InfoPanelRect(cursor, 60, 10, 800), expected);
+        QCOMPARE(InfoPanelRect(cursor, QSize(60, 60), 800), expected);
+    }
+
+    void outlineShowsOnAnyBackground_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("black") << QColor(Qt::black);
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("tracker colour") << CScreenCapDlg::TrackerColor;
+        QTest::newRow("mid gray") << QColor(128, 128, 128);
+    }
+    void outlineShowsOnAnyBackground()
+    {
+        QFETCH(QColor, background);
+        QImage plain(screen.size(), QImage::Format_RGB32);
+        plain.fill(background);
+        CScreenCapDlg overlay(plain);
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        LeftPress(&overlay, {300, 300});
+        LeftDrag(&overlay, {500, 400});
+        LeftRelease(&overlay, {500, 400});
+        const QImage shown = overlay.grab().toImage();
+        // Along every side, and round a handle, one of the two lines stands out clearly.
+        const auto stands = [&](QPoint a, QPoint b) {
+            int best = 0;
+            for (const QPoint p : {a, b}) {
+                const QColor c = shown.pixelColor(p);
+                best = std::max(best, std::abs(qGray(c.rgb()) - qGray(background.rgb())));
+            }
+            return best >= 100;
+        };
+        QVERIFY(stands({303, 320}, {302, 320})); // left
+        QVERIFY(stands({500, 320}, {501, 320})); // right
+        QVERIFY(stands({350, 303}, {350, 302})); // top
+        QVERIFY(stands({350, 400}, {350, 401})); // bottom
+        QVERIFY(stands({499, 399}, {502, 402})); // bottom-right handle and its rim
+    }
+
+    void panelTextKeepsClearOfItsFrame_data()
+    {
+        QTest::addColumn<QPoint>("cursor");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("middle") << QPoint(400, 300) << 1.0;
+        QTest::newRow("top-right corner") << QPoint(795, 4) << 1.0;
+        QTest::newRow("long numbers at 2x") << QPoint(790, 590) << 2.0;
+        QTest::newRow("at 1.25x") << QPoint(400, 300) << 1.25;
+    }
+    void panelTextKeepsClearOfItsFrame()
+    {
+        QFETCH(QPoint, cursor);
+        QFETCH(qreal, scale);
+        const QColor background(60, 90, 200);
+        QImage canvas(800, 600, QImage::Format_RGB32);
+        canvas.fill(background);
+        const TrackRect outer{-4, -4, 796, 596}; // the widest numbers a screen this size gives
+        {
+            QPainter painter(&canvas);
+            DrawInfoPanel(painter, outer, cursor, 800, scale);
+        }
+        QPainter measure(&canvas);
+        measure.setFont(InfoPanelFont());
+        const QStringList rows = InfoPanelRows(outer, cursor, scale);
+        const QRect frame =
+            InfoPanelRect(cursor, InfoPanelSize(measure.fontMetrics(), rows), 800).toQRect();
+        measure.end();
+        QVERIFY(canvas.rect().contains(frame));
+        // Text is drawn inside, with a clear band of two pixels along the frame and nothing
+        // outside it.
+        const QRect insideFrame = frame.adjusted(1, 1, -1, -1);
+        const QRect text = frame.adjusted(3, 3, -3, -3);
+        int textPixels = 0;
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                const bool changed = canvas.pixelColor(x, y) != background;
+                if (text.contains(x, y))
+                    textPixels += changed;
+                else if (!frame.contains(x, y) || insideFrame.contains(x, y))
+                    QVERIFY2(!changed, qPrintable(QStringLiteral("(%1,%2)").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(textPixels > 100);
+    }
+
+    void panelNumbersAreScreenPixels_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QStringList>("numbers");
+        // Outer rectangle (100, 100)-(205, 155), cursor (201, 151).
+        QTest::newRow("1") << 1.0 << QStringList{"(100,100)", "(105,55)", "(201,151)"};
+        QTest::newRow("1.25") << 1.25 << QStringList{"(125,125)", "(131,69)", "(251,189)"};
+        QTest::newRow("1.5") << 1.5 << QStringList{"(150,150)", "(158,83)", "(302,227)"};
+        QTest::newRow("2") << 2.0 << QStringList{"(200,200)", "(210,110)", "(402,302)"};
+    }
+    void panelNumbersAreScreenPixels()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(QStringList, numbers);
+        const QStringList rows = InfoPanelRows({100, 100, 205, 155}, {201, 151}, scale);
+        QCOMPARE(rows, (QStringList{"顶点位置", numbers[0], "矩形大小", numbers[1], "光标坐标",
+                                    numbers[2]}));
+    }
+
+    void scaledScreenIsCapturedAtFullResolution_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("1.25") << 1.25;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("2") << 2.0;
+    }
+    void scaledScreenIsCapturedAtFullResolution()
+    {
+        QFETCH(qreal, scale);
+        QImage fine = Gradient((QSizeF(screen.size()) * scale).toSize());
+        fine.setDevicePixelRatio(scale);
+        CScreenCapDlg overlay(fine);
+        QCOMPARE(overlay.ScreenScale(), scale);
+        // The selection's edges land on the nearest screen pixel edges.
+        const TrackRect rect{101, 53, 307, 211};
+        const QRect device(QPoint(std::lround(101 * scale), std::lround(53 * scale)),
+                           QPoint(std::lround(307 * scale) - 1, std::lround(211 * scale) - 1));
+        QImage part = overlay.CaptureScreenRect(rect, true);
+        QCOMPARE(part.size(), device.size());
+        QCOMPARE(part.devicePixelRatio(), 1.0);
+        fine.setDevicePixelRatio(1.0);
+        QCOMPARE(part, fine.copy(device));
+        // Clipped at the screen's far edges, still in full.
+        part = overlay.CaptureScreenRect({700, 500, 5000, 5000}, true);
+        const QPoint corner(std::lround(700 * scale), std::lround(500 * scale));
+        QCOMPARE(part, fine.copy(QRect(corner, fine.rect().bottomRight())));
+    }
+
+    void overlayCarriesTheProgramIcon()
+    {
+        QVERIFY(!dlg->windowIcon().isNull());
+        const QImage icon = dlg->windowIcon().pixmap(64, 64).toImage();
+        QCOMPARE(icon,
+                 QImage(QStringLiteral(":/capture/icon128.png")).convertToFormat(icon.format()));
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "platform/notify.h"
+#include "tests/capture/screen/overlay_script.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,11 +33,6 @@ namespace {
 const QPoint PosterAt(700, 600); // where the codes are shown on the screen
 const QPoint PageAt(40, 40);
 
-bool Xdo(const QStringList& args)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
-
 QStringList Args(const char* text)
 {
     return QString::fromLatin1(text).split(QLatin1Char(' '));
@@ -50,34 +46,6 @@ void Screenshot(const char* name)
         return;
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                  dir + QLatin1Char('/') + QLatin1String(name)});
-}
-
-CScreenCapDlg* VisibleOverlay()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* overlay = qobject_cast<CScreenCapDlg*>(widget); overlay && overlay->isVisible())
-            return overlay;
-    }
-    return nullptr;
-}
-
-// Runs script on the overlay as soon as it is on the screen.
-void WhenOverlayShows(std::function<void(CScreenCapDlg&)> script)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, script] {
-        CScreenCapDlg* overlay = VisibleOverlay();
-        if (!overlay)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (QTest::qWaitForWindowExposed(overlay))
-            script(*overlay);
-        else
-            overlay->reject();
-    });
-    poll->start();
 }
 
 // The share of pixels two pictures have in common inside area.

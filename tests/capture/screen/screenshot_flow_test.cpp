@@ -158,20 +158,35 @@ private slots:
         QVERIFY(recorder.codes().isEmpty());
     }
 
-    void captureWhoseClipboardPictureVanishedEndsQuietly()
+    void captureWhoseClipboardPictureVanishedIsTakenFromTheFrozenPicture_data()
     {
+        QTest::addColumn<bool>("byText");
+        QTest::newRow("text replaced it") << true;
+        QTest::newRow("another picture replaced it") << false;
+    }
+    void captureWhoseClipboardPictureVanishedIsTakenFromTheFrozenPicture()
+    {
+        // As on Wayland, where the clipboard gives nothing back, or when another program
+        // put something else there meanwhile.
+        QFETCH(bool, byText);
         FakePage page;
         NotifyRecorder recorder;
-        Script(page, [](CScreenCapDlg& overlay) {
-            SelectAndDoubleClick(overlay, {100, 100}, {300, 300}, {200, 200});
-            QGuiApplication::clipboard()->setText(QStringLiteral("another program"));
+        Script(page, [byText](CScreenCapDlg& overlay) {
+            SelectAndDoubleClick(overlay, CodesAt - QPoint(14, 14), CodesAt + QPoint(242, 126),
+                                 CodesAt + QPoint(100, 50));
+            if (byText)
+                QGuiApplication::clipboard()->setText(QStringLiteral("another program"));
+            else
+                QGuiApplication::clipboard()->setImage(QImage(40, 30, QImage::Format_RGB32));
         });
         RunScreenshotDecode(page);
         QCOMPARE(ScreenCaptured, 1);
         QVERIFY(page.window.isVisible());
-        QVERIFY(!QFile::exists(CsBmp()));
-        QVERIFY(page.shown.isEmpty());
-        QVERIFY(recorder.codes().isEmpty());
+        QFile file(CsBmp());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.size(), 54 + 4 * 252 * 136);
+        QCOMPARE(page.shown, QStringList{CsBmp()});
+        QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
     }
 
 private:

@@ -111,6 +111,11 @@ private slots:
     void nothingFoundAfterSuccess();
     void screenshotDecodeDisarmsTimedGrabs();
     void showRequestShowsPage();
+    void cameraTroubleStopsPreview_data();
+    void cameraTroubleStopsPreview();
+    void stallCuredByRestartKeepsPreview();
+    void cameraPluggedInAfterStart();
+    void otherCameraRemovedDuringPreview();
 
 private:
     // A page on the test camera; the real one-second timer is stopped, ticks are driven.
@@ -482,6 +487,108 @@ void DecodePageTest::showRequestShowsPage()
     QVERIFY(!page_->isVisible());
     PostNotify(NOTIFY_SHOW);
     QTRY_VERIFY(page_->isVisible());
+}
+
+// The camera stopping the preview by itself: after one restart for stalls and errors, at once
+// for an unplugged device. The page ends up stopped, unticked and with the reason said.
+void DecodePageTest::cameraTroubleStopsPreview_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("starts");
+    QTest::newRow("no frames") << "stall" << NoFramesMessage() << 2;
+    QTest::newRow("camera errors") << "error" << CameraErrorMessage(QStringLiteral("busy")) << 2;
+    QTest::newRow("unplugged") << "unplug" << CameraGoneMessage() << 1;
+}
+
+void DecodePageTest::cameraTroubleStopsPreview()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QString, message);
+    QFETCH(int, starts);
+
+    page_ = makePage(QStringList{"Cam", "Other"});
+    page_->camera().setFramePatience(std::chrono::milliseconds(300));
+    source_->setFrame(Fixture("two_plain.png"));
+    startPreview();
+    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("1");
+    control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
+    QVERIFY(page_->autoDecodeOn);
+
+    if (trouble == "stall") {
+        source_->setStalled(true);
+    } else if (trouble == "error") {
+        source_->reportFailure(QStringLiteral("busy"));
+        QCOMPARE(source_->starts(), 2); // restarted at once, still previewing
+        QVERIFY(page_->previewRunning);
+        source_->reportFailure(QStringLiteral("busy"));
+    } else {
+        source_->setDevices(QStringList{"Other"});
+    }
+
+    QTRY_COMPARE(messages_, QStringList{message});
+    QCOMPARE(source_->starts(), starts);
+    QVERIFY(!source_->running());
+    QVERIFY(!page_->previewRunning);
+    QVERIFY(!page_->autoDecodeOn);
+    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isChecked());
+    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isChecked());
+    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+
+    // Nothing more is said while stopped, and the preview can be started again.
+    QTest::qWait(700);
+    QCOMPARE(messages_.size(), 1);
+    source_->setStalled(false);
+    startPreview();
+}
+
+void DecodePageTest::stallCuredByRestartKeepsPreview()
+{
+    page_ = makePage();
+    page_->camera().setFramePatience(std::chrono::milliseconds(300));
+    startPreview();
+    source_->setStalled(true);
+    QTRY_COMPARE(source_->starts(), 2);
+    source_->setStalled(false);
+    const std::uint64_t framesAfterRestart = source_->framesArrived();
+    QTRY_VERIFY(source_->framesArrived() > framesAfterRestart + 50); // well past the patience
+    QVERIFY(page_->previewRunning);
+    QVERIFY(messages_.isEmpty());
+}
+
+void DecodePageTest::cameraPluggedInAfterStart()
+{
+    page_ = makePage(QStringList());
+    QTRY_COMPARE(messages_, QStringList{QStringLiteral("无法获取摄像头信息")});
+    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
+    auto* devices = control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES);
+    QVERIFY(!preview->isEnabled());
+
+    source_->setDevices(QStringList{"USB 摄像头"});
+    QCOMPARE(devices->count(), 1);
+    QCOMPARE(devices->currentText(), QStringLiteral("USB 摄像头"));
+    QVERIFY(preview->isEnabled());
+    startPreview();
+    QCOMPARE(source_->startedDevice(), 0);
+    preview->click();
+
+    source_->setDevices(QStringList()); // unplugged while stopped: nothing to say
+    QCOMPARE(devices->count(), 0);
+    QVERIFY(!preview->isEnabled());
+    QCOMPARE(messages_.size(), 1);
+}
+
+void DecodePageTest::otherCameraRemovedDuringPreview()
+{
+    page_ = makePage(QStringList{"A", "B", "C"});
+    auto* devices = control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES);
+    devices->setCurrentIndex(2);
+    startPreview();
+    source_->setDevices(QStringList{"B", "C"});
+    QVERIFY(page_->previewRunning);
+    QCOMPARE(devices->count(), 2);
+    QCOMPARE(devices->currentText(), QStringLiteral("C")); // still the running camera
+    QVERIFY(messages_.isEmpty());
 }
 
 QTEST_MAIN(DecodePageTest)
