@@ -15,7 +15,7 @@ runtime=(
 testing=(
   libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file debootstrap
 )
 
 packages=("${runtime[@]}")
