@@ -69,6 +69,29 @@ std::vector<std::string> OwnSearchOnly(const GrayImage& image)
 
 using Reader = std::vector<std::string> (*)(const GrayImage&);
 
+// Frames made to be as costly as possible, against a blank one: the time of any frame should
+// stay within a small multiple of the blank one's.
+struct Adversarial {
+    const char* name;
+    int module, patch; // finder-like grid: module size and covered square (pixels)
+};
+constexpr Adversarial kAdversarial[] = {
+    {"blank", 0, 0},
+    {"finder_grid_1px_full", 1, 1 << 16},
+    {"finder_grid_1px_64x64", 1, 64},
+    {"finder_grid_2px_full", 2, 1 << 16},
+    {"finder_grid_2px_128x128", 2, 128},
+};
+
+void AdversarialCall(benchmark::State& state, Reader read, Adversarial kind)
+{
+    const GrayImage frame = kind.module == 0
+                                ? MakeCameraFrame(1280, 1024, false, 11)
+                                : MakeFinderGridFrame(1280, 1024, kind.module, kind.patch);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read(frame));
+}
+
 void PerCall(benchmark::State& state, Reader read, int width, int height, bool withCode)
 {
     const GrayImage frame = MakeCameraFrame(width, height, withCode, 11);
@@ -178,6 +201,20 @@ void Register()
                                         })
                     ->ReportAggregatesOnly(true);
             }
+    for (const Adversarial& kind : kAdversarial)
+        for (const auto& [name, read] : readers) {
+            const std::string label =
+                std::string("adversarial/1280x1024/") + kind.name + "/" + name;
+            benchmark::RegisterBenchmark(label.c_str(), AdversarialCall, read, kind)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(2)
+                ->Repetitions(3)
+                ->ComputeStatistics("min",
+                                    [](const std::vector<double>& v) {
+                                        return *std::min_element(v.begin(), v.end());
+                                    })
+                ->ReportAggregatesOnly(true);
+        }
     for (const Size s : {Size{640, 480}, Size{1280, 1024}})
         for (const bool code : {true, false}) {
             const std::string label = std::string("alternating/") + std::to_string(s.width) + "x" +

@@ -207,3 +207,20 @@ GrayImage MakeCameraFrame(int width, int height, bool withCode, std::uint32_t se
     AddNoise(frame, 4, rng);
     return frame;
 }
+
+GrayImage MakeFinderGridFrame(int width, int height, int module, int patch)
+{
+    GrayImage frame = Blank(width, height);
+    const int pitch = 8; // a pattern and its one-module gap
+    for (int y = 0; y < std::min(height, patch); ++y)
+        for (int x = 0; x < std::min(width, patch); ++x) {
+            const int mx = (x / module) % pitch, my = (y / module) % pitch;
+            if (mx == 7 || my == 7)
+                continue; // the gap
+            // Rings from the pattern's edge: dark, light, then the 3 x 3 dark core.
+            const int ring = std::min(std::min(mx, my), std::min(6 - mx, 6 - my));
+            if (ring != 1)
+                frame.pixels[std::size_t(y) * width + x] = 0;
+        }
+    return frame;
+}

@@ -37,3 +37,9 @@ std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int 
 // A frame of the given size: a mildly noisy, softly lit background, with one code in the
 // middle when withCode is set.
 GrayImage MakeCameraFrame(int width, int height, bool withCode, std::uint32_t seed);
+
+// Frames made to cost a reader as much as possible: a white frame whose top-left `patch` x
+// `patch` pixels (the whole frame when larger) are tiled with finder-like patterns (7 x 7
+// modules with a one-module gap, modules of `module` pixels). Every finder search must look at
+// them, and any three of them look like the corners of one symbol.
+GrayImage MakeFinderGridFrame(int width, int height, int module, int patch);
