@@ -129,6 +129,10 @@ bool CBatMake::validate()
                                    QString::number(lineLimit_), QString::number(length)),
                           textBox_);
     }
+    if (!AcceptCharactersOutsideGbk(this, text)) {
+        textBox_->setFocus();
+        return false;
+    }
     return true;
 }
 

@@ -166,6 +166,11 @@ void CMakeQr::generate()
         return;
     }
 
+    if (!AcceptCharactersOutsideGbk(this, TextOfBox(textBox_))) {
+        textBox_->setFocus();
+        return;
+    }
+
     clearPicture();
     SymbolPtr symbol(CreateQrSymbol());
     if (!symbol) {

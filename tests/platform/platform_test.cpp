@@ -38,6 +38,8 @@ private slots:
     void gbkCountsBytesAsTheChineseDesktopDoes_data();
     void gbkCountsBytesAsTheChineseDesktopDoes();
     void gbkRoundTripsChineseText();
+    void gbkNamesTheCharactersItLacks_data();
+    void gbkNamesTheCharactersItLacks();
     void lineBreaksBecomeCrLf_data();
     void lineBreaksBecomeCrLf();
     void notificationsFromAnotherThreadArriveInOrder();
@@ -74,6 +76,28 @@ void PlatformTest::gbkRoundTripsChineseText()
     const QByteArray bytes = ToGbk(text);
     QCOMPARE(bytes.left(2), QByteArray::fromHex("E1B0")); // 岚 in GBK
     QCOMPARE(FromGbk(bytes), text);
+}
+
+void PlatformTest::gbkNamesTheCharactersItLacks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("outside");
+    QTest::addColumn<int>("questionMarks"); // in the GBK bytes
+    QTest::newRow("all GBK") << QStringLiteral("二维码 QR? 123\r\n") << "" << 1;
+    QTest::newRow("emoji, once each, in order")
+        << QStringLiteral("a😀b😀c🎉") << QStringLiteral("😀🎉") << 3;
+    QTest::newRow("Hangul and Thai")
+        << QStringLiteral("한국ไทย中") << QStringLiteral("한국ไทย") << 5;
+    QTest::newRow("lone surrogate, dropped") << QString(QChar(0xD800)) << QString(QChar(0xD800)) << 0;
+}
+
+void PlatformTest::gbkNamesTheCharactersItLacks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, outside);
+    QFETCH(int, questionMarks);
+    QCOMPARE(CharactersOutsideGbk(text), outside);
+    QCOMPARE(int(ToGbk(text).count('?')), questionMarks);
 }
 
 void PlatformTest::lineBreaksBecomeCrLf_data()

@@ -96,6 +96,7 @@ private slots:
     void readOnlyOrFullDiskStopsWithOneMessage_data();
     void readOnlyOrFullDiskStopsWithOneMessage();
     void textBoxDisabledWhileRunning();
+    void charactersOutsideGbkAreNamedWithTheirLines();
     void browseFillsFolderUnlessCancelled();
 
 private:
@@ -468,6 +469,24 @@ void BatMakeTest::textBoxDisabledWhileRunning()
     // The question about line 1 and the closing summary both come while the run holds the box.
     QCOMPARE(enabledWhenShown, (QList<bool>{false, false}));
     QVERIFY(textBox()->isEnabled());
+}
+
+void BatMakeTest::charactersOutsideGbkAreNamedWithTheirLines()
+{
+    const QString text = QStringLiteral("plain\nsmile 😀\n码\nparty 🎉 😀");
+    const QString question = QStringLiteral("以下字符无法编码，生成的二维码中将变为“?”：\r\n😀 🎉"
+                                            "（第 2、4 行）\r\n\r\n是否继续生成？");
+    recorder_->answer = false;
+    run(text);
+    QCOMPARE(recorder_->questions, QStringList{question});
+    QVERIFY(recorder_->messages.isEmpty());
+    QCOMPARE(writtenFiles(), QStringList{});
+
+    recorder_->answer = true;
+    run(text);
+    QCOMPARE(recorder_->texts(), QStringList{kDone});
+    QCOMPARE(writtenFiles().size(), 4);
+    QCOMPARE(ReadQrCodes(folder_->filePath("batqr4.jpg")), QList<QByteArray>{"party ? ?"});
 }
 
 void BatMakeTest::browseFillsFolderUnlessCancelled()

@@ -55,6 +55,7 @@ private slots:
     void unwritableWorkingFileIsReportedNotShown();
     void saveOnAFullDiskKeepsTheOldFileAndSaysSo();
     void saveWritesThroughALinkAndKeepsPermissions();
+    void charactersOutsideGbkAreNamedAndCanBeCancelled();
 
 private:
     QComboBox* list(int id) { return ControlById<QComboBox>(page_.get(), id); }
@@ -466,6 +467,27 @@ void MakeQrTest::saveWritesThroughALinkAndKeepsPermissions()
     struct stat info {};
     QVERIFY(::stat(QFile::encodeName(real).constData(), &info) == 0);
     QCOMPARE(int(info.st_mode & 07777), 0640);
+}
+
+void MakeQrTest::charactersOutsideGbkAreNamedAndCanBeCancelled()
+{
+    const QString question = QStringLiteral("以下字符无法编码，生成的二维码中将变为“?”：\r\n😀 🎉"
+                                            "\r\n\r\n是否继续生成？");
+    recorder_->answer = false;
+    generate(QStringLiteral("hi😀 there🎉😀"));
+    QCOMPARE(recorder_->questions, QStringList{question});
+    QVERIFY(recorder_->messages.isEmpty());
+    QVERIFY(!page_->pictureReady());
+    QVERIFY(!QFile::exists(AppFile("/qr.jpg")));
+
+    recorder_->answer = true;
+    generate(QStringLiteral("hi😀 there🎉😀"));
+    QCOMPARE(recorder_->questions.size(), 2);
+    QVERIFY(page_->pictureReady());
+    QCOMPARE(ReadQrCodes(AppFile("/qr.jpg")), QList<QByteArray>{"hi? there??"});
+
+    generate(QStringLiteral("plain 二维码"));
+    QCOMPARE(recorder_->questions.size(), 2); // nothing to ask
 }
 
 QTEST_MAIN(MakeQrTest)
