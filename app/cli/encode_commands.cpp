@@ -224,14 +224,23 @@ int RunBatchCommand(const QStringList& arguments)
             return fail(QStringLiteral("第 %1 行 (line %1): %2").arg(index + 1).arg(refused));
     }
 
-    bool anyFailed = false;
-    const BatchOutcome outcome =
-        RunBatch(lines, choice, QDir::cleanPath(folder), prefix, [&](const QString& message) {
-            anyFailed = true;
-            QString plain = message;
-            plain.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            PrintError(QStringLiteral("qrtool batch: %1\n").arg(plain));
-        });
+    const auto printError = [](const QString& message) {
+        QString plain = message;
+        plain.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        PrintError(QStringLiteral("qrtool batch: %1\n").arg(plain.trimmed()));
+    };
+    BatchReports reports;
+    reports.reportError = printError;
+    // No one to ask here: a file that cannot be written is reported and the run goes on.
+    reports.askToGoOn = [&](const QString& question) {
+        printError(question.section(QStringLiteral("\r\n\r\n"), 0, 0));
+        return true;
+    };
+    const BatchOutcome outcome = RunBatch(lines, choice, QDir::cleanPath(folder), prefix, reports);
+    if (outcome.folderError != 0)
+        printError(QStringLiteral("无法写入文件夹 %1：%2")
+                       .arg(outcome.failedFolder, FileErrorReason(outcome.folderError)));
+    const bool anyFailed = outcome.linesFailed > 0;
     if (outcome.outOfMemory)
         return kExitError;
     PrintOut(QStringLiteral("二维码批量生成成功，共生成: %1 个有效二维码文件 (%1 files written)\n")
