@@ -82,8 +82,10 @@ PictureInput::PictureInput(CTestDlg& page)
         box->installEventFilter(this);
         box->viewport()->installEventFilter(this);
     }
+    // Anywhere in the window while the page is the visible one (the focus may be on the tab
+    // bar, which is not the page's); text fields keep their own Ctrl+V.
     auto* paste = new QShortcut(QKeySequence::Paste, &page);
-    paste->setContext(Qt::WidgetWithChildrenShortcut);
+    paste->setContext(Qt::WindowShortcut);
     connect(paste, &QShortcut::activated, this, &PictureInput::PasteFromClipboard);
 }
 
