@@ -35,8 +35,8 @@ trap cleanup EXIT
 # Without the test stack the build holds the program and no test or benchmark.
 cmake -S "$source_dir" -B "$work/program-only" -G Ninja -DBUILD_TESTING=OFF > "$work/configure.log"
 targets=$(cmake --build "$work/program-only" --target help)
-echo "$targets" | grep -q '^qrtool:' || fail "no program target without tests"
-echo "$targets" | grep -q '_test:\|_bench:' && fail "tests or benchmarks built without BUILD_TESTING"
+grep -q '^qrtool:' <<< "$targets" || fail "no program target without tests"
+grep -q '_test:\|_bench:' <<< "$targets" && fail "tests or benchmarks built without BUILD_TESTING"
 
 # The install rules, as `cmake --install` runs them, and the package made from them.
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr > /dev/null
@@ -57,7 +57,7 @@ appstreamcli validate --no-net "$work/stage/usr/share/metainfo/$app_id.metainfo.
 cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/package" > "$work/cpack.log" ||
   { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/package/qrtool_*.deb)
-dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "library dependencies were not computed"
+grep -q libqt6widgets6 <<< "$(dpkg-deb --field "$deb" Depends)" || fail "library dependencies were not computed"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes, installed size $(dpkg-deb --field "$deb" Installed-Size) KiB"
 
 # A fresh Debian 12 root.
@@ -138,7 +138,8 @@ for user in alice bob; do
   # The port is the little-endian number at byte 16 of pa.dat.
   stored=$(od -A n -t u4 -j 16 -N 4 "$folder/pa.dat" | tr -d ' ')
   [ "$stored" = "${ports[$user]}" ] || fail "$user's pa.dat holds port $stored"
-  [ "$(stat -c '%U %a' "$folder")" = "$user 700" ] || fail "$folder is not $user's alone"
+  owner_mode=$(stat -c '%u %a' "$folder")
+  [ "$owner_mode" = "$(in_root id -u "$user") 700" ] || fail "$folder is not $user's alone: $owner_mode"
 done
 cmp -s "$root/home/alice/.local/share/qrtool/qr.jpg" "$root/home/bob/.local/share/qrtool/qr.jpg" &&
   fail "both users share one symbol"
@@ -150,5 +151,5 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq qrtool > /dev/nu
 umount -l "$root/tmp/.X11-unix"
 after=$(in_root find / -xdev -path /proc -prune -o -path /var/lib/dpkg -prune -o -path /var/lib/apt -prune -o -path /var/cache -prune -o -path /var/log -prune -o -path /tmp -prune -o -path /home -prune -o -print | sort)
 left=$(comm -13 <(echo "$before") <(echo "$after") | grep -v '^/home' | grep -v '^/etc/\(passwd\|group\|shadow\|gshadow\|subuid\|subgid\)' || true)
-echo "$left" | grep -q 'qrtool\|lanqiong' && fail "left behind after purge: $left"
+grep -q 'qrtool\|lanqiong' <<< "$left" && fail "left behind after purge: $left"
 echo "PASS"
