@@ -29,6 +29,9 @@ void CentreOnScreen(QWidget* window)
 
 bool CMainApp::InitInstance()
 {
+    // One name for the per-user data folder and the desktop entry, whatever the file is called.
+    QCoreApplication::setApplicationName(QStringLiteral("qrtool"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.lanqiong.qrtool"));
     SkinH_Attach();
     LoadQtTranslations();
 

@@ -1,5 +1,6 @@
 #include "decode/decode_frame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -44,14 +45,18 @@ int DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, i
         found = DecodeGrayImage(gray.pixels.data(), gray.stride, gray.height, records.get(),
                                 DECODE_AREA_RECORDS);
     }
-    if (found > 0) {
-        Publish(records.get(), found);
-        PostNotify(NOTIFY_RESULTS);
-    } else {
-        Publish(records.get(), 0);
-        PostNotify(NOTIFY_NO_RESULT);
-    }
+    PublishDecodeResults(records.get(), std::max(found, 0));
     return 1;
+}
+
+void PublishDecodeResults(const DecodeResult* records, int count)
+{
+    count = std::clamp(count, 0, DECODE_AREA_RECORDS);
+    auto kept = std::make_unique<DecodeResult[]>(DECODE_AREA_RECORDS); // zeroed
+    if (count > 0)
+        std::memcpy(kept.get(), records, sizeof(DecodeResult) * std::size_t(count));
+    Publish(kept.get(), count);
+    PostNotify(count > 0 ? NOTIFY_RESULTS : NOTIFY_NO_RESULT);
 }
 
 DecodeResultSnapshot ReadDecodeResults()

@@ -31,6 +31,11 @@ using DecodeResultSnapshot = DecodeResultArea;
 int DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
                 int bitsPerPixel);
 
+// Hands records decoded elsewhere (a picture file, a pasted picture) to the decode page as a
+// frame decode does: count records (at most DECODE_AREA_RECORDS are kept) become the result
+// area and NOTIFY_RESULTS is posted, or NOTIFY_NO_RESULT when count is 0. Any thread may call.
+void PublishDecodeResults(const DecodeResult* records, int count);
+
 // Copies the result area under its lock, so a reader on the window thread never sees a decode
 // on another thread half-way through writing it.
 DecodeResultSnapshot ReadDecodeResults();

@@ -236,12 +236,14 @@ bool ParseSegments(std::span<const std::uint8_t> dataCodewords, int version, Par
         case ModeKanji:
             if (!ReadKanji(in, count, data))
                 return false;
+            out.doubleByteText = true;
             break;
         case ModeHanzi: {
             unsigned subset; // GB 2312 is the only subset in use; the value is not checked
             if (!in.Take(4, subset) || !in.Take(CountBits(mode, version), count) ||
                 !ReadHanzi(in, count, data))
                 return false;
+            out.doubleByteText = true;
             break;
         }
         case ModeEci:

@@ -17,6 +17,9 @@ struct StructuredAppendHeader {
 struct ParsedSymbolData {
     std::string bytes;
     StructuredAppendHeader group;
+    // Holds Kanji or Hanzi characters: generators differ on which encoding of such text they
+    // compute a group's parity over, so the parity cannot be checked against these bytes.
+    bool doubleByteText = false;
 };
 
 // Reads the segments of a version 1..40 symbol. Returns false when the symbol is unreadable:

@@ -1,14 +1,31 @@
 #include "decode/structured_append.h"
 
+#include <cstdint>
 #include <map>
 #include <utility>
 
+namespace {
+
+// The members found for one (count, parity) key, by index. Two groups that share count and
+// parity land on the same key; they show as an index held by members with different data.
+struct Group {
+    std::vector<const ParsedSymbolData*> members; // by index; null where missing
+    bool clash = false;                           // an index seen with two different data
+    bool emitted = false;
+};
+
+std::uint8_t Parity(const std::string& bytes)
+{
+    std::uint8_t p = 0;
+    for (const char c : bytes)
+        p ^= std::uint8_t(c);
+    return p;
+}
+
+} // namespace
+
 std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& symbols)
 {
-    struct Group {
-        std::vector<const std::string*> members; // by index; null where missing
-        bool emitted = false;
-    };
     std::map<std::pair<int, int>, Group> groups; // by (count, parity)
     for (const auto& s : symbols) {
         const auto& header = s.data.group;
@@ -16,8 +33,11 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
             continue;
         Group& g = groups[{header.count, header.parity}];
         g.members.resize(std::size_t(header.count), nullptr);
-        if (!g.members[std::size_t(header.index)])
-            g.members[std::size_t(header.index)] = &s.data.bytes;
+        const ParsedSymbolData*& member = g.members[std::size_t(header.index)];
+        if (!member)
+            member = &s.data;
+        else if (member->bytes != s.data.bytes)
+            g.clash = true; // the same member read twice is harmless; another one is not
     }
 
     std::vector<JoinedSymbol> out;
@@ -31,16 +51,23 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
         if (g.emitted)
             continue;
         g.emitted = true;
+        // Members of two groups cannot be told apart by their headers: joining any of them
+        // could give bytes that no group holds, so neither group gives a record.
+        if (g.clash)
+            continue;
         JoinedSymbol joined;
-        bool complete = true;
-        for (const std::string* member : g.members) {
+        bool complete = true, parityKnown = true;
+        for (const ParsedSymbolData* member : g.members) {
             if (!member) {
                 complete = false;
                 break;
             }
-            joined.bytes += *member;
+            joined.bytes += member->bytes;
+            parityKnown = parityKnown && !member->doubleByteText;
         }
-        if (complete)
+        // The parity byte is the XOR of the whole group's data: a join that does not give it
+        // holds a member of another group.
+        if (complete && (!parityKnown || Parity(joined.bytes) == header.parity))
             out.push_back(std::move(joined));
     }
     return out;

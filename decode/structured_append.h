@@ -16,6 +16,9 @@ struct JoinedSymbol {
 };
 
 // Symbols in the order found; a joined group takes the place of its first member found.
-// Members belong together when they agree on group size and parity; a second member with an
-// index already seen is ignored.
+// Members belong together when they agree on group size and parity. A group is joined only
+// when every member is there and the XOR of the joined data equals the parity byte (not
+// checked for Kanji and Hanzi text). When two groups share size and parity (an index held by
+// members with different data) neither is joined: the members cannot be told apart. The same
+// member seen twice counts once.
 std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& symbols);

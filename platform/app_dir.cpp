@@ -1,6 +1,12 @@
 #include "app_dir.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace {
 
@@ -10,17 +16,50 @@ QString& Dir()
     return dir;
 }
 
+QString WithoutTrailingSeparator(QString dir)
+{
+    // A folder in the root directory gives "/", which would double the separator.
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    if (dir == QLatin1String("/"))
+        dir.clear();
+    return dir;
+}
+
+bool WritableByUser(const QString& dir)
+{
+    // access() asks with the real user id, the one whose files these are.
+    return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+}
+
+QString UserDataDir()
+{
+    // ~/.local/share/qrtool for the program, which names itself "qrtool" at start-up.
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
 } // namespace
 
 QString AppDir() { return Dir(); }
 
+void ComputeAppDir(const QString& executableDir)
+{
+    const QString beside = QDir::cleanPath(executableDir);
+    const bool installed =
+        QFileInfo::exists(beside + QStringLiteral("/" QRTOOL_DESKTOP_ENTRY_FROM_BINDIR));
+    if (!installed && WritableByUser(beside)) {
+        Dir() = WithoutTrailingSeparator(beside);
+        return;
+    }
+    const QString own = QDir::cleanPath(UserDataDir());
+    if (!QFileInfo::exists(own) && QDir().mkpath(own))
+        QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Dir() = WithoutTrailingSeparator(own);
+}
+
 void ComputeAppDir()
 {
-    // An executable in the root directory gives "/", which would double the separator.
-    QString dir = QCoreApplication::applicationDirPath();
-    if (dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
-    Dir() = dir;
+    ComputeAppDir(QCoreApplication::applicationDirPath());
 }
 
 void SetAppDir(const QString& dir) { Dir() = dir; }

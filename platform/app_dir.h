@@ -2,12 +2,21 @@
 
 #include <QString>
 
-// The directory of the running executable, without a trailing separator. Every fixed file of
-// the program lives there: AppDir() + "/pa.dat", "/qr.jpg", "/ph.bmp", "/cs.bmp".
+// The folder of the program's working files, without a trailing separator: AppDir() + "/pa.dat",
+// "/qr.jpg", "/ph.bmp", "/cs.bmp". A copy run from a folder it may write (a build tree, a
+// portable copy) keeps them beside the executable; an installed copy keeps them in the user's
+// own data folder, so every user of the machine has separate files.
 QString AppDir();
 
-// Computes AppDir from the executable's location. Called once at start-up.
+// Decides AppDir once at start-up from the running executable's folder.
 void ComputeAppDir();
+
+// The rule behind ComputeAppDir: executableDir when this user may write it and it is not an
+// installed copy's bin folder (one with the program's desktop entry installed beside it, as
+// <prefix>/share/applications), otherwise the per-user data folder
+// (QStandardPaths::AppDataLocation), created with mode 0700 when missing. A folder that cannot
+// be created is still chosen: the first write then fails and is reported with the path.
+void ComputeAppDir(const QString& executableDir);
 
 // Points AppDir somewhere else, for tests.
 void SetAppDir(const QString& dir);

@@ -1,44 +1,168 @@
-#include "atomic_file.h"
+#include "platform/atomic_file.h"
 
-#include <QFile>
-
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <ctime>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool WriteAll(int fd, const QByteArray& bytes)
+// Symbolic links followed before giving up, as the kernel does.
+constexpr int kMaxLinkHops = 40;
+
+std::string FolderOf(const std::string& path)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The errno for something other than a plain file standing where one is expected.
+int NotPlainFileError(mode_t mode)
+{
+    return S_ISLNK(mode) ? ELOOP : EEXIST;
+}
+
+// The file a user's path finally names, following symbolic links (a dangling one names the file
+// to create). 0, or the errno value.
+int FollowLinks(std::string& path)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(info.st_mode))
+            return 0;
+        std::string link(std::size_t(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length < 0)
+            return errno;
+        if (std::size_t(length) >= link.size())
+            return ENAMETOOLONG; // the link changed while being read
+        link.resize(std::size_t(length));
+        path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
+    }
+    return ELOOP;
+}
+
+// A new, empty file beside target, created exclusively with 0666 less the umask; fd -1 and
+// errno set when none can be made.
+int CreateTemporaryBeside(const std::string& target, std::string& name)
+{
+    static std::atomic<unsigned> serial{0};
+    const unsigned long salt = static_cast<unsigned long>(std::time(nullptr));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".~%d-%lx-%u.tmp", int(::getpid()), salt,
+                      serial.fetch_add(1));
+        name = target + suffix;
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// 0 when every byte went out; a write that stops short is a failure, not a success.
+int WriteAll(int fd, const ByteRange& part)
+{
+    const auto* bytes = static_cast<const char*>(part.data);
+    std::size_t done = 0;
+    while (done < part.size) {
+        const ssize_t n = ::write(fd, bytes + done, part.size - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false; // a short write (full disk, size limit) is a failure, not a success
-        done += n;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        done += std::size_t(n);
     }
-    return true;
+    return 0;
 }
 
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
+int WriteFileAtomically(const std::string& path, std::initializer_list<ByteRange> parts,
+                        FileRole role)
 {
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    if (path.empty())
+        return ENOENT;
+    std::string target = path;
+    if (role == FileRole::UserFile) {
+        if (const int error = FollowLinks(target))
+            return error;
+    }
+    struct stat existing {};
+    const bool replacing = ::lstat(target.c_str(), &existing) == 0;
+    if (!replacing && errno != ENOENT)
+        return errno;
+    if (replacing && !S_ISREG(existing.st_mode))
+        return NotPlainFileError(existing.st_mode);
+
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) == 0;
-    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok)
-        ::unlink(temporary.constData());
-    return ok;
+        return errno ? errno : EEXIST;
+    int error = 0;
+    if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        error = errno;
+    for (const ByteRange& part : parts) {
+        if (error == 0)
+            error = WriteAll(fd, part);
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    // rename replaces whatever the name holds by then without following it.
+    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.c_str());
+    return error;
+}
+
+int ReadWorkingFile(const std::string& path, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0)
+        return errno;
+    if (!S_ISREG(before.st_mode))
+        return NotPlainFileError(before.st_mode); // a device is not even opened
+    // Something swapped in since is caught below; O_NONBLOCK keeps a FIFO from waiting for a
+    // writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = NotPlainFileError(info.st_mode);
+    char buffer[4096];
+    while (error == 0 && bytes.size() <= maxBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    if (bytes.size() > maxBytes + 1)
+        bytes.resize(maxBytes + 1);
+    if (error != 0)
+        bytes.clear();
+    return error;
 }

@@ -12,6 +12,10 @@ QByteArray ToGbk(const QString& text);
 // Text of GBK bytes; invalid sequences become U+FFFD.
 QString FromGbk(const QByteArray& bytes);
 
+// The characters of the text that GBK lacks, each once, in the order they first appear: the
+// ones ToGbk turns into '?' or drops.
+QString CharactersOutsideGbk(const QString& text);
+
 // Number of GBK bytes of the text.
 qsizetype GbkLength(const QString& text);
 

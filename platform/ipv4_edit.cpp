@@ -1,10 +1,12 @@
 #include "ipv4_edit.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QValidator>
 #include <QResizeEvent>
+#include <QValidator>
 
 namespace {
 
@@ -45,8 +47,11 @@ Ipv4AddressEdit::Ipv4AddressEdit(QWidget* parent) : QFrame(parent)
         if (i < 3) {
             connect(edit, &QLineEdit::textEdited, this, [this, i](const QString& text) {
                 // Like the system control: a full field moves on to the next one.
-                if (text.size() == 3)
-                    fields_[i + 1]->setFocus();
+                if (text.size() == 3 && fields_[i]->cursorPosition() == 3) {
+                    moveTo(i + 1, 0);
+                    fields_[i + 1]->selectAll();
+                    movedOnTo_ = i + 1;
+                }
             });
         }
     }
@@ -88,16 +93,75 @@ void Ipv4AddressEdit::resizeEvent(QResizeEvent* event)
 bool Ipv4AddressEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        for (int i = 0; i < 3; ++i) {
-            if (watched == fields_[i] && key->key() == Qt::Key_Period) {
-                fields_[i + 1]->setFocus();
-                fields_[i + 1]->selectAll();
-                return true;
-            }
+        for (int i = 0; i < 4; ++i) {
+            if (watched == fields_[i])
+                return fieldKeyPress(i, *static_cast<QKeyEvent*>(event)) ||
+                       QFrame::eventFilter(watched, event);
         }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        movedOnTo_ = -1;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+bool Ipv4AddressEdit::fieldKeyPress(int index, const QKeyEvent& key)
+{
+    const bool justMovedOn = movedOnTo_ == index;
+    movedOnTo_ = -1;
+    QLineEdit* edit = fields_[index];
+    if (key.matches(QKeySequence::Paste))
+        return pasteAddress();
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Period:
+        // Absorbed after the box moved on by itself, and in an empty field.
+        if (!justMovedOn && index < 3 && !edit->text().isEmpty()) {
+            moveTo(index + 1, 0);
+            fields_[index + 1]->selectAll();
+        }
+        return true;
+    case Qt::Key_Right:
+        if (index < 3 && !edit->hasSelectedText() &&
+            edit->cursorPosition() == edit->text().size()) {
+            moveTo(index + 1, 0);
+            return true;
+        }
+        return false;
+    case Qt::Key_Left:
+        if (index > 0 && !edit->hasSelectedText() && edit->cursorPosition() == 0) {
+            moveTo(index - 1, int(fields_[index - 1]->text().size()));
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void Ipv4AddressEdit::moveTo(int index, int cursor)
+{
+    fields_[index]->setFocus();
+    fields_[index]->deselect();
+    fields_[index]->setCursorPosition(cursor);
+}
+
+bool Ipv4AddressEdit::pasteAddress()
+{
+    const QStringList parts =
+        QGuiApplication::clipboard()->text().trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const uint value = part.toUInt(&ok);
+        if (!ok || part.size() > 3 || value > 255 || part.startsWith(QLatin1Char('+')))
+            return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        fields_[i]->setText(QString::number(parts[i].toUInt()));
+    moveTo(3, int(fields_[3]->text().size()));
+    return true;
 }
 
 void Ipv4AddressEdit::layoutFields()

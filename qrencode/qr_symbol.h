@@ -75,9 +75,11 @@ extern std::atomic<std::int32_t> QrImageSide;
 
 // Writes an encoded record as an 8-bit grayscale JPEG (quality 98, baseline) with a quiet zone
 // of width / 10 modules and moduleSize pixels per module. path nullptr means the default file
-// (see SetDefaultSymbolJpegPath). An existing file is replaced only once the new one is
-// complete. Returns 1 on success, 0 on any failure (bad record or module size, file not
-// writable, library error); a failure never leaves a partial file behind.
+// (see SetDefaultSymbolJpegPath). The file is written through WriteFileAtomically as a working
+// file: an existing plain file is replaced only once the new one is complete and keeps its
+// permissions; a link, FIFO or device in its place is left alone. Returns 1 on success, 0 on any
+// failure, with errno saying why (EINVAL for a bad record or module size, ENOMEM for a library
+// error, else the file error); a failure never leaves a partial file behind.
 int WriteSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path);
 
 // The file written when WriteSymbolJpeg gets no path. Initially "qr.jpg" in the directory of the

@@ -11,13 +11,11 @@
 #include <mutex>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <jpeglib.h>
 
 #include <jerror.h>
 
+#include "platform/atomic_file.h"
 #include "qrencode/qr_tables.h"
 
 std::atomic<std::int32_t> QrImageSide{0};
@@ -139,9 +137,8 @@ void FinishVector(j_compress_ptr cinfo)
     d.out->resize(d.out->size() - d.base.free_in_buffer);
 }
 
-// Where the compressed bytes go: a stdio file, or a vector.
+// Where the compressed bytes go.
 struct Destination {
-    std::FILE* file = nullptr;
     std::vector<std::uint8_t>* memory = nullptr;
 };
 
@@ -160,15 +157,11 @@ bool Compress(const RowSource& source, int side, Destination& destination)
     }
     jpeg_create_compress(&cinfo);
     VectorDestination vector;
-    if (destination.file) {
-        jpeg_stdio_dest(&cinfo, destination.file);
-    } else {
-        vector.base.init_destination = StartVector;
-        vector.base.empty_output_buffer = GrowVector;
-        vector.base.term_destination = FinishVector;
-        vector.out = destination.memory;
-        cinfo.dest = &vector.base;
-    }
+    vector.base.init_destination = StartVector;
+    vector.base.empty_output_buffer = GrowVector;
+    vector.base.term_destination = FinishVector;
+    vector.out = destination.memory;
+    cinfo.dest = &vector.base;
     cinfo.image_width = JDIMENSION(side);
     cinfo.image_height = JDIMENSION(side);
     cinfo.input_components = 1;
@@ -222,19 +215,6 @@ std::string& DefaultPathStorage()
     return path;
 }
 
-// A new, empty file beside target, created exclusively; fd -1 when none can be made.
-int CreateTemporaryBeside(const std::string& target, std::string& name)
-{
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        name = target + ".~" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 } // namespace
 
 std::vector<std::uint8_t> RenderSymbolPixels(const QrSymbol& symbol, int moduleSize)
@@ -286,40 +266,22 @@ int WriteSymbolJpegToMemory(const QrSymbol* symbol, int moduleSize, std::vector<
 
 int WriteSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path)
 {
-    if (!ValidRequest(symbol, moduleSize))
-        return 0;
     const std::string target = path ? std::string(path) : std::string(DefaultSymbolJpegPath());
-    if (target.empty())
-        return 0;
-    QrImageSide = SymbolImageSide(symbol->width, moduleSize);
-
-    // A new file is written in place and removed again if anything fails. An existing one is
-    // replaced through a temporary file beside it, renamed over it only when complete. Either
-    // way a failure leaves neither a partial file nor a damaged old one; the common case of a
-    // fresh file costs no rename.
-    std::string written = target;
-    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    const bool replacing = fd < 0 && errno == EEXIST;
-    if (replacing)
-        fd = CreateTemporaryBeside(target, written);
-    if (fd < 0)
-        return 0;
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(written.c_str());
+    if (!ValidRequest(symbol, moduleSize) || target.empty()) {
+        errno = EINVAL;
         return 0;
     }
-    Destination destination;
-    destination.file = file;
-    bool ok = CompressSymbol(*symbol, moduleSize, destination);
-    ok = (std::fflush(file) == 0) && !std::ferror(file) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (ok && replacing)
-        ok = std::rename(written.c_str(), target.c_str()) == 0;
-    if (!ok)
-        unlink(written.c_str());
-    return ok ? 1 : 0;
+    // Compressed in memory first, so the file is written whole or not at all; the buffer keeps
+    // its capacity from one picture to the next.
+    thread_local std::vector<std::uint8_t> jpeg;
+    if (WriteSymbolJpegToMemory(symbol, moduleSize, jpeg) != 1) {
+        errno = ENOMEM;
+        return 0;
+    }
+    const int error =
+        WriteFileAtomically(target, {{jpeg.data(), jpeg.size()}}, FileRole::WorkingFile);
+    errno = error;
+    return error == 0 ? 1 : 0;
 }
 
 void SetDefaultSymbolJpegPath(const char* path)

@@ -14,8 +14,8 @@ runtime=(
 # Tests, benchmarks and packaging checks.
 testing=(
   libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev
-  xvfb xauth x11-utils xdotool xclip imagemagick openbox
-  desktop-file-utils appstream dpkg-dev file
+  xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon
+  desktop-file-utils appstream dpkg-dev file debootstrap
 )
 
 packages=("${runtime[@]}")

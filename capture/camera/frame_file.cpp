@@ -1,5 +1,7 @@
 #include "capture/camera/frame_file.h"
 
+#include "platform/atomic_file.h"
+
 #include <QFile>
 
 namespace {
@@ -40,15 +42,8 @@ std::array<std::uint8_t, kFrameFileHeaderBytes> FrameFileHeader(int width, int h
 bool WriteFrameFile(const QString& path, const std::uint8_t* pixels, std::size_t pixelBytes,
                     int width, int height)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     const auto header = FrameFileHeader(width, height, static_cast<std::uint32_t>(pixelBytes));
-    const auto headerBytes = static_cast<qint64>(header.size());
-    const auto bodyBytes = static_cast<qint64>(pixelBytes);
-    const bool written =
-        file.write(reinterpret_cast<const char*>(header.data()), headerBytes) == headerBytes &&
-        file.write(reinterpret_cast<const char*>(pixels), bodyBytes) == bodyBytes && file.flush();
-    file.close();
-    return written;
+    return WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                               {{header.data(), header.size()}, {pixels, pixelBytes}},
+                               FileRole::WorkingFile) == 0;
 }

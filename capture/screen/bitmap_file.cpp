@@ -1,8 +1,9 @@
 #include "capture/screen/bitmap_file.h"
 
 #include "decode/decode_frame.h"
+#include "platform/atomic_file.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -96,15 +97,11 @@ QByteArray BitmapFileHeaders(const BitmapInfo& info)
 
 bool WriteBitmapFile(const QString& path, const BitmapInfo& info, const QByteArray& pixels)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray headers = BitmapFileHeaders(info);
-    if (file.write(headers) != headers.size() || file.write(pixels) != pixels.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                               {{headers.constData(), std::size_t(headers.size())},
+                                {pixels.constData(), std::size_t(pixels.size())}},
+                               FileRole::WorkingFile) == 0;
 }
 
 void SaveBitmapAndDecode(const QString& path, const BitmapInfo& info, const QImage& bitmap)

@@ -1,5 +1,7 @@
 #include "capture/screen/screen_grabber.h"
 
+#include "capture/screen/portal_screen_grabber.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -23,16 +25,37 @@ QImage QtScreenGrabber::GrabPrimaryScreen()
     return screen->grabWindow(0).toImage();
 }
 
+QImage DesktopScreenGrabber::GrabPrimaryScreen()
+{
+    failure_.clear();
+    // Under XWayland the X11 grab gives a black picture, not a null one: never try it there.
+    if (!InWaylandSession()) {
+        QImage screen = QtScreenGrabber().GrabPrimaryScreen();
+        if (!screen.isNull())
+            return screen;
+    }
+    PortalScreenGrabber portal;
+    QImage screen = portal.GrabPrimaryScreen();
+    failure_ = portal.FailureText();
+    return screen;
+}
+
 bool QtOnWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool InWaylandSession()
+{
+    return QtOnWayland() || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 ScreenGrabber& CurrentScreenGrabber()
 {
     auto& grabber = Installed();
     if (!grabber)
-        grabber = std::make_unique<QtScreenGrabber>();
+        grabber = std::make_unique<DesktopScreenGrabber>();
     return *grabber;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include <memory>
 
@@ -8,14 +9,29 @@
 class ScreenGrabber {
 public:
     virtual ~ScreenGrabber() = default;
-    // The whole primary screen, in its own pixels; a null image when it cannot be taken.
+    // The whole primary screen, in its own pixels, with the screen's device pixel ratio; a null
+    // image when it cannot be taken.
     virtual QImage GrabPrimaryScreen() = 0;
+    // Why the last grab gave no picture, for the user, with what to install or allow; empty
+    // when there is nothing to tell (the overlay then selects on a black screen).
+    virtual QString FailureText() const { return {}; }
 };
 
-// Takes the real screen through the window system.
+// Takes the real screen through the X11 window system (on Wayland it gives nothing or black).
 class QtScreenGrabber : public ScreenGrabber {
 public:
     QImage GrabPrimaryScreen() override;
+};
+
+// The real screen on any desktop: through the window system on X11, through the screenshot
+// portal in a Wayland session or when the window system gives no picture.
+class DesktopScreenGrabber : public ScreenGrabber {
+public:
+    QImage GrabPrimaryScreen() override;
+    QString FailureText() const override { return failure_; }
+
+private:
+    QString failure_;
 };
 
 // Hands over a given picture, for tests and for places where the screen cannot be read.
@@ -31,8 +47,10 @@ private:
 // Qt draws this program's windows as a native Wayland client, where windows cannot place
 // themselves or grab the pointer.
 bool QtOnWayland();
+// The desktop is a Wayland session, whether Qt runs there natively or through XWayland.
+bool InWaylandSession();
 
-// The grabber every new overlay uses: the real one unless a test put another in place.
+// The grabber every new overlay uses: the desktop's unless a test put another in place.
 ScreenGrabber& CurrentScreenGrabber();
 // Replaces it; null restores the real one.
 void SetScreenGrabber(std::unique_ptr<ScreenGrabber> grabber);

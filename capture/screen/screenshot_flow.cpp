@@ -3,7 +3,9 @@
 #include "capture/screen/bitmap_file.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"
+#include "capture/screen/screen_grabber.h"
 #include "platform/app_dir.h"
+#include "platform/message.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -17,6 +19,16 @@ ScreenshotHooks& Installed()
 {
     static ScreenshotHooks hooks = DefaultScreenshotHooks();
     return hooks;
+}
+
+// Back in front and active, as a window shown again is expected to be.
+void ShowMainWindow(QWidget* mainWindow)
+{
+    if (!mainWindow)
+        return;
+    mainWindow->show();
+    mainWindow->raise();
+    mainWindow->activateWindow();
 }
 
 } // namespace
@@ -60,14 +72,21 @@ void RunScreenshotDecode(ScreenshotPage& page)
     ScreenCaptured = 0;
     hooks.wait(HideSettleMs);
 
-    CScreenCapDlg overlay;
-    hooks.runOverlay(overlay);
-    if (mainWindow) {
-        // Back in front and active, as a window shown again is expected to be.
-        mainWindow->show();
-        mainWindow->raise();
-        mainWindow->activateWindow();
+    ScreenGrabber& grabber = CurrentScreenGrabber();
+    const QImage screen = grabber.GrabPrimaryScreen();
+    if (screen.isNull()) {
+        // Where the desktop said why there is no picture, selecting on a black screen would
+        // only puzzle: tell the user instead.
+        const QString why = grabber.FailureText();
+        if (!why.isEmpty()) {
+            ShowMainWindow(mainWindow);
+            ShowMessage(mainWindow, why, MessageIcon::Error);
+            return;
+        }
     }
+    CScreenCapDlg overlay(screen);
+    hooks.runOverlay(overlay);
+    ShowMainWindow(mainWindow);
     if (ScreenCaptured != 1)
         return;
     // An empty selection captures nothing; what the clipboard held before is not this capture.

@@ -38,5 +38,6 @@ void SetScreenshotHooks(ScreenshotHooks hooks);
 
 // The screen-region decode: hide the program, freeze the screen under the overlay, and when the
 // user captured a region, write it to AppDir()/cs.bmp, decode it and show it on the page.
-// Cancelling leaves the file, the clipboard and the page's picture as they were.
+// Cancelling leaves the file, the clipboard and the page's picture as they were. When the
+// screen cannot be taken and the grabber says why, the program comes back with that message.
 void RunScreenshotDecode(ScreenshotPage& page);

@@ -2,6 +2,7 @@
 
 #include "capture/camera/qt_camera_source.h"
 #include "decode/decode_frame.h"
+#include "pages/decode/picture_input.h"
 #include "pages/decode/result_text.h"
 #include "pages/display/picture_area.h"
 #include "platform/app_dir.h"
@@ -127,6 +128,7 @@ void CTestDlg::buildControls()
 
     tickTimer_ = new QTimer(this);
     tickTimer_->setInterval(kTickMs);
+    pictureInput_ = new PictureInput(*this);
 
     connect(cameraDecode_, &QPushButton::clicked, this, &CTestDlg::OnCameraDecode);
     connect(preview_, &QCheckBox::clicked, this, &CTestDlg::OnPreviewClicked);

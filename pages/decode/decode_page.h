@@ -10,6 +10,7 @@
 
 class FrameSource;
 class PictureArea;
+class PictureInput;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -66,6 +67,7 @@ public:
 
     CCameraCapture& camera() { return camera_; }
     PictureArea* pictureArea() const { return pictureArea_; }
+    PictureInput* pictureInput() const { return pictureInput_; }
     QTimer* tickTimer() const { return tickTimer_; }
 
     // Page state shared by the handlers (and with the screenshot flow).
@@ -109,4 +111,5 @@ private:
     QPushButton* cameraDecode_ = nullptr;
     QPushButton* screenshotDecode_ = nullptr;
     QTimer* tickTimer_ = nullptr;
+    PictureInput* pictureInput_ = nullptr; // files, drops and pastes
 };

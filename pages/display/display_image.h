@@ -17,6 +17,9 @@ public:
     // holder empty and still returns true.
     bool LoadFile(const QString& path);
 
+    // Replaces the picture with one already in memory (a dropped or pasted picture).
+    void SetPicture(const QImage& picture) { picture_ = picture; }
+
     // Draws the whole picture stretched to fill rect, ignoring its aspect ratio. An all-zero
     // rectangle draws the picture at its natural size with its top-left corner at the origin.
     // Draws nothing when empty. Always returns true.

@@ -129,6 +129,10 @@ bool CBatMake::validate()
                                    QString::number(lineLimit_), QString::number(length)),
                           textBox_);
     }
+    if (!AcceptCharactersOutsideGbk(this, text)) {
+        textBox_->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -140,12 +144,34 @@ void CBatMake::run()
     choice.moduleSizeIndex = moduleSizeList_->currentIndex();
     choice.chineseIndex = chineseList_->currentIndex();
 
-    const BatchOutcome outcome = RunBatch(
-        SplitLines(TextOfBox(textBox_)), choice, folderEdit_->text(), prefixEdit_->text(),
-        [this](const QString& message) { ShowMessage(this, message, MessageIcon::Error); });
+    BatchReports reports;
+    reports.reportError = [this](const QString& message) {
+        ShowMessage(this, message, MessageIcon::Error);
+    };
+    reports.askToGoOn = [this](const QString& question) { return AskYesNo(this, question); };
+    const BatchOutcome outcome = RunBatch(SplitLines(TextOfBox(textBox_)), choice,
+                                          folderEdit_->text(), prefixEdit_->text(), reports);
     if (outcome.outOfMemory)
         return;
-    statusLine_->setText(QStringLiteral("二维码批量生成成功，共生成: %1 个有效二维码文件")
-                             .arg(outcome.filesWritten));
-    ShowMessage(this, QStringLiteral("二维码批量生成完毕！"), MessageIcon::Information);
+    if (outcome.linesFailed == 0) {
+        statusLine_->setText(QStringLiteral("二维码批量生成成功，共生成: %1 个有效二维码文件")
+                                 .arg(outcome.filesWritten));
+        ShowMessage(this, QStringLiteral("二维码批量生成完毕！"), MessageIcon::Information);
+        return;
+    }
+    statusLine_->setText(
+        QStringLiteral("二维码批量生成结束，共生成: %1 个有效二维码文件，%2 个失败")
+            .arg(outcome.filesWritten)
+            .arg(outcome.linesFailed));
+    const QString counts = QStringLiteral("共生成 %1 个二维码文件，%2 个未能生成。")
+                               .arg(outcome.filesWritten)
+                               .arg(outcome.linesFailed);
+    if (outcome.folderError != 0)
+        ShowMessage(this,
+                    QStringLiteral("无法写入文件夹 %1：%2\r\n批量生成已停止，%3")
+                        .arg(outcome.failedFolder, FileErrorReason(outcome.folderError), counts),
+                    MessageIcon::Warning);
+    else
+        ShowMessage(this, QStringLiteral("二维码批量生成未全部完成：%1").arg(counts),
+                    MessageIcon::Warning);
 }

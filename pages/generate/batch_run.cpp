@@ -5,6 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 QString BatchFileName(const QString& folder, const QString& prefix, int lineNumber)
 {
@@ -17,12 +21,49 @@ QStringList SplitLines(const QString& crlfText)
     return crlfText.split(QStringLiteral("\r\n"));
 }
 
+bool FailsForEveryLine(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString FileErrorReason(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("文件夹不存在");
+    case EACCES:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("磁盘只读");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
-                      const QString& prefix,
-                      const std::function<void(const QString& message)>& reportError)
+                      const QString& prefix, const BatchReports& reports)
 {
     BatchOutcome outcome;
     const int moduleSize = ModuleSizePixels(choice.moduleSizeIndex);
+    // Counts this line and every non-empty one after it as not generated.
+    const auto giveUpFrom = [&](qsizetype index) {
+        for (; index < lines.size(); ++index)
+            outcome.linesFailed += lines[index].isEmpty() ? 0 : 1;
+    };
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QString& line = lines[index];
         if (line.isEmpty())
@@ -31,7 +72,7 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
 
         QrSymbol* symbol = CreateQrSymbol();
         if (symbol == nullptr) {
-            reportError(QStringLiteral("创建二维码失败,内存出错，请重新启动程序！"));
+            reports.reportError(QStringLiteral("创建二维码失败,内存出错，请重新启动程序！"));
             outcome.outOfMemory = true;
             return outcome;
         }
@@ -39,17 +80,36 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
         const QByteArray bytes = ToGbk(line);
         const int status = EncodeQrSymbol(symbol, bytes.constData(), int(bytes.size()));
         const QString fileName = BatchFileName(folder, prefix, lineNumber);
+        int writeError = 0;
         if (status == QrStatusOk) {
             if (WriteSymbolJpeg(symbol, moduleSize, QFile::encodeName(fileName).constData()) == 1)
                 ++outcome.filesWritten;
             else
-                reportError(QStringLiteral("二维码文件写入失败:\r\n二维码内容：%1\r\n文件名称：%2")
-                                .arg(line, QDir::toNativeSeparators(fileName)));
+                writeError = errno != 0 ? errno : EIO;
         } else {
-            reportError(QStringLiteral("创建二维码失败:\r\n二维码内容：%1\r\n错误原因：%2")
-                            .arg(line, QString::fromLatin1(ErrorTextOf(symbol))));
+            ++outcome.linesFailed;
+            reports.reportError(QStringLiteral("创建二维码失败:\r\n二维码内容：%1\r\n错误原因：%2")
+                                    .arg(line, QString::fromLatin1(ErrorTextOf(symbol))));
         }
         FreeQrSymbol(symbol);
+        if (writeError == 0)
+            continue;
+        if (FailsForEveryLine(writeError)) {
+            outcome.folderError = writeError;
+            outcome.failedFolder = QDir::toNativeSeparators(QFileInfo(fileName).path());
+            giveUpFrom(index);
+            return outcome;
+        }
+        ++outcome.linesFailed;
+        const QString question =
+            QStringLiteral("二维码文件写入失败:\r\n二维码内容：%1\r\n文件名称：%2\r\n错误原因：%3"
+                           "\r\n\r\n是否继续生成其余的二维码？")
+                .arg(line, QDir::toNativeSeparators(fileName), FileErrorReason(writeError));
+        if (!reports.askToGoOn(question)) {
+            outcome.stoppedByUser = true;
+            giveUpFrom(index + 1);
+            return outcome;
+        }
     }
     return outcome;
 }

@@ -19,13 +19,37 @@ QStringList SplitLines(const QString& crlfText);
 
 struct BatchOutcome {
     int filesWritten = 0;
+    // Non-empty lines that got no file: refused by the encoder, not written, or not reached
+    // after the run stopped.
+    int linesFailed = 0;
+    // The errno that stopped the run because no line could be written any more (folder gone or
+    // not writable, disk full), and the folder it concerns; 0 otherwise.
+    int folderError = 0;
+    QString failedFolder;
+    // The user chose to stop after a file could not be written.
+    bool stoppedByUser = false;
     // No record could be created: the run ended early and has no summary.
     bool outOfMemory = false;
 };
 
+// How the run talks to the user.
+struct BatchReports {
+    // A line the encoder refused; the run goes on.
+    std::function<void(const QString& message)> reportError;
+    // A line's file could not be written, but other lines may still be: true to go on.
+    std::function<bool(const QString& question)> askToGoOn;
+};
+
+// Whether a write failure stops every other line as well (folder gone or not writable, read-only
+// or full disk), so the run stops instead of failing line after line.
+bool FailsForEveryLine(int error);
+
+// The reason for a file error, in words for the user.
+QString FileErrorReason(int error);
+
 // Encodes and writes every non-empty line. Lines keep their numbers, so empty lines leave gaps.
-// A line the encoder refuses, or whose file cannot be written, is reported through
-// reportError and the run goes on; only files actually written are counted.
+// A line the encoder refuses is reported and the run goes on. A file that cannot be written
+// stops the run when no other line could be written either; otherwise the user is asked
+// whether to go on. Only files actually written are counted.
 BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
-                      const QString& prefix,
-                      const std::function<void(const QString& message)>& reportError);
+                      const QString& prefix, const BatchReports& reports);

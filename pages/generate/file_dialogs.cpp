@@ -1,10 +1,9 @@
 #include "pages/generate/file_dialogs.h"
 
-#include "platform/window_title.h"
+#include "platform/message.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 
 QString ChooseJpegSaveName(QWidget* parent)
 {
@@ -23,8 +22,7 @@ bool ConfirmReplace(QWidget* parent, const QString& path)
 {
     const QString text =
         QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(QDir::toNativeSeparators(path));
-    return QMessageBox::question(parent, WindowTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return AskYesNo(parent, text);
 }
 
 QString ChooseSaveFolder(QWidget* parent, const QString& startFolder)

@@ -6,6 +6,7 @@
 #include "pages/generate/symbol_options.h"
 #include "pages/generate/text_box.h"
 #include "platform/app_dir.h"
+#include "platform/atomic_file.h"
 #include "platform/dialog_units.h"
 #include "platform/gbk.h"
 #include "platform/message.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -56,21 +56,17 @@ QString SuccessLine(int level, int version, int side)
     return line.arg(version).arg(side).arg(side);
 }
 
-// Copies from over to, replacing to only once the copy is complete.
+// Copies from over to, replacing to only once the copy is complete. A link at to is written
+// through to the file it names, which keeps its permissions.
 bool CopyFileOver(const QString& from, const QString& to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError || target.write(bytes) != bytes.size()) {
-        target.cancelWriting();
+    if (source.error() != QFileDevice::NoError)
         return false;
-    }
-    return target.commit();
+    return WriteFileAtomically(to, bytes, FileRole::UserFile);
 }
 
 } // namespace
@@ -166,6 +162,11 @@ void CMakeQr::generate()
     }
     if (text.isEmpty()) {
         ShowMessage(this, QStringLiteral("请输入二维码内容！"), MessageIcon::Error);
+        textBox_->setFocus();
+        return;
+    }
+
+    if (!AcceptCharactersOutsideGbk(this, TextOfBox(textBox_))) {
         textBox_->setFocus();
         return;
     }

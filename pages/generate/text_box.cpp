@@ -1,8 +1,10 @@
 #include "pages/generate/text_box.h"
 
 #include "platform/gbk.h"
+#include "platform/message.h"
 
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -112,4 +114,31 @@ void GbkByteCap::enforce()
     accepted_ = WithPlainBreaks(box_->toPlainText());
     forgetChange();
     enforcing_ = false;
+}
+
+bool AcceptCharactersOutsideGbk(QWidget* parent, const QString& crlfText)
+{
+    const QString outside = CharactersOutsideGbk(crlfText);
+    if (outside.isEmpty())
+        return true;
+    QString named;
+    for (qsizetype at = 0; at < outside.size(); ++at) {
+        // Keep surrogate pairs together and the characters apart.
+        if (at > 0 && !outside[at].isLowSurrogate())
+            named += QLatin1Char(' ');
+        named += outside[at];
+    }
+    const QStringList lines = crlfText.split(QStringLiteral("\r\n"));
+    if (lines.size() > 1) {
+        QStringList numbers;
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            if (!CharactersOutsideGbk(lines[index]).isEmpty())
+                numbers.append(QString::number(index + 1));
+        }
+        named += QStringLiteral("（第 %1 行）").arg(numbers.join(QStringLiteral("、")));
+    }
+    return AskYesNo(parent,
+                    QStringLiteral("以下字符无法编码，生成的二维码中将变为“?”：\r\n%1\r\n\r\n"
+                                   "是否继续生成？")
+                        .arg(named));
 }

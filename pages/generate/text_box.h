@@ -4,10 +4,16 @@
 #include <QString>
 
 class QPlainTextEdit;
+class QWidget;
 
 // The text of a multi-line box as the pages count and encode it: every line break is CR LF,
 // so a break counts 2 GBK bytes.
 QString TextOfBox(const QPlainTextEdit* box);
+
+// Before generating: when the text holds characters GBK lacks (they would become '?' in the
+// symbol), names them, with their line numbers for text of several lines, and asks whether to
+// generate anyway. True to go on.
+bool AcceptCharactersOutsideGbk(QWidget* parent, const QString& crlfText);
 
 // Keeps a multi-line box at no more than maxBytes GBK bytes (line breaks counting 2). Whatever
 // typing or pasting adds beyond the cap is cut off at a character boundary, the way a

@@ -7,10 +7,14 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
-QString SettingsPath() { return AppFile("/pa.dat"); }
+QString SettingsPath()
+{
+    return AppFile("/pa.dat");
+}
 
 } // namespace
 
@@ -31,8 +35,8 @@ InterfaceSettings DefaultSettings()
 
 QByteArray AddressText(const InterfaceSettings& settings)
 {
-    const auto* end = static_cast<const char*>(
-        std::memchr(settings.address, 0, sizeof settings.address));
+    const auto* end =
+        static_cast<const char*>(std::memchr(settings.address, 0, sizeof settings.address));
     const qsizetype length = end ? end - settings.address : qsizetype(sizeof settings.address);
     return QByteArray(settings.address, length);
 }
@@ -64,15 +68,14 @@ InterfaceSettings DeserializeSettings(const QByteArray& bytes)
 
 int LoadSettings()
 {
-    QFile file(SettingsPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // Read without following a link or waiting on a FIFO put in its place.
+    std::string bytes;
+    if (ReadWorkingFile(QFile::encodeName(SettingsPath()).toStdString(), kSettingsFileSize,
+                        bytes) != 0)
         return -1;
-    if (file.size() != kSettingsFileSize)
+    if (bytes.size() != std::size_t(kSettingsFileSize))
         return 0;
-    const QByteArray bytes = file.read(kSettingsFileSize);
-    if (bytes.size() != kSettingsFileSize)
-        return -1;
-    CurrentSettings() = DeserializeSettings(bytes);
+    CurrentSettings() = DeserializeSettings(QByteArray(bytes.data(), qsizetype(bytes.size())));
     return 1;
 }
 

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 
 namespace {
@@ -47,6 +49,15 @@ std::uint32_t ParseAddress(const QByteArray& text)
     return ntohl(inet_addr(text.constData()));
 }
 
+// Shows a stored number whole, even when it is longer than what may be typed into the box:
+// cutting it to the cap would show, and then store, a different value.
+void ShowStoredNumber(QLineEdit* edit, std::int32_t value, int maxChars)
+{
+    const QString text = QString::number(value);
+    edit->setMaxLength(std::max(maxChars, int(text.size())));
+    edit->setText(text);
+}
+
 QByteArray DottedText(std::uint32_t address)
 {
     return QByteArray::number((address >> 24) & 0xFF) + '.' +
@@ -56,7 +67,10 @@ QByteArray DottedText(std::uint32_t address)
 
 } // namespace
 
-QString CParamDlg::Caption() { return QStringLiteral("数据接口"); }
+QString CParamDlg::Caption()
+{
+    return QStringLiteral("数据接口");
+}
 
 CParamDlg::CParamDlg(QWidget* parent) : QWidget(parent)
 {
@@ -104,8 +118,8 @@ void CParamDlg::Initialise()
     initialised_ = true;
     const InterfaceSettings& settings = CurrentSettings();
     address_->setAddress(ParseAddress(AddressText(settings)));
-    port_->setText(QString::number(settings.port));
-    interval_->setText(QString::number(settings.repeatInterval));
+    ShowStoredNumber(port_, settings.port, kPortMaxChars);
+    ShowStoredNumber(interval_, settings.repeatInterval, kIntervalMaxChars);
     mailLink_->SetTarget(QString::fromUtf8(maker::kMailUrl));
 }
 

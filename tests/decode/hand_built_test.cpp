@@ -1,6 +1,7 @@
 // Symbols with modes and headers that our encoder never writes, built from hand-written data
 // codewords: each must give exactly the bytes of the table of bytes per mode, or no record.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,38 +173,71 @@ INSTANTIATE_TEST_SUITE_P(Modes, HandBuilt, testing::ValuesIn(Cases()),
                              return std::string(info.param.name);
                          });
 
-// One member of a structured-append group of `count`, parity 0x5A, with one byte segment.
-GrayImage Member(int index, int count, unsigned byte)
+// A structured-append group: its members' texts, and the parity byte its headers carry.
+struct Group {
+    std::vector<std::string> texts;
+    unsigned parity;
+};
+
+unsigned XorOf(const std::vector<std::string>& texts)
 {
+    unsigned x = 0;
+    for (const auto& t : texts)
+        for (const char c : t)
+            x ^= unsigned(static_cast<unsigned char>(c));
+    return x;
+}
+
+// Three groups of three: A and B share size and parity (0x07) with different data, so only the
+// data tell their members apart; a mix such as A0 B1 A2 gives another parity (0x03).
+const Group kGroupA = {{"AB", "CD", "EF"}, XorOf({"AB", "CD", "EF"})};
+const Group kGroupB = {{"GH", "IJ", "AJ"}, XorOf({"GH", "IJ", "AJ"})};
+const Group kWrongParity = {{"AB", "CD", "EF"}, 0x5A};
+
+// Member `index` of a group, with one byte segment.
+GrayImage Member(const Group& group, int index)
+{
+    const int count = int(group.texts.size());
+    const std::string& text = group.texts[std::size_t(index)];
     return HandBuiltSymbol(
-        [=](BitStream& b) {
+        [&](BitStream& b) {
             b.Append(kAppend, 4), b.Append(unsigned(index), 4), b.Append(unsigned(count - 1), 4);
-            b.Append(0x5A, 8);
-            Bytes(b, {byte, byte});
+            b.Append(group.parity, 8);
+            Bytes(b, std::vector<unsigned>(text.begin(), text.end()));
         },
         1, 2, index % 8);
 }
 
+struct Placed {
+    const Group* group;
+    int index;
+};
+
 struct GroupCase {
     const char* name;
-    std::vector<int> indexesInImage; // members present, in their order across the image
+    std::vector<Placed> members; // in their order across the image
     bool withPlainSymbol;
     std::vector<std::string> expected;
 };
 
 class StructuredAppend : public testing::TestWithParam<GroupCase> {};
 
-TEST_P(StructuredAppend, JoinsOnlyCompleteGroups)
+TEST_P(StructuredAppend, JoinsOnlyCompleteGroupsNeverMixesTwo)
 {
     const GroupCase& c = GetParam();
-    GrayImage canvas = Blank(640, 240);
-    int x = 0;
-    for (int index : c.indexesInImage) {
-        Paste(canvas, Member(index, 3, unsigned('A' + index)), x, 20);
+    ASSERT_EQ(kGroupA.parity, kGroupB.parity);
+    GrayImage canvas = Blank(1280, 300);
+    int x = 0, y = 20;
+    auto place = [&](const GrayImage& symbol) {
+        if (x + symbol.width > canvas.width)
+            x = 0, y += 150;
+        Paste(canvas, symbol, x, y);
         x += 150;
-    }
+    };
+    for (const Placed& m : c.members)
+        place(Member(*m.group, m.index));
     if (c.withPlainSymbol)
-        Paste(canvas, HandBuiltSymbol([](BitStream& b) { Bytes(b, {'Z'}); }, 1, 1, 0), x, 20);
+        place(HandBuiltSymbol([](BitStream& b) { Bytes(b, {'Z'}); }, 1, 1, 0));
     std::vector<DecodeResult> results(8);
     const int n =
         DecodeGrayImage(canvas.pixels.data(), canvas.width, canvas.height, results.data(), 8);
@@ -214,14 +248,29 @@ TEST_P(StructuredAppend, JoinsOnlyCompleteGroups)
     EXPECT_EQ(got, c.expected);
 }
 
+const Group* const A = &kGroupA;
+const Group* const B = &kGroupB;
+const Group* const Wrong = &kWrongParity;
+
 INSTANTIATE_TEST_SUITE_P(
     Groups, StructuredAppend,
     testing::ValuesIn(std::vector<GroupCase>{
-        {"complete_in_order", {0, 1, 2}, false, {"0/0/414142424343"}},
-        {"complete_reversed", {2, 1, 0}, false, {"0/0/414142424343"}},
-        {"complete_beside_plain", {1, 0, 2}, true, {"0/0/414142424343", "1/0/5A"}},
-        {"last_missing", {0, 1}, false, {}},
-        {"first_missing", {2, 1}, true, {"1/0/5A"}},
+        {"complete_in_order", {{A, 0}, {A, 1}, {A, 2}}, false, {"0/0/414243444546"}},
+        {"complete_reversed", {{A, 2}, {A, 1}, {A, 0}}, false, {"0/0/414243444546"}},
+        {"complete_beside_plain", {{A, 1}, {A, 0}, {A, 2}}, true, {"0/0/414243444546", "1/0/5A"}},
+        {"last_missing", {{A, 0}, {A, 1}}, false, {}},
+        {"first_missing", {{A, 2}, {A, 1}}, true, {"1/0/5A"}},
+        {"same_member_twice", {{A, 0}, {A, 1}, {A, 1}, {A, 2}}, false, {"0/0/414243444546"}},
+        {"parity_does_not_match_data", {{Wrong, 0}, {Wrong, 1}, {Wrong, 2}}, true, {"1/0/5A"}},
+        // Member 1 of A is missing and B's member 1 fills the gap: the parity shows the mix.
+        {"gap_filled_from_other_group", {{A, 0}, {B, 1}, {A, 2}}, false, {}},
+        // Two groups of equal size and parity: neither is joined rather than a mix of both.
+        {"two_groups_equal_parity",
+         {{A, 0}, {A, 1}, {A, 2}, {B, 0}, {B, 1}, {B, 2}},
+         true,
+         {"1/0/5A"}},
+        {"two_groups_interleaved", {{A, 0}, {B, 0}, {B, 1}, {A, 1}, {B, 2}, {A, 2}}, false, {}},
+        {"complete_group_and_stray_member", {{A, 0}, {A, 1}, {A, 2}, {B, 1}}, false, {}},
     }),
     [](const testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
 

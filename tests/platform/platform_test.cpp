@@ -4,6 +4,7 @@
 #include "platform/notify.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -37,6 +38,8 @@ private slots:
     void gbkCountsBytesAsTheChineseDesktopDoes_data();
     void gbkCountsBytesAsTheChineseDesktopDoes();
     void gbkRoundTripsChineseText();
+    void gbkNamesTheCharactersItLacks_data();
+    void gbkNamesTheCharactersItLacks();
     void lineBreaksBecomeCrLf_data();
     void lineBreaksBecomeCrLf();
     void notificationsFromAnotherThreadArriveInOrder();
@@ -44,6 +47,8 @@ private slots:
     void addressBoxCountsBlankFieldsAsZero_data();
     void addressBoxCountsBlankFieldsAsZero();
     void addressBoxRejectsOctetsAbove255();
+    void addressBoxTakesKeystrokesLikeADesktopBox_data();
+    void addressBoxTakesKeystrokesLikeADesktopBox();
     void atomicWriteReplacesTheFile();
     void atomicWriteIntoMissingFolderFails();
 };
@@ -73,14 +78,40 @@ void PlatformTest::gbkRoundTripsChineseText()
     QCOMPARE(FromGbk(bytes), text);
 }
 
+void PlatformTest::gbkNamesTheCharactersItLacks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("outside");
+    QTest::addColumn<int>("questionMarks"); // in the GBK bytes
+    QTest::newRow("all GBK") << QStringLiteral("二维码 QR? 123\r\n") << "" << 1;
+    QTest::newRow("emoji, once each, in order")
+        << QStringLiteral("a😀b😀c🎉") << QStringLiteral("😀🎉") << 3;
+    QTest::newRow("Hangul and Thai")
+        << QStringLiteral("한국ไทย中") << QStringLiteral("한국ไทย") << 5;
+    QTest::newRow("lone surrogate, dropped") << QString(QChar(0xD800)) << QString(QChar(0xD800)) << 0;
+}
+
+void PlatformTest::gbkNamesTheCharactersItLacks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, outside);
+    QFETCH(int, questionMarks);
+    QCOMPARE(CharactersOutsideGbk(text), outside);
+    QCOMPARE(int(ToGbk(text).count('?')), questionMarks);
+}
+
 void PlatformTest::lineBreaksBecomeCrLf_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("lf") << "a\nb" << "a\r\nb";
-    QTest::newRow("crlf stays") << "a\r\nb" << "a\r\nb";
-    QTest::newRow("lone cr") << "a\rb" << "a\r\nb";
-    QTest::newRow("empty lines") << "\n\n" << "\r\n\r\n";
+    QTest::newRow("lf") << "a\nb"
+                        << "a\r\nb";
+    QTest::newRow("crlf stays") << "a\r\nb"
+                                << "a\r\nb";
+    QTest::newRow("lone cr") << "a\rb"
+                             << "a\r\nb";
+    QTest::newRow("empty lines") << "\n\n"
+                                 << "\r\n\r\n";
 }
 
 void PlatformTest::lineBreaksBecomeCrLf()
@@ -145,6 +176,85 @@ void PlatformTest::addressBoxRejectsOctetsAbove255()
     edit.setAddress(0x0A000102u);
     QCOMPARE(edit.field(0)->text(), QString("10"));
     QCOMPARE(edit.field(3)->text(), QString("2"));
+}
+
+void PlatformTest::addressBoxTakesKeystrokesLikeADesktopBox_data()
+{
+    // Keys: '<' Left, '>' Right, 'v' Ctrl+V with the clipboard text; anything else is typed.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("dots after full fields are absorbed") << "192.168.1.20"
+                                                         << ""
+                                                         << "192.168.1.20";
+    QTest::newRow("short fields") << "10.0.0.1"
+                                  << ""
+                                  << "10.0.0.1";
+    QTest::newRow("full fields only") << "255255255255"
+                                      << ""
+                                      << "255.255.255.255";
+    QTest::newRow("a digit after a full field goes on") << "1234"
+                                                        << ""
+                                                        << "123.4.0.0";
+    QTest::newRow("only one dot is absorbed, an empty field takes none") << "123..4"
+                                                                         << ""
+                                                                         << "123.4.0.0";
+    QTest::newRow("dot in the last field is ignored") << "1.2.3.4.5"
+                                                      << ""
+                                                      << "1.2.3.45";
+    QTest::newRow("right at a field's end moves on, also across an empty one") << "19>2>>3"
+                                                                               << ""
+                                                                               << "19.2.0.3";
+    QTest::newRow("left at a field's start moves back") << "1.2<<3"
+                                                        << ""
+                                                        << "13.2.0.0";
+    QTest::newRow("left inside a field stays") << "12<3"
+                                               << ""
+                                               << "132.0.0.0";
+    QTest::newRow("paste of a whole address") << "v"
+                                              << " 192.168.10.200 "
+                                              << "192.168.10.200";
+    QTest::newRow("paste into a later field fills all") << "7.v"
+                                                        << "10.1.2.3"
+                                                        << "10.1.2.3";
+    QTest::newRow("paste of a bad address is refused") << "v"
+                                                       << "300.1.1.1"
+                                                       << "0.0.0.0";
+    QTest::newRow("paste of digits stays in the field") << "v"
+                                                        << "42"
+                                                        << "42.0.0.0";
+}
+
+void PlatformTest::addressBoxTakesKeystrokesLikeADesktopBox()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, stored);
+    QGuiApplication::clipboard()->setText(clipboard);
+    Ipv4AddressEdit edit;
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowActive(&edit));
+    edit.clear();
+    edit.field(0)->setFocus();
+    for (const QChar key : keys) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        if (key == QLatin1Char('<'))
+            QTest::keyClick(focused, Qt::Key_Left);
+        else if (key == QLatin1Char('>'))
+            QTest::keyClick(focused, Qt::Key_Right);
+        else if (key == QLatin1Char('v'))
+            QTest::keyClick(focused, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClicks(focused, QString(key));
+    }
+    const std::uint32_t a = edit.address();
+    QCOMPARE(QStringLiteral("%1.%2.%3.%4")
+                 .arg(a >> 24)
+                 .arg((a >> 16) & 0xFF)
+                 .arg((a >> 8) & 0xFF)
+                 .arg(a & 0xFF),
+             stored);
 }
 
 void PlatformTest::atomicWriteReplacesTheFile()

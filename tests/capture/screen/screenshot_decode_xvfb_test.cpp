@@ -193,6 +193,9 @@ int main(int argc, char** argv)
 {
     // Real windows on the X server that xvfb-run started, whatever the environment says.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // An X11 desktop, so the screen is taken through the X server and not through a portal.
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XDG_SESSION_TYPE");
     QApplication app(argc, argv);
     ScreenshotDecodeXvfbTest test;
     return QTest::qExec(&test, argc, argv);

@@ -5,6 +5,7 @@
 #include "capture/screen/screen_grabber.h"
 #include "capture/screen/screenshot_flow.h"
 #include "platform/app_dir.h"
+#include "tests/capture/screen/fake_screenshot_page.h"
 #include "tests/capture/screen/mouse_input.h"
 #include "tests/capture/screen/notify_recorder.h"
 
@@ -23,18 +24,6 @@ namespace {
 
 // Where the test picture puts its two QR codes on the frozen screen.
 const QPoint CodesAt(200, 150);
-
-class FakePage : public ScreenshotPage {
-public:
-    FakePage() { window.show(); }
-    void DisarmAutoDecode() override { ++disarmed; }
-    QWidget* MainWindow() override { return &window; }
-    void ShowPictureFile(const QString& path) override { shown << path; }
-
-    QWidget window;
-    int disarmed = 0;
-    QStringList shown;
-};
 
 QImage ScreenWithCodes()
 {
@@ -79,7 +68,7 @@ private slots:
 
     void captureIsSavedDecodedAndShown()
     {
-        FakePage page;
+        FakeScreenshotPage page;
         NotifyRecorder recorder;
         Script(page, [](CScreenCapDlg& overlay) {
             SelectAndDoubleClick(overlay, CodesAt - QPoint(14, 14), CodesAt + QPoint(242, 126),
@@ -108,12 +97,8 @@ private slots:
     void cancellingTouchesNothing()
     {
         QFETCH(bool, byEscape);
-        {
-            QFile earlier(CsBmp());
-            QVERIFY(earlier.open(QIODevice::WriteOnly));
-            earlier.write("earlier capture");
-        }
-        FakePage page;
+        QVERIFY(WriteEarlierCapture(CsBmp()));
+        FakeScreenshotPage page;
         NotifyRecorder recorder;
         Script(page, [byEscape](CScreenCapDlg& overlay) {
             LeftPress(&overlay, {300, 300});
@@ -135,16 +120,14 @@ private slots:
         QVERIFY(page.shown.isEmpty());
         QVERIFY(recorder.codes().isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-        QFile earlier(CsBmp());
-        QVERIFY(earlier.open(QIODevice::ReadOnly));
-        QCOMPARE(earlier.readAll(), QByteArray("earlier capture"));
+        QVERIFY(HoldsEarlierCapture(CsBmp()));
     }
 
     void emptySelectionDoesNotDecodeAnOlderClipboardPicture()
     {
         const QImage older(40, 30, QImage::Format_RGB32);
         QGuiApplication::clipboard()->setImage(older);
-        FakePage page;
+        FakeScreenshotPage page;
         NotifyRecorder recorder;
         Script(page, [](CScreenCapDlg& overlay) {
             // A band of zero width: (304, 104) to (304, 300); its inside is still hit below the
@@ -169,7 +152,7 @@ private slots:
         // As on Wayland, where the clipboard gives nothing back, or when another program
         // put something else there meanwhile.
         QFETCH(bool, byText);
-        FakePage page;
+        FakeScreenshotPage page;
         NotifyRecorder recorder;
         Script(page, [byText](CScreenCapDlg& overlay) {
             SelectAndDoubleClick(overlay, CodesAt - QPoint(14, 14), CodesAt + QPoint(242, 126),
@@ -193,7 +176,7 @@ private:
     QString CsBmp() const { return dir.filePath(QStringLiteral("cs.bmp")); }
 
     // Replaces the pause with a note of it and the overlay's modal run with the given input.
-    void Script(FakePage& page, std::function<void(CScreenCapDlg&)> input)
+    void Script(FakeScreenshotPage& page, std::function<void(CScreenCapDlg&)> input)
     {
         ScreenshotHooks hooks;
         hooks.wait = [this, &page](int ms) {

@@ -8,6 +8,7 @@
 #include "capture/screen/screenshot_flow.h"
 #include "decode/decode_frame.h"
 #include "platform/app_dir.h"
+#include "tests/capture/screen/fake_screenshot_page.h"
 #include "tests/capture/screen/notify_recorder.h"
 #include "tests/capture/screen/overlay_script.h"
 
@@ -25,16 +26,6 @@
 #include <functional>
 
 namespace {
-
-class FakePage : public ScreenshotPage {
-public:
-    void DisarmAutoDecode() override {}
-    QWidget* MainWindow() override { return &window; }
-    void ShowPictureFile(const QString& path) override { shown << path; }
-
-    QWidget window;
-    QStringList shown;
-};
 
 QStringList At(const char* command, QPoint p)
 {
@@ -76,7 +67,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&poster));
         const QRect posterPixels(posterAt * scale, picture.size());
 
-        FakePage page;
+        FakeScreenshotPage page;
         page.window.resize(300, 200);
         page.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page.window));
@@ -147,6 +138,9 @@ int main(int argc, char** argv)
 {
     // Real windows on the X server that xvfb-run started, whatever the environment says.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // An X11 desktop, so the screen is taken through the X server and not through a portal.
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XDG_SESSION_TYPE");
     QApplication app(argc, argv);
     ScreenshotScaledXvfbTest test;
     return QTest::qExec(&test, argc, argv);

@@ -5,11 +5,13 @@
 #include "tests/pages/generate/zbar_reader.h"
 
 #include "platform/gbk.h"
+#include "tests/platform/small_tmpfs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -36,9 +40,29 @@ QString SummaryText(int count)
     return QStringLiteral("二维码批量生成成功，共生成: %1 个有效二维码文件").arg(count);
 }
 
-QString WriteFailure(const QString& line, const QString& file)
+QString WriteFailure(const QString& line, const QString& file, const QString& reason)
 {
-    return QStringLiteral("二维码文件写入失败:\r\n二维码内容：%1\r\n文件名称：%2").arg(line, file);
+    return QStringLiteral("二维码文件写入失败:\r\n二维码内容：%1\r\n文件名称：%2\r\n错误原因：%3"
+                          "\r\n\r\n是否继续生成其余的二维码？")
+        .arg(line, file, reason);
+}
+
+QString FailedSummaryText(int written, int failed)
+{
+    return QStringLiteral("二维码批量生成结束，共生成: %1 个有效二维码文件，%2 个失败")
+        .arg(written)
+        .arg(failed);
+}
+
+QString Counts(int written, int failed)
+{
+    return QStringLiteral("共生成 %1 个二维码文件，%2 个未能生成。").arg(written).arg(failed);
+}
+
+QString FolderStop(const QString& folder, const QString& reason, int written, int failed)
+{
+    return QStringLiteral("无法写入文件夹 %1：%2\r\n批量生成已停止，%3")
+        .arg(folder, reason, Counts(written, failed));
 }
 
 QStringList NumberedLines(int count)
@@ -69,7 +93,10 @@ private slots:
     void encoderErrorReportedAndBatchGoesOn();
     void unwritableFilesReportedAndNotCounted_data();
     void unwritableFilesReportedAndNotCounted();
+    void readOnlyOrFullDiskStopsWithOneMessage_data();
+    void readOnlyOrFullDiskStopsWithOneMessage();
     void textBoxDisabledWhileRunning();
+    void charactersOutsideGbkAreNamedWithTheirLines();
     void browseFillsFolderUnlessCancelled();
 
 private:
@@ -304,14 +331,16 @@ void BatMakeTest::encoderErrorReportedAndBatchGoesOn()
     choice.versionIndex = 1;
     choice.levelIndex = 4;
     QStringList errors;
-    const BatchOutcome outcome =
-        RunBatch({"a", "HELLO WORLD", "b"}, choice, folder_->path(), QStringLiteral("batqr"),
-                 [&errors](const QString& message) { errors.append(message); });
+    BatchReports reports;
+    reports.reportError = [&errors](const QString& message) { errors.append(message); };
+    const BatchOutcome outcome = RunBatch({"a", "HELLO WORLD", "b"}, choice, folder_->path(),
+                                          QStringLiteral("batqr"), reports);
 
     QCOMPARE(errors, QStringList{QStringLiteral("创建二维码失败:\r\n二维码内容：HELLO WORLD\r\n"
                                                 "错误原因：error: Input too long for selected "
                                                 "version")});
     QCOMPARE(outcome.filesWritten, 2);
+    QCOMPARE(outcome.linesFailed, 1);
     QVERIFY(!outcome.outOfMemory);
     QCOMPARE(writtenFiles(), (QStringList{"batqr1.jpg", "batqr3.jpg"}));
     QCOMPARE(ReadQrCodes(folder_->filePath("batqr3.jpg")), QList<QByteArray>{"b"});
@@ -321,25 +350,35 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted_data()
 {
     QTest::addColumn<QString>("blocker"); // what stands in the way, see below
     QTest::addColumn<QString>("prefix");
-    QTest::addColumn<QStringList>("failed"); // numbers of the lines that cannot be written
+    QTest::addColumn<bool>("goOn");          // the answer to "continue?"
+    QTest::addColumn<QString>("stopReason"); // one stop message with this reason, or none
+    QTest::addColumn<QStringList>("asked");  // numbers of the lines asked about
     QTest::addColumn<QStringList>("written");
 
     // Tests may run as root, which writes into read-only folders; these blockers hold for all.
-    QTest::newRow("folder is a file") << "folder-file"
-                                      << "batqr" << QStringList{"1", "2", "3"} << QStringList{};
-    QTest::newRow("prefix names a missing folder")
+    QTest::newRow("folder is a file: one stop message")
+        << "folder-file"
+        << "batqr" << true << QStringLiteral("文件夹不存在") << QStringList{} << QStringList{};
+    QTest::newRow("prefix names a missing folder: one stop message")
         << ""
-        << "no/such/batqr" << QStringList{"1", "2", "3"} << QStringList{};
-    QTest::newRow("one target is a folder")
+        << "no/such/batqr" << true << QStringLiteral("文件夹不存在") << QStringList{}
+        << QStringList{};
+    QTest::newRow("one target is a folder: asked, goes on")
         << "dir-2"
-        << "batqr" << QStringList{"2"} << QStringList{"batqr1.jpg", "batqr3.jpg"};
+        << "batqr" << true << QString() << QStringList{"2"}
+        << QStringList{"batqr1.jpg", "batqr3.jpg"};
+    QTest::newRow("one target is a folder: asked, stops")
+        << "dir-2"
+        << "batqr" << false << QString() << QStringList{"2"} << QStringList{"batqr1.jpg"};
 }
 
 void BatMakeTest::unwritableFilesReportedAndNotCounted()
 {
     QFETCH(QString, blocker);
     QFETCH(QString, prefix);
-    QFETCH(QStringList, failed);
+    QFETCH(bool, goOn);
+    QFETCH(QString, stopReason);
+    QFETCH(QStringList, asked);
     QFETCH(QStringList, written);
 
     QString folder = folder_->path();
@@ -352,19 +391,66 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted()
     }
     edit(CBatMake::kFolderEditId)->setText(folder);
     edit(CBatMake::kPrefixEditId)->setText(prefix);
+    recorder_->answer = goOn;
     const QStringList lines = {"one", "two", "three"};
     run(lines.join('\n'));
 
-    QStringList expected;
-    for (const QString& number : failed)
-        expected.append(WriteFailure(lines[number.toInt() - 1],
-                                     QStringLiteral("%1/%2%3.jpg").arg(folder, prefix, number)));
-    expected.append(kDone);
-    QCOMPARE(recorder_->texts(), expected);
-    QCOMPARE(label(CBatMake::kStatusLineId), SummaryText(int(written.size())));
+    QStringList expectedQuestions;
+    for (const QString& number : asked)
+        expectedQuestions.append(WriteFailure(
+            lines[number.toInt() - 1], QStringLiteral("%1/%2%3.jpg").arg(folder, prefix, number),
+            QString::fromLocal8Bit(std::strerror(EEXIST))));
+    QCOMPARE(recorder_->questions, expectedQuestions);
+    const int failed = 3 - int(written.size());
+    const QString fileFolder = QFileInfo(QStringLiteral("%1/%2").arg(folder, prefix)).path();
+    const QString summary = stopReason.isEmpty()
+                                ? QStringLiteral("二维码批量生成未全部完成：%1")
+                                      .arg(Counts(int(written.size()), failed))
+                                : FolderStop(fileFolder, stopReason, int(written.size()), failed);
+    QCOMPARE(recorder_->texts(), QStringList{summary});
+    QCOMPARE(recorder_->messages[0].icon, MessageIcon::Warning);
+    QCOMPARE(label(CBatMake::kStatusLineId), FailedSummaryText(int(written.size()), failed));
     QStringList files = writtenFiles();
     files.removeAll("plain-file");
     QCOMPARE(files, written);
+}
+
+void BatMakeTest::readOnlyOrFullDiskStopsWithOneMessage_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("read-only disk") << true;
+    QTest::newRow("disk full part way") << false;
+}
+
+void BatMakeTest::readOnlyOrFullDiskStopsWithOneMessage()
+{
+    QFETCH(bool, readOnly);
+    SmallTmpfs disk("64k");
+    if (!disk.ok())
+        QSKIP(disk.reason().c_str());
+    if (readOnly)
+        QVERIFY(disk.makeReadOnly());
+    const QString folder = QString::fromStdString(disk.path());
+    edit(CBatMake::kFolderEditId)->setText(folder);
+    list(CBatMake::kModuleSizeListId)->setCurrentIndex(5);
+    run(NumberedLines(100).join('\n'));
+
+    const int written = int(QDir(folder).entryList(QDir::Files).size());
+    if (readOnly)
+        QCOMPARE(written, 0);
+    else
+        QVERIFY(written > 0 && written < 100);
+    QCOMPARE(recorder_->texts(),
+             QStringList{FolderStop(
+                 folder, readOnly ? QStringLiteral("磁盘只读") : QStringLiteral("磁盘空间不足"),
+                 written, 100 - written)});
+    QCOMPARE(recorder_->messages[0].icon, MessageIcon::Warning);
+    QVERIFY(recorder_->questions.isEmpty());
+    QCOMPARE(label(CBatMake::kStatusLineId), FailedSummaryText(written, 100 - written));
+    // Every file there is whole.
+    for (int number = 1; number <= written; ++number)
+        QCOMPARE(ReadQrCodes(folder + QStringLiteral("/batqr%1.jpg").arg(number)),
+                 QList<QByteArray>{QStringLiteral("line %1").arg(number).toUtf8()});
 }
 
 void BatMakeTest::textBoxDisabledWhileRunning()
@@ -373,12 +459,34 @@ void BatMakeTest::textBoxDisabledWhileRunning()
     SetMessageSink([&](QWidget*, const QString&, MessageIcon) {
         enabledWhenShown.append(textBox()->isEnabled());
     });
+    SetQuestionSink([&](QWidget*, const QString&) {
+        enabledWhenShown.append(textBox()->isEnabled());
+        return true;
+    });
     QVERIFY(QDir(folder_->path()).mkdir("batqr1.jpg")); // line 1 fails while the run is on
     run(QStringLiteral("x\ny"));
 
-    // The failure and the closing "完毕" both come while the run holds the box.
+    // The question about line 1 and the closing summary both come while the run holds the box.
     QCOMPARE(enabledWhenShown, (QList<bool>{false, false}));
     QVERIFY(textBox()->isEnabled());
+}
+
+void BatMakeTest::charactersOutsideGbkAreNamedWithTheirLines()
+{
+    const QString text = QStringLiteral("plain\nsmile 😀\n码\nparty 🎉 😀");
+    const QString question = QStringLiteral("以下字符无法编码，生成的二维码中将变为“?”：\r\n😀 🎉"
+                                            "（第 2、4 行）\r\n\r\n是否继续生成？");
+    recorder_->answer = false;
+    run(text);
+    QCOMPARE(recorder_->questions, QStringList{question});
+    QVERIFY(recorder_->messages.isEmpty());
+    QCOMPARE(writtenFiles(), QStringList{});
+
+    recorder_->answer = true;
+    run(text);
+    QCOMPARE(recorder_->texts(), QStringList{kDone});
+    QCOMPARE(writtenFiles().size(), 4);
+    QCOMPARE(ReadQrCodes(folder_->filePath("batqr4.jpg")), QList<QByteArray>{"party ? ?"});
 }
 
 void BatMakeTest::browseFillsFolderUnlessCancelled()

@@ -5,6 +5,7 @@
 
 #include "platform/app_dir.h"
 #include "platform/gbk.h"
+#include "tests/platform/small_tmpfs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +18,9 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +53,9 @@ private slots:
     void saveAppendsJpgAndAsksBeforeReplacing_data();
     void saveAppendsJpgAndAsksBeforeReplacing();
     void unwritableWorkingFileIsReportedNotShown();
+    void saveOnAFullDiskKeepsTheOldFileAndSaysSo();
+    void saveWritesThroughALinkAndKeepsPermissions();
+    void charactersOutsideGbkAreNamedAndCanBeCancelled();
 
 private:
     QComboBox* list(int id) { return ControlById<QComboBox>(page_.get(), id); }
@@ -411,6 +418,76 @@ void MakeQrTest::unwritableWorkingFileIsReportedNotShown()
     click(CMakeQr::kSaveButtonId);
     QCOMPARE(recorder_->messages.last().text, QStringLiteral("请先生成图片"));
     QCOMPARE(saveDialogCalls_, 0);
+}
+
+void MakeQrTest::saveOnAFullDiskKeepsTheOldFileAndSaysSo()
+{
+    SmallTmpfs disk("64k");
+    if (!disk.ok())
+        QSKIP(disk.reason().c_str());
+    // A large picture, an existing file to replace and no room beside it.
+    list(CMakeQr::kModuleSizeListId)
+        ->setCurrentIndex(list(CMakeQr::kModuleSizeListId)->count() - 1);
+    generate(QString(250, QLatin1Char('x')));
+    QVERIFY(page_->pictureReady());
+    QVERIFY(FileBytes(AppFile("/qr.jpg")).size() > 64 * 1024);
+    const QString target = QString::fromStdString(disk.file("user.jpg"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(8192, 'o'));
+    old.close();
+
+    saveName_ = QString::fromStdString(disk.file("user"));
+    click(CMakeQr::kSaveButtonId);
+    QCOMPARE(recorder_->texts(), QStringList{QStringLiteral("保存图像失败：%1").arg(target)});
+    QCOMPARE(recorder_->messages[0].icon, MessageIcon::Error);
+    QCOMPARE(FileBytes(target), QByteArray(8192, 'o'));
+    QCOMPARE(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files),
+             QStringList{"user.jpg"});
+}
+
+void MakeQrTest::saveWritesThroughALinkAndKeepsPermissions()
+{
+    generate(QStringLiteral("linked"));
+    QTemporaryDir target;
+    const QString real = target.filePath(QStringLiteral("real.jpg"));
+    QFile old(real);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("older");
+    old.close();
+    QVERIFY(::chmod(QFile::encodeName(real).constData(), 0640) == 0);
+    const QString link = target.filePath(QStringLiteral("chosen.jpg"));
+    QVERIFY(QFile::link(real, link));
+
+    saveName_ = target.filePath(QStringLiteral("chosen"));
+    click(CMakeQr::kSaveButtonId);
+    QCOMPARE(recorder_->messages.size(), 0);
+    QCOMPARE(FileBytes(real), FileBytes(AppFile("/qr.jpg")));
+    QVERIFY(QFileInfo(link).isSymLink());
+    struct stat info {};
+    QVERIFY(::stat(QFile::encodeName(real).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), 0640);
+}
+
+void MakeQrTest::charactersOutsideGbkAreNamedAndCanBeCancelled()
+{
+    const QString question = QStringLiteral("以下字符无法编码，生成的二维码中将变为“?”：\r\n😀 🎉"
+                                            "\r\n\r\n是否继续生成？");
+    recorder_->answer = false;
+    generate(QStringLiteral("hi😀 there🎉😀"));
+    QCOMPARE(recorder_->questions, QStringList{question});
+    QVERIFY(recorder_->messages.isEmpty());
+    QVERIFY(!page_->pictureReady());
+    QVERIFY(!QFile::exists(AppFile("/qr.jpg")));
+
+    recorder_->answer = true;
+    generate(QStringLiteral("hi😀 there🎉😀"));
+    QCOMPARE(recorder_->questions.size(), 2);
+    QVERIFY(page_->pictureReady());
+    QCOMPARE(ReadQrCodes(AppFile("/qr.jpg")), QList<QByteArray>{"hi? there??"});
+
+    generate(QStringLiteral("plain 二维码"));
+    QCOMPARE(recorder_->questions.size(), 2); // nothing to ask
 }
 
 QTEST_MAIN(MakeQrTest)

@@ -14,7 +14,8 @@ struct ShownMessage {
     MessageIcon icon;
 };
 
-// Records every message while alive and restores the real boxes afterwards.
+// Records every message and question while alive, answering questions with `answer`, and
+// restores the real boxes afterwards.
 class MessageRecorder {
 public:
     MessageRecorder()
@@ -22,8 +23,16 @@ public:
         SetMessageSink([this](QWidget*, const QString& text, MessageIcon icon) {
             messages.append({text, icon});
         });
+        SetQuestionSink([this](QWidget*, const QString& text) {
+            questions.append(text);
+            return answer;
+        });
     }
-    ~MessageRecorder() { SetMessageSink(nullptr); }
+    ~MessageRecorder()
+    {
+        SetMessageSink(nullptr);
+        SetQuestionSink(nullptr);
+    }
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
@@ -36,6 +45,8 @@ public:
     }
 
     QList<ShownMessage> messages;
+    QStringList questions;
+    bool answer = true;
 };
 
 // A page's control by its id.

@@ -36,6 +36,7 @@ private slots:
     void storesBlankAddressFieldsAsZeroAndPortsWithoutRangeCheck();
     void everyClickStoresAndTheBoxTogglesBack();
     void fieldsTakeDigitsOnlyUpToTheirCaps();
+    void storedValuesBeyondTheCapsAreShownAndKeptWhole();
 
 private:
     QLineEdit* edit(int id) { return page_->findChild<QLineEdit*>(QString::number(id)); }
@@ -102,10 +103,18 @@ void ParamPageTest::validatesInOrderAndMovesFocusFirst_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
 
-    QTest::newRow("port empty") << "" << "5" << false << "请输入端口号码！" << "1066";
-    QTest::newRow("all empty") << "" << "" << true << "请输入端口号码！" << "1066";
-    QTest::newRow("interval empty") << "80" << "" << true << "请输入发送间隔！" << "1067";
-    QTest::newRow("address blank") << "80" << "5" << true << "请输入有效的IP地址！" << "field0";
+    QTest::newRow("port empty") << ""
+                                << "5" << false << "请输入端口号码！"
+                                << "1066";
+    QTest::newRow("all empty") << ""
+                               << "" << true << "请输入端口号码！"
+                               << "1066";
+    QTest::newRow("interval empty") << "80"
+                                    << "" << true << "请输入发送间隔！"
+                                    << "1067";
+    QTest::newRow("address blank") << "80"
+                                   << "5" << true << "请输入有效的IP地址！"
+                                   << "field0";
 }
 
 void ParamPageTest::validatesInOrderAndMovesFocusFirst()
@@ -167,6 +176,30 @@ void ParamPageTest::fieldsTakeDigitsOnlyUpToTheirCaps()
     edit(1067)->clear();
     QTest::keyClicks(edit(1067), "9-87");
     QCOMPARE(edit(1067)->text(), QString("98"));
+}
+
+void ParamPageTest::storedValuesBeyondTheCapsAreShownAndKeptWhole()
+{
+    // pa.dat written by hand: "10.0.0.9", port 1234567, interval 100, little-endian.
+    QByteArray bytes("10.0.0.9", 8);
+    bytes.append(QByteArray(8, '\0'));
+    bytes.append(QByteArray::fromHex("87d61200"));
+    bytes.append(QByteArray::fromHex("64000000"));
+    QFile file(dir_.path() + "/pa.dat");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(kSettingsFileSize));
+    file.close();
+    QCOMPARE(LoadSettings(), 1);
+
+    delete page_;
+    page_ = new CParamDlg;
+    page_->show();
+    QCOMPARE(edit(1066)->text(), QString("1234567"));
+    QCOMPARE(edit(1067)->text(), QString("100"));
+    QTest::mouseClick(enable(), Qt::LeftButton);
+    QVERIFY(shown_.isEmpty());
+    QCOMPARE(savedSettings().port, 1234567);
+    QCOMPARE(savedSettings().repeatInterval, 100);
 }
 
 QTEST_MAIN(ParamPageTest)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// What the commands share: exit statuses, output and option reading.
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitNothingRead = 1;
+inline constexpr int kExitError = 2;
+
+// Writes text as UTF-8 to standard output or, for messages, to standard error.
+void PrintOut(const QString& text);
+void PrintError(const QString& text);
+
+// The bilingual usage text.
+QString HelpText();
+
+// One option a command accepts: "--name", and "-x" for its short letter.
+struct OptionSpec {
+    QString name;
+    char shortName;
+    bool takesValue;
+};
+
+// Options and positional arguments of one command. Options take the forms "--name value",
+// "--name=value" and "-x value"; "--" ends the options; "--help" and "-h" ask for the help.
+class CommandArguments {
+public:
+    CommandArguments(const QStringList& arguments, const std::vector<OptionSpec>& options);
+
+    bool ok() const { return error_.isEmpty(); }
+    const QString& error() const { return error_; }
+    bool helpAsked() const { return help_; }
+
+    bool has(const QString& name) const { return values_.contains(name); }
+    std::optional<QString> value(const QString& name) const;
+    const QStringList& positional() const { return positional_; }
+
+private:
+    QString error_;
+    bool help_ = false;
+    QHash<QString, QString> values_;
+    QStringList positional_;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+// The program's command line: `qrtool decode|encode|batch ...` and `qrtool --help`. It runs
+// without a display and without the single-instance rule; without arguments (or with only Qt's
+// own window options) the program starts its window instead.
+
+// Whether the arguments ask for the command line rather than the window.
+bool IsCommandLine(int argc, char** argv);
+
+// Runs the command and returns the exit status: 0 done (for decode: something was read),
+// 1 decode read nothing, 2 errors (bad arguments, unreadable input, unwritable output).
+int RunCommandLine(int argc, char** argv);

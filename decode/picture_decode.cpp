@@ -1,0 +1,163 @@
+#include "decode/picture_decode.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstring>
+
+#include "decode/gray_frame.h"
+
+namespace {
+
+// Runs the engine on a gray picture that fits it, appending new records to out (up to
+// maxResults). Returns the number added.
+int DecodeFitting(const QImage& gray, int maxResults, std::vector<DecodeResult>& out)
+{
+    const int width = gray.width(), height = gray.height();
+    // The engine reads rows without gaps; QImage pads its rows to 4 bytes.
+    std::vector<unsigned char> packed;
+    const unsigned char* pixels = gray.constBits();
+    if (gray.bytesPerLine() != width) {
+        packed.resize(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(packed.data() + std::size_t(y) * std::size_t(width), gray.constScanLine(y),
+                        std::size_t(width));
+        pixels = packed.data();
+    }
+    std::vector<DecodeResult> found(std::size_t(std::max(maxResults, 1)));
+    const int count = DecodeGrayImage(pixels, width, height, found.data(), maxResults);
+    int added = 0;
+    for (int i = 0; i < count && int(out.size()) < maxResults; ++i) {
+        const DecodeResult& record = found[std::size_t(i)];
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const DecodeResult& kept) {
+            return kept.dataLength == record.dataLength && kept.qrVersion == record.qrVersion &&
+                   kept.qrEccLevel == record.qrEccLevel &&
+                   std::memcmp(kept.data, record.data, std::size_t(record.dataLength)) == 0;
+        });
+        if (!seen) {
+            out.push_back(record);
+            ++added;
+        }
+    }
+    return added;
+}
+
+// Starts of the tiles of length tile covering length, evenly spread, neighbours overlapping by
+// at least kTileOverlap.
+std::vector<int> TileStarts(int length, int tile)
+{
+    if (length <= tile)
+        return {0};
+    const int gaps = (length - tile + (tile - kTileOverlap) - 1) / (tile - kTileOverlap);
+    std::vector<int> starts;
+    for (int i = 0; i <= gaps; ++i)
+        starts.push_back(int((long long)(length - tile) * i / gaps));
+    return starts;
+}
+
+bool Fits(const QImage& image)
+{
+    return image.width() <= DECODE_MAX_WIDTH && image.height() <= DECODE_MAX_HEIGHT;
+}
+
+} // namespace
+
+QImage GrayPicture(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    QImage gray(argb.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        unsigned char* out = gray.scanLine(y);
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb pixel = in[x];
+            const unsigned alpha = unsigned(qAlpha(pixel));
+            const unsigned value =
+                GrayOf(unsigned(qBlue(pixel)), unsigned(qGreen(pixel)), unsigned(qRed(pixel)));
+            out[x] = static_cast<unsigned char>((value * alpha + 255u * (255u - alpha)) / 255u);
+        }
+    }
+    return gray;
+}
+
+PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults)
+{
+    PictureDecode outcome;
+    if (gray.isNull() || maxResults <= 0)
+        return outcome;
+    if (Fits(gray)) {
+        DecodeFitting(gray, maxResults, outcome.records);
+        return outcome;
+    }
+
+    outcome.pass = PicturePass::Scaled;
+    const double factor = std::min(double(DECODE_MAX_WIDTH) / gray.width(),
+                                   double(DECODE_MAX_HEIGHT) / gray.height());
+    const QSize scaledSize(std::clamp(int(gray.width() * factor), 1, DECODE_MAX_WIDTH),
+                           std::clamp(int(gray.height() * factor), 1, DECODE_MAX_HEIGHT));
+    const QImage scaled = gray.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_Grayscale8);
+    if (DecodeFitting(scaled, maxResults, outcome.records) > 0)
+        return outcome;
+
+    outcome.pass = PicturePass::Tiles;
+    const int tileWidth = std::min(gray.width(), DECODE_MAX_WIDTH);
+    const int tileHeight = std::min(gray.height(), DECODE_MAX_HEIGHT);
+    for (const int top : TileStarts(gray.height(), tileHeight)) {
+        for (const int left : TileStarts(gray.width(), tileWidth)) {
+            if (int(outcome.records.size()) >= maxResults)
+                return outcome;
+            DecodeFitting(gray.copy(left, top, tileWidth, tileHeight), maxResults, outcome.records);
+            ++outcome.tilesRead;
+        }
+    }
+    return outcome;
+}
+
+LoadedPicture LoadPicture(const QString& path)
+{
+    LoadedPicture loaded;
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        loaded.error = PictureError::CannotOpen;
+        return loaded;
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead()) {
+        loaded.error = reader.error() == QImageReader::DeviceError ? PictureError::CannotOpen
+                                                                   : PictureError::NotAPicture;
+        return loaded;
+    }
+    // Refused up front rather than left to the reader, which only says the data is bad.
+    const QSize size = reader.size();
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (size.isValid() && limitBytes > 0 && qint64(size.width()) * size.height() * 4 > limitBytes) {
+        loaded.error = PictureError::TooLarge;
+        return loaded;
+    }
+    if (!reader.read(&loaded.image)) {
+        loaded.image = QImage();
+        loaded.error = reader.error() == QImageReader::DeviceError ? PictureError::CannotOpen
+                                                                   : PictureError::NotAPicture;
+    }
+    return loaded;
+}
+
+QString PictureErrorText(PictureError error, const QString& path)
+{
+    switch (error) {
+    case PictureError::CannotOpen:
+        return QStringLiteral("无法打开文件：%1 (cannot open the file)").arg(path);
+    case PictureError::NotAPicture:
+        return QStringLiteral("不是可识别的图片：%1 (not a picture)").arg(path);
+    case PictureError::TooLarge:
+        return QStringLiteral("图片太大，无法载入：%1 (picture too large to load)").arg(path);
+    case PictureError::None:
+        break;
+    }
+    return {};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+#include "decode/decode_engine.h"
+
+// Decoding of pictures of any size (files, dropped or pasted images) with the same engine as
+// camera frames and screen regions. The engine reads at most 1280 x 1024 pixels, so a larger
+// picture is first scaled down to fit; when that finds nothing, the picture is read again at
+// full resolution in overlapping tiles, which catches codes too small to survive the scaling.
+
+// Which reading of the picture gave its records.
+enum class PicturePass {
+    Whole,  // the picture fits the engine as it is
+    Scaled, // scaled down to fit
+    Tiles,  // full-resolution tiles after the scaled picture gave nothing
+};
+
+struct PictureDecode {
+    std::vector<DecodeResult> records;     // at most the maxResults asked for
+    PicturePass pass = PicturePass::Whole; // the last reading tried
+    int tilesRead = 0;                     // tiles decoded (Tiles only)
+};
+
+// Full-resolution tiles are this large (the engine's limit) and overlap by at least this much,
+// so any code up to kTileOverlap pixels across lies wholly inside some tile.
+inline constexpr int kTileOverlap = 400;
+
+// The 8-bit gray picture the engine reads: each pixel reduced with GrayOf, transparent parts
+// laid over white (a code with a transparent background would otherwise be dark on dark).
+QImage GrayPicture(const QImage& picture);
+
+// Decodes a gray (Format_Grayscale8) picture of any size. Records found twice in overlapping
+// tiles (same bytes, version and level) are kept once. Safe on any thread; calls may overlap.
+PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults);
+
+// Why a picture could not be had.
+enum class PictureError {
+    None,
+    CannotOpen,  // missing, unreadable or a folder
+    NotAPicture, // no image format recognised, or the data is damaged
+    TooLarge,    // more pixels than the loader allows in memory
+};
+
+struct LoadedPicture {
+    QImage image;
+    PictureError error = PictureError::None;
+};
+
+// Reads a picture file, recognising the format from its contents.
+LoadedPicture LoadPicture(const QString& path);
+
+// The message for a picture that could not be had, naming the file (Chinese, then English).
+QString PictureErrorText(PictureError error, const QString& path);

@@ -1,0 +1,210 @@
+#include "pages/decode/picture_input.h"
+
+#include "decode/decode_frame.h"
+#include "decode/picture_decode.h"
+#include "pages/decode/decode_page.h"
+#include "pages/display/picture_area.h"
+#include "platform/dialog_units.h"
+#include "platform/message.h"
+
+#include <QAbstractScrollArea>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QUrl>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The shown copy is kept at most this many times the picture area's size: enough to stay
+// sharp, small enough to repaint quickly.
+constexpr int kShownScale = 2;
+
+QStringList LocalFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (mime == nullptr || !mime->hasUrls())
+        return files;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    return files;
+}
+
+bool CarriesPicture(const QMimeData* mime)
+{
+    return mime != nullptr && (!LocalFiles(mime).isEmpty() || mime->hasImage());
+}
+
+QString PictureFilter()
+{
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    return QStringLiteral("图片 (%1);;所有文件 (*)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+QStringList ChoosePictureFiles(QWidget* parent)
+{
+    return QFileDialog::getOpenFileNames(parent, QStringLiteral("打开图片"), QString(),
+                                         PictureFilter());
+}
+
+} // namespace
+
+PictureInput::PictureInput(CTestDlg& page)
+    : QObject(&page), page_(page), chooseFiles_(ChoosePictureFiles)
+{
+    pool_.setMaxThreadCount(1);
+
+    const DialogUnits du(page.font());
+    openButton_ = new QPushButton(QStringLiteral("打开图片"), &page);
+    openButton_->setObjectName(QString::number(IDC_OPEN_PICTURE));
+    openButton_->setToolTip(
+        QStringLiteral("打开图片文件并解码；也可把图片拖到本页，或按 Ctrl+V 粘贴图片"));
+    du.place(openButton_, 74, 261, 45, 17);
+    connect(openButton_, &QPushButton::clicked, this, &PictureInput::openFiles);
+
+    page.setAcceptDrops(true);
+    page.installEventFilter(this);
+    // The result box takes text drops and Ctrl+V itself; pictures are ours even there.
+    if (auto* box = page.findChild<QAbstractScrollArea*>(QString::number(CTestDlg::IDC_RESULT))) {
+        resultBox_ = box;
+        box->installEventFilter(this);
+        box->viewport()->installEventFilter(this);
+    }
+    auto* paste = new QShortcut(QKeySequence::Paste, &page);
+    paste->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(paste, &QShortcut::activated, this, &PictureInput::PasteFromClipboard);
+}
+
+PictureInput::~PictureInput()
+{
+    // Decodes still running only touch the result area; they are let finish.
+    pool_.waitForDone();
+}
+
+void PictureInput::openFiles()
+{
+    const QStringList files = chooseFiles_(page_.window());
+    if (!files.isEmpty())
+        DecodeFiles(files);
+}
+
+void PictureInput::DecodeFiles(const QStringList& paths)
+{
+    QList<QImage> pictures;
+    QStringList problems;
+    for (const QString& path : paths) {
+        LoadedPicture loaded = LoadPicture(path);
+        if (loaded.error == PictureError::None)
+            pictures.append(std::move(loaded.image));
+        else
+            problems.append(PictureErrorText(loaded.error, path));
+    }
+    if (!pictures.isEmpty())
+        decodePictures(pictures);
+    if (!problems.isEmpty())
+        ShowMessage(page_.window(), problems.join(QLatin1Char('\n')), MessageIcon::Error);
+}
+
+void PictureInput::DecodeImage(const QImage& image)
+{
+    if (image.isNull()) {
+        ShowMessage(page_.window(),
+                    QStringLiteral("无法读取图片数据 (the picture data cannot be read)"),
+                    MessageIcon::Error);
+        return;
+    }
+    decodePictures({image});
+}
+
+bool PictureInput::DecodeMime(const QMimeData* mime)
+{
+    const QStringList files = LocalFiles(mime);
+    if (!files.isEmpty()) {
+        DecodeFiles(files);
+        return true;
+    }
+    if (mime != nullptr && mime->hasImage()) {
+        DecodeImage(qvariant_cast<QImage>(mime->imageData()));
+        return true;
+    }
+    return false;
+}
+
+void PictureInput::PasteFromClipboard()
+{
+    if (!DecodeMime(QGuiApplication::clipboard()->mimeData()))
+        ShowMessage(page_.window(), QStringLiteral("剪贴板中没有图片"), MessageIcon::Error);
+}
+
+void PictureInput::decodePictures(const QList<QImage>& pictures)
+{
+    // As the screen decode does: timed camera grabs would overwrite the picture's results.
+    page_.DisarmAutoDecode();
+
+    const QSize shownLimit = page_.pictureArea()->size() * kShownScale;
+    const QImage& first = pictures.front();
+    page_.pictureHolder.SetPicture(
+        first.width() > shownLimit.width() || first.height() > shownLimit.height()
+            ? first.scaled(shownLimit, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : first);
+    page_.framePictureShown = true;
+    page_.pictureArea()->setPictureShown(true);
+    page_.pictureArea()->redrawNow();
+
+    pool_.start([pictures] {
+        std::vector<DecodeResult> records;
+        for (const QImage& picture : pictures) {
+            const int room = DECODE_AREA_RECORDS - int(records.size());
+            if (room <= 0)
+                break;
+            const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), room);
+            records.insert(records.end(), outcome.records.begin(), outcome.records.end());
+        }
+        PublishDecodeResults(records.data(), int(records.size()));
+    });
+}
+
+bool PictureInput::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!CarriesPicture(drag->mimeData()))
+            break;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!CarriesPicture(drop->mimeData()))
+            break;
+        drop->acceptProposedAction();
+        DecodeMime(drop->mimeData());
+        return true;
+    }
+    case QEvent::KeyPress:
+        // In the result box Ctrl+V pastes text as ever, unless the clipboard holds a picture.
+        if (watched == resultBox_ && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) &&
+            CarriesPicture(QGuiApplication::clipboard()->mimeData())) {
+            PasteFromClipboard();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

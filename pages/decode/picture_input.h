@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <functional>
+
+class CTestDlg;
+class QMimeData;
+class QPushButton;
+
+// Pictures the user already has, decoded on the decode page: files opened with "打开图片",
+// files or picture data dropped onto the page, and a picture pasted with Ctrl+V. The first
+// picture is shown in the picture area; the codes of all of them reach the result box through
+// the result area and its notification, exactly as camera and screen decodes do. Decoding runs
+// on a worker thread, one request after another, so large photos never stall the window.
+class PictureInput : public QObject {
+    Q_OBJECT
+
+public:
+    // "打开图片" button; its objectName.
+    static constexpr int IDC_OPEN_PICTURE = 1040;
+
+    // Adds the button to the page and takes drops and Ctrl+V there.
+    explicit PictureInput(CTestDlg& page);
+    ~PictureInput() override;
+
+    // Asks which files to open (tests replace the file dialog).
+    using FileChooser = std::function<QStringList(QWidget* parent)>;
+    void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
+
+    // Decodes picture files. Files that cannot be read are named in one message; the others are
+    // still decoded.
+    void DecodeFiles(const QStringList& paths);
+    // Decodes a picture held in memory.
+    void DecodeImage(const QImage& image);
+    // Decodes what a drop or the clipboard carries: local picture files, else picture data.
+    // False when it carries neither.
+    bool DecodeMime(const QMimeData* mime);
+    // Ctrl+V: the clipboard's picture or picture files; a message when it holds neither.
+    void PasteFromClipboard();
+
+    // Blocks until every decode asked for so far has handed its results over (for tests).
+    void WaitForDecodes() { pool_.waitForDone(); }
+
+    QPushButton* openButton() const { return openButton_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void openFiles();
+    // Shows the first picture and decodes them all on the worker.
+    void decodePictures(const QList<QImage>& pictures);
+
+    CTestDlg& page_;
+    QPushButton* openButton_ = nullptr;
+    QWidget* resultBox_ = nullptr;
+    FileChooser chooseFiles_;
+    QThreadPool pool_; // one thread: requests are answered in the order made
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "capture/screen/screenshot_flow.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+// Stands in for the decode page in the screenshot decode: a shown window to hide and notes of
+// what the flow asked of the page.
+class FakeScreenshotPage : public ScreenshotPage {
+public:
+    FakeScreenshotPage() { window.show(); }
+    void DisarmAutoDecode() override { ++disarmed; }
+    QWidget* MainWindow() override { return &window; }
+    void ShowPictureFile(const QString& path) override { shown << path; }
+
+    QWidget window;
+    int disarmed = 0;
+    QStringList shown;
+};
+
+// What an earlier capture left in cs.bmp, for tests that must leave it alone.
+inline const QByteArray EarlierCapture("earlier capture");
+
+inline bool WriteEarlierCapture(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(EarlierCapture) == EarlierCapture.size();
+}
+
+inline bool HoldsEarlierCapture(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == EarlierCapture;
+}

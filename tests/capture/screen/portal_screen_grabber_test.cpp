@@ -1,0 +1,231 @@
+// The screen taken through the screenshot portal, against a portal of our own on the private
+// session bus that dbus-run-session gives this test: the picture, the request's answers and a
+// missing portal, through the grabber and through the whole screenshot decode.
+
+#include "capture/screen/portal_screen_grabber.h"
+#include "capture/screen/screen_cap_dlg.h"
+#include "capture/screen/screen_captured.h"
+#include "capture/screen/screenshot_flow.h"
+#include "decode/decode_frame.h"
+#include "platform/app_dir.h"
+#include "platform/message.h"
+#include "tests/capture/screen/fake_screenshot_page.h"
+#include "tests/capture/screen/mouse_input.h"
+#include "tests/capture/screen/notify_recorder.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString PortalName = QStringLiteral("org.freedesktop.portal.Desktop");
+const QPoint CodesAt(200, 150); // in the screen's coordinates
+
+// The whole screen as a portal would picture it at the given scale: white, with the two codes.
+QImage DesktopPicture(qreal scale)
+{
+    const QSize size = QGuiApplication::primaryScreen()->geometry().size() * scale;
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    const QImage codes(QStringLiteral(QRTOOL_FIXTURES_DIR "/qr-modes/two_plain.png"));
+    painter.drawImage(QRectF(CodesAt * scale, codes.size() * scale), codes);
+    return picture;
+}
+
+} // namespace
+
+class PortalScreenGrabberTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Only ever the private bus: the real desktop's portal must not be asked.
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"),
+                 "run under dbus-run-session");
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QVERIFY(dir.isValid());
+        SetMessageSink([this](QWidget*, const QString& text, MessageIcon icon) {
+            messages << text;
+            icons << icon;
+        });
+    }
+    void init()
+    {
+        SetAppDir(dir.path());
+        QFile::remove(CsBmp());
+        messages.clear();
+        icons.clear();
+        ScreenCaptured = 0;
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+    void cleanup()
+    {
+        StopPortal();
+        SetScreenGrabber(nullptr);
+        SetScreenshotHooks({});
+        qunsetenv("XDG_SESSION_TYPE");
+    }
+    void cleanupTestCase() { SetMessageSink({}); }
+
+    void pictureIsTakenAndItsFileRemoved_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("1") << 1.0;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("2") << 2.0;
+    }
+    void pictureIsTakenAndItsFileRemoved()
+    {
+        QFETCH(qreal, scale);
+        const QImage desktop = DesktopPicture(scale);
+        StartPortal({QStringLiteral("taken"), SavePicture(desktop), dir.path()});
+        PortalScreenGrabber grabber;
+        QElapsedTimer clock;
+        clock.start();
+        const QImage screen = grabber.GrabPrimaryScreen();
+        qInfo("the portal's picture came in %lld ms", clock.elapsed());
+        QCOMPARE(grabber.lastOutcome(), PortalScreenGrabber::Outcome::Taken);
+        QVERIFY(grabber.FailureText().isEmpty());
+        // Full resolution, with the screen's scale as its ratio to Qt's coordinates.
+        QCOMPARE(screen.size(), desktop.size());
+        QCOMPARE(screen.devicePixelRatio(), scale);
+        QImage plain = screen;
+        plain.setDevicePixelRatio(1.0);
+        QCOMPARE(plain, desktop);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("screenshot.png"))));
+    }
+
+    void waylandSessionDecodesThroughThePortal()
+    {
+        // A scaled screen, so the selection must reach cs.bmp in the picture's own pixels.
+        constexpr qreal scale = 1.5;
+        StartPortal({QStringLiteral("taken"), SavePicture(DesktopPicture(scale)), dir.path()});
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        SetScreenGrabber(std::make_unique<DesktopScreenGrabber>());
+        FakeScreenshotPage page;
+        NotifyRecorder recorder;
+        TrackRect selection;
+        QElapsedTimer clock;
+        ScreenshotHooks hooks;
+        hooks.wait = [](int) {};
+        hooks.runOverlay = [&selection, &clock](CScreenCapDlg& overlay) {
+            overlay.show();
+            qInfo("overlay shown %lld ms after the start, besides the wait for the window to hide",
+                  clock.elapsed());
+            LeftPress(&overlay, CodesAt - QPoint(14, 14));
+            LeftDrag(&overlay, CodesAt + QPoint(242, 126));
+            LeftRelease(&overlay, CodesAt + QPoint(242, 126));
+            selection = overlay.tracker().rect;
+            LeftDoubleClick(&overlay, CodesAt + QPoint(100, 50));
+        };
+        SetScreenshotHooks(hooks);
+        clock.start();
+        RunScreenshotDecode(page);
+
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(ScreenCaptured, 1);
+        QCOMPARE(selection, (TrackRect{190, 140, 442, 276}));
+        QFile file(CsBmp());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.size(), 54 + 4 * 378 * 204); // 252 x 136 at 1.5
+        QCOMPARE(page.shown, QStringList{CsBmp()});
+        QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
+        QCOMPARE(ReadDecodeResults().count, 2);
+    }
+
+    void noPictureShowsWhyAndTouchesNothing_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("refused (1)") << "refused"
+                                     << "截图请求被拒绝";
+        QTest::newRow("failed (2)") << "failed"
+                                    << "没有给出屏幕图像";
+        QTest::newRow("file gone") << "gone"
+                                   << "没有给出屏幕图像";
+        QTest::newRow("no answer") << "silent"
+                                   << "没有应答";
+        QTest::newRow("no portal") << ""
+                                   << "xdg-desktop-portal-gnome";
+    }
+    void noPictureShowsWhyAndTouchesNothing()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, says);
+        QVERIFY(WriteEarlierCapture(CsBmp()));
+        if (!mode.isEmpty())
+            StartPortal({mode});
+        SetScreenGrabber(std::make_unique<PortalScreenGrabber>(500));
+        FakeScreenshotPage page;
+        NotifyRecorder recorder;
+        bool overlayRan = false;
+        ScreenshotHooks hooks;
+        hooks.wait = [](int) {};
+        hooks.runOverlay = [&overlayRan](CScreenCapDlg&) { overlayRan = true; };
+        SetScreenshotHooks(hooks);
+        RunScreenshotDecode(page);
+
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(says), qPrintable(messages[0]));
+        QCOMPARE(icons[0], MessageIcon::Error);
+        QVERIFY(!overlayRan);
+        QVERIFY(page.window.isVisible());
+        QCOMPARE(ScreenCaptured, 0);
+        QVERIFY(page.shown.isEmpty());
+        QVERIFY(recorder.codes().isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(HoldsEarlierCapture(CsBmp()));
+    }
+
+private:
+    QString CsBmp() const { return dir.filePath(QStringLiteral("cs.bmp")); }
+
+    QString SavePicture(const QImage& picture) const
+    {
+        const QString path = dir.filePath(QStringLiteral("desktop.png"));
+        if (!picture.save(path))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // Starts the fake portal and waits until it owns the portal's name.
+    void StartPortal(const QStringList& args)
+    {
+        portal = std::make_unique<QProcess>();
+        portal->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        portal->start(QStringLiteral(FAKE_PORTAL_PROGRAM), args);
+        QVERIFY(portal->waitForStarted());
+        QTRY_VERIFY(portal->canReadLine() || portal->state() == QProcess::NotRunning);
+        QCOMPARE(portal->readLine(), QByteArray("ready\n"));
+    }
+    void StopPortal()
+    {
+        if (!portal)
+            return;
+        portal->terminate();
+        portal->waitForFinished();
+        portal.reset();
+        QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(PortalName));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QProcess> portal;
+    QStringList messages;
+    QList<MessageIcon> icons;
+};
+
+QTEST_MAIN(PortalScreenGrabberTest)
+#include "portal_screen_grabber_test.moc"

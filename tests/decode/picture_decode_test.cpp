@@ -1,0 +1,155 @@
+// Pictures of any size through the engine: as they are when they fit, scaled down when larger,
+// in full-resolution tiles when scaling loses the code; and the loading of picture files.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <string>
+
+#include "decode/picture_decode.h"
+#include "tests/decode/picture_samples.h"
+
+namespace {
+
+std::string Text(const DecodeResult& record)
+{
+    return std::string(record.data, std::size_t(record.dataLength));
+}
+
+struct SizeCase {
+    const char* name;
+    int width, height;
+    bool photo;
+    int moduleSize; // 0: no code
+    PicturePass pass;
+};
+
+const SizeCase kSizeCases[] = {
+    {"fits", 800, 600, false, 4, PicturePass::Whole},
+    {"fits at the limit", 1280, 1024, true, 4, PicturePass::Whole},
+    {"large code in a 12 MP photo", 4000, 3000, true, 24, PicturePass::Scaled},
+    {"small code in a 12 MP photo", 4000, 3000, true, 4, PicturePass::Tiles},
+    {"small code in a tall picture", 900, 3000, false, 3, PicturePass::Tiles},
+    {"nothing in a large picture", 2600, 2000, true, 0, PicturePass::Tiles},
+};
+
+class PictureSizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(PictureSizeTest, FindsTheCodeInTheExpectedPass)
+{
+    const SizeCase& c = GetParam();
+    QImage picture =
+        c.photo ? PhotoLikePicture(c.width, c.height, 7) : WhitePicture(c.width, c.height);
+    if (c.moduleSize > 0) {
+        const QImage code = CodePicture({"picture code", c.moduleSize});
+        // Well inside, away from the middle: never on the scaled picture's centre line.
+        PlaceCode(picture, code, c.width / 3, c.height / 2 - code.height() / 3);
+    }
+    const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), 8);
+    EXPECT_EQ(int(outcome.pass), int(c.pass)) << c.name;
+    if (c.moduleSize > 0) {
+        ASSERT_EQ(outcome.records.size(), 1u) << c.name;
+        EXPECT_EQ(Text(outcome.records[0]), "picture code") << c.name;
+    } else {
+        EXPECT_TRUE(outcome.records.empty());
+        // 2600 x 2000 in tiles of 1280 x 1024 overlapping by 400 or more: 3 across, 3 down.
+        EXPECT_EQ(outcome.tilesRead, 9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureSizeTest, testing::ValuesIn(kSizeCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+TEST(PictureTiles, CodeInTheOverlapOfFourTilesIsReportedOnce)
+{
+    // 4000 x 3000: tiles start at x 0, 680, ... and y 0, 494, ...; (800, 600) to (1100, 900)
+    // lies in the first two tiles both across and down.
+    QImage picture = WhitePicture(4000, 3000);
+    PlaceCode(picture, CodePicture({"overlap", 3}), 800, 600);
+    const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), 8);
+    EXPECT_EQ(int(outcome.pass), int(PicturePass::Tiles));
+    ASSERT_EQ(outcome.records.size(), 1u);
+    EXPECT_EQ(Text(outcome.records[0]), "overlap");
+}
+
+TEST(PictureTiles, CodesInDifferentTilesAreAllFound)
+{
+    QImage picture = PhotoLikePicture(4000, 3000, 11);
+    PlaceCode(picture, CodePicture({"top left", 3}), 100, 100);
+    PlaceCode(picture, CodePicture({"bottom right", 3}), 3700, 2700);
+    const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), 8);
+    ASSERT_EQ(outcome.records.size(), 2u);
+    std::vector<std::string> texts{Text(outcome.records[0]), Text(outcome.records[1])};
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"bottom right", "top left"}));
+}
+
+TEST(GrayPicture, TransparencyIsLaidOverWhite)
+{
+    struct {
+        QRgb argb;
+        int gray;
+    } const cases[] = {
+        {qRgba(255, 255, 255, 255), 255}, {qRgba(0, 0, 0, 0), 255},
+        {qRgba(128, 128, 128, 255), 127}, {qRgba(255, 0, 0, 255), 76},
+        {qRgba(0, 0, 0, 255), 0},         {qRgba(0, 0, 0, 128), 127},
+    };
+    for (const auto& c : cases) {
+        QImage picture(1, 1, QImage::Format_ARGB32);
+        picture.setPixel(0, 0, c.argb);
+        EXPECT_EQ(int(*GrayPicture(picture).constBits()), c.gray) << std::hex << c.argb;
+    }
+}
+
+TEST(GrayPicture, CodeOnATransparentBackgroundIsRead)
+{
+    // Black modules, everything else fully transparent (as many web pictures are).
+    const QImage code = CodePicture({"transparent", 4});
+    QImage picture(code.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < code.height(); ++y)
+        for (int x = 0; x < code.width(); ++x)
+            picture.setPixel(x, y, qGray(code.pixel(x, y)) < 128 ? qRgba(0, 0, 0, 255) : 0);
+    const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), 8);
+    ASSERT_EQ(outcome.records.size(), 1u);
+    EXPECT_EQ(Text(outcome.records[0]), "transparent");
+}
+
+TEST(LoadPicture, TellsWhyAPictureCannotBeHad)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.png");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("these are notes, not a picture\n");
+    file.close();
+    const QString picture = dir.filePath("code.png");
+    ASSERT_TRUE(CodePicture({"loaded", 4}).save(picture));
+
+    EXPECT_EQ(int(LoadPicture(text).error), int(PictureError::NotAPicture));
+    EXPECT_EQ(int(LoadPicture(dir.filePath("missing.png")).error), int(PictureError::CannotOpen));
+    EXPECT_EQ(int(LoadPicture(dir.path()).error), int(PictureError::CannotOpen));
+    const LoadedPicture loaded = LoadPicture(picture);
+    EXPECT_EQ(int(loaded.error), int(PictureError::None));
+    EXPECT_FALSE(loaded.image.isNull());
+
+    // A picture needing more memory than the loader allows is refused before it is decoded.
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1); // MB; 1000 x 1000 needs 4 MB in RGB32
+    const QString big = dir.filePath("big.png");
+    ASSERT_TRUE(WhitePicture(1000, 1000).save(big));
+    EXPECT_EQ(int(LoadPicture(big).error), int(PictureError::TooLarge));
+    QImageReader::setAllocationLimit(limit);
+
+    EXPECT_TRUE(PictureErrorText(PictureError::NotAPicture, text).contains(text));
+}
+
+} // namespace

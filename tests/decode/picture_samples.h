@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+
+// Test pictures for the picture paths (files, drops, pastes, the command line): codes made by
+// our encoder and drawn into ordinary colour pictures.
+
+struct CodeSpec {
+    QByteArray bytes;
+    int moduleSize = 4; // pixels per module
+    int version = 0;    // 0 automatic
+    int level = 0;      // 1..4 = L..H, 0 automatic
+    bool hanzi = false; // GB 2312 text in Hanzi mode
+};
+
+// The symbol as an RGB32 picture, black on white, with a quiet zone of 4 modules. Null when the
+// encoder refuses the bytes.
+QImage CodePicture(const CodeSpec& spec);
+
+// A white RGB32 picture of the given size.
+QImage WhitePicture(int width, int height);
+
+// A photo-like RGB32 picture: soft colour gradients, a few blurred shapes and pixel noise, the
+// same for the same seed.
+QImage PhotoLikePicture(int width, int height, std::uint32_t seed);
+
+// Draws code into picture with its top-left corner at (x, y).
+void PlaceCode(QImage& picture, const QImage& code, int x, int y);

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The program as users get it: built without the test stack, installed with `cmake --install`
+# (the expected files, a valid desktop entry and AppStream file) and packaged with CPack. The
+# package is then installed with apt into a throwaway Debian 12 root, never into this machine,
+# and there two ordinary users each start the program from its menu entry under an X server,
+# generate a symbol and save the data-interface settings; each finds qr.jpg and pa.dat in their
+# own data folder. Removing the package leaves nothing of ours behind.
+#
+# Needs root (debootstrap, chroot, mounts) and a reachable Debian mirror; skips without them.
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+build_dir=$(cd "$2" && pwd)
+mirror=${QRTOOL_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+title="岚穹--二维码工具"
+app_id=cn.lanqiong.qrtool
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+[ "$(id -u)" -eq 0 ] || skip "needs root for debootstrap and chroot"
+mirror_host=$(echo "$mirror" | sed -E 's#^[a-z]+://([^/:]+).*#\1#')
+timeout 10 bash -c "exec 3<>/dev/tcp/$mirror_host/80" 2>/dev/null || skip "no Debian mirror at $mirror"
+
+work=$(mktemp -d /var/tmp/qrtool-package.XXXXXX)
+root=$work/root
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  for mount in "$root/tmp/.X11-unix" "$root/dev/pts" "$root/dev" "$root/proc"; do
+    mountpoint -q "$mount" 2>/dev/null && umount -l "$mount"
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Without the test stack the build holds the program and no test or benchmark.
+cmake -S "$source_dir" -B "$work/program-only" -G Ninja -DBUILD_TESTING=OFF > "$work/configure.log"
+targets=$(cmake --build "$work/program-only" --target help)
+grep -q '^qrtool:' <<< "$targets" || fail "no program target without tests"
+grep -q '_test:\|_bench:' <<< "$targets" && fail "tests or benchmarks built without BUILD_TESTING"
+
+# The install rules, as `cmake --install` runs them, and the package made from them.
+DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr > /dev/null
+expected=(
+  usr/bin/qrtool
+  usr/share/applications/$app_id.desktop
+  usr/share/metainfo/$app_id.metainfo.xml
+)
+for size in 16 24 32 48 64 128 256; do
+  expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+done
+actual=$(cd "$work/stage" && find . -type f | sed 's#^\./##' | sort)
+[ "$actual" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
+  fail "installed files differ: $(diff <(echo "$actual") <(printf '%s\n' "${expected[@]}" | sort))"
+desktop-file-validate "$work/stage/usr/share/applications/$app_id.desktop"
+appstreamcli validate --no-net "$work/stage/usr/share/metainfo/$app_id.metainfo.xml"
+
+cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/package" > "$work/cpack.log" ||
+  { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/package/qrtool_*.deb)
+grep -q libqt6widgets6 <<< "$(dpkg-deb --field "$deb" Depends)" || fail "library dependencies were not computed"
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes, installed size $(dpkg-deb --field "$deb" Installed-Size) KiB"
+
+# A fresh Debian 12 root.
+started=$(date +%s)
+debootstrap --variant=minbase bookworm "$root" "$mirror" > "$work/debootstrap.log" ||
+  { tail -20 "$work/debootstrap.log"; fail "debootstrap"; }
+echo "debootstrap: $(( $(date +%s) - started )) s"
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount --bind /dev/pts "$root/dev/pts"
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+in_root apt-get update -qq > /dev/null
+before=$(in_root find / -xdev -path /proc -prune -o -path /var/lib/dpkg -prune -o -path /var/lib/apt -prune -o -path /var/cache -prune -o -path /var/log -prune -o -path /tmp -prune -o -print | sort)
+
+# An X server of this machine, reached through its socket inside the root.
+display=$((100 + RANDOM % 800))
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp &
+xvfb_pid=$!
+for _ in $(seq 1 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -S "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
+export DISPLAY=":$display"
+cp "$deb" "$root/tmp/"
+started=$(date +%s%N)
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  "/tmp/$(basename "$deb")" > "$work/apt.log" || { tail -30 "$work/apt.log"; fail "apt install"; }
+mkdir -p "$root/tmp/.X11-unix"
+mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+
+# What the menu would run.
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop")
+
+main_window() {
+  local id width
+  for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+    width=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ "${width:-0}" -ge 400 ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+# Closes whatever message box is on show (the decode page reports a missing camera at start).
+close_message_boxes() {
+  local id width
+  for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+    width=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ "${width:-0}" -lt 400 ] && xdotool windowfocus --sync "$id" key Return
+  done
+  return 0
+}
+
+run_as_user() {
+  local user=$1 text=$2 port=$3 window pid
+  in_root useradd --create-home --shell /bin/sh "$user"
+  local ids
+  ids=$(in_root id -u "$user"):$(in_root id -g "$user")
+  chroot --userspec="$ids" "$root" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 \
+    HOME="/home/$user" USER="$user" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
+    sh -c "cd && exec $exec_line" > "$work/$user.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 300); do window=$(main_window) && break; sleep 0.1; done
+  [ -n "${window:-}" ] || { cat "$work/$user.log"; fail "no window for $user"; }
+  [ "$user" = alice ] && echo "apt install to a shown window: $(( ($(date +%s%N) - started) / 1000000 )) ms"
+  sleep 1
+  close_message_boxes
+  drive_program "$window" "$text" "$port"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+}
+
+source "$(dirname "$0")/drive_program.sh"
+
+declare -A ports=([alice]=5001 [bob]=5002)
+run_as_user alice "alice-$RANDOM" "${ports[alice]}"
+run_as_user bob "bob-$RANDOM" "${ports[bob]}"
+for user in alice bob; do
+  folder="$root/home/$user/.local/share/qrtool"
+  [ -s "$folder/qr.jpg" ] || fail "$user has no qr.jpg in $folder"
+  [ -s "$folder/pa.dat" ] || fail "$user has no pa.dat in $folder"
+  # The port is the little-endian number at byte 16 of pa.dat.
+  stored=$(od -A n -t u4 -j 16 -N 4 "$folder/pa.dat" | tr -d ' ')
+  [ "$stored" = "${ports[$user]}" ] || fail "$user's pa.dat holds port $stored"
+  owner_mode=$(stat -c '%u %a' "$folder")
+  [ "$owner_mode" = "$(in_root id -u "$user") 700" ] || fail "$folder is not $user's alone: $owner_mode"
+done
+cmp -s "$root/home/alice/.local/share/qrtool/qr.jpg" "$root/home/bob/.local/share/qrtool/qr.jpg" &&
+  fail "both users share one symbol"
+[ -z "$(find "$root/usr" \( -name qr.jpg -o -name pa.dat \))" ] ||
+  fail "working files were written into the system folders"
+
+# Removing the package leaves nothing of ours behind (users' own files aside).
+in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq qrtool > /dev/null
+umount -l "$root/tmp/.X11-unix"
+after=$(in_root find / -xdev -path /proc -prune -o -path /var/lib/dpkg -prune -o -path /var/lib/apt -prune -o -path /var/cache -prune -o -path /var/log -prune -o -path /tmp -prune -o -path /home -prune -o -print | sort)
+left=$(comm -13 <(echo "$before") <(echo "$after") | grep -v '^/home' | grep -v '^/etc/\(passwd\|group\|shadow\|gshadow\|subuid\|subgid\)' || true)
+grep -q 'qrtool\|lanqiong' <<< "$left" && fail "left behind after purge: $left"
+echo "PASS"

@@ -1,0 +1,212 @@
+#include "platform/atomic_file.h"
+#include "tests/platform/small_tmpfs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Put(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode;
+}
+
+int Write(const std::string& path, const std::string& bytes, FileRole role)
+{
+    return WriteFileAtomically(path, {{bytes.data(), bytes.size()}}, role);
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/qrtool-atomic-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        dir_ = folder;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string file(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+};
+
+TEST(AtomicFileOnFullDisk, FailsAndLeavesTheOldFileWhole)
+{
+    SmallTmpfs disk("64k");
+    if (!disk.ok())
+        GTEST_SKIP() << disk.reason();
+    const std::string path = disk.file("picture.jpg");
+    const std::string old(8192, 'o');
+    ASSERT_EQ(Write(path, old, FileRole::WorkingFile), 0);
+
+    // More than the whole disk, then a part that fits only partly beside the old file.
+    for (const std::size_t size : {std::size_t(100000), std::size_t(60000)}) {
+        const std::string bigger(size, 'n');
+        EXPECT_EQ(Write(path, bigger, FileRole::WorkingFile), ENOSPC) << size;
+        EXPECT_EQ(Write(path, bigger, FileRole::UserFile), ENOSPC) << size;
+        EXPECT_EQ(Contents(path), old) << size;
+        EXPECT_EQ(Names(disk.path()), std::vector<std::string>{"picture.jpg"}) << size;
+    }
+    // Room again for a file that fits.
+    EXPECT_EQ(Write(path, "small", FileRole::WorkingFile), 0);
+    EXPECT_EQ(Contents(path), "small");
+}
+
+TEST_F(AtomicFileTest, ReplacesWholeAndKeepsThePermissions)
+{
+    const std::string path = file("pa.dat");
+    ASSERT_EQ(Write(path, std::string(100, 'a'), FileRole::WorkingFile), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    for (const FileRole role : {FileRole::WorkingFile, FileRole::UserFile}) {
+        ASSERT_EQ(WriteFileAtomically(path, {{"sh", 2}, {"ort", 3}}, role), 0);
+        EXPECT_EQ(Contents(path), "short");
+        EXPECT_EQ(ModeOf(path) & 07777, 0600u);
+    }
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"pa.dat"});
+}
+
+TEST_F(AtomicFileTest, NewFileTakesTheUmask)
+{
+    const mode_t old = ::umask(027);
+    const int error = Write(file("new.jpg"), "x", FileRole::UserFile);
+    ::umask(old);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(ModeOf(file("new.jpg")) & 07777, 0640u);
+}
+
+TEST_F(AtomicFileTest, MissingFolderFails)
+{
+    EXPECT_EQ(Write(file("missing/file.bin"), "x", FileRole::WorkingFile), ENOENT);
+    EXPECT_EQ(Write("", "x", FileRole::UserFile), ENOENT);
+}
+
+// What may stand where a working file belongs; each is left as it was.
+enum class Squatter { LinkToFile, DanglingLink, Fifo, Folder, Device };
+
+TEST_F(AtomicFileTest, WorkingFileNeverFollowsOrOpensWhatStandsInItsPlace)
+{
+    const std::string elsewhere = file("elsewhere.txt");
+    const struct {
+        Squatter what;
+        int error;
+    } cases[] = {{Squatter::LinkToFile, ELOOP},
+                 {Squatter::DanglingLink, ELOOP},
+                 {Squatter::Fifo, EEXIST},
+                 {Squatter::Folder, EEXIST},
+                 {Squatter::Device, EEXIST}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.what));
+        Put(elsewhere, "precious");
+        const std::string path = file("ph.bmp");
+        switch (c.what) {
+        case Squatter::LinkToFile:
+            ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+            break;
+        case Squatter::DanglingLink:
+            ASSERT_EQ(::symlink(file("created-elsewhere").c_str(), path.c_str()), 0);
+            break;
+        case Squatter::Fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Squatter::Folder:
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+            break;
+        case Squatter::Device:
+            if (::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                continue; // only root may make a device node
+            break;
+        }
+        const mode_t before = ModeOf(path);
+        EXPECT_EQ(Write(path, "frame", FileRole::WorkingFile), c.error);
+        std::string read;
+        EXPECT_EQ(ReadWorkingFile(path, 100, read), c.error); // returns at once, also for a FIFO
+        EXPECT_TRUE(read.empty());
+        EXPECT_EQ(ModeOf(path), before);
+        EXPECT_EQ(Contents(elsewhere), "precious");
+        EXPECT_EQ(::access(file("created-elsewhere").c_str(), F_OK), -1);
+        std::system(("rm -rf '" + path + "'").c_str());
+        EXPECT_EQ(Names(dir_), std::vector<std::string>{"elsewhere.txt"});
+    }
+}
+
+TEST_F(AtomicFileTest, UserFileIsWrittenThroughItsLinks)
+{
+    ASSERT_EQ(::mkdir(file("real").c_str(), 0700), 0);
+    const std::string target = file("real/photo.jpg");
+    Put(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    // A relative link to a relative link.
+    ASSERT_EQ(::symlink("real/photo.jpg", file("inner").c_str()), 0);
+    ASSERT_EQ(::symlink("inner", file("chosen.jpg").c_str()), 0);
+
+    ASSERT_EQ(Write(file("chosen.jpg"), "new", FileRole::UserFile), 0);
+    EXPECT_EQ(Contents(target), "new");
+    EXPECT_EQ(ModeOf(target) & 07777, 0640u);
+    EXPECT_TRUE(S_ISLNK(ModeOf(file("chosen.jpg"))));
+    EXPECT_EQ(Names(file("real")), std::vector<std::string>{"photo.jpg"});
+
+    // A dangling link names the file to create; a FIFO at the end is refused.
+    ASSERT_EQ(::symlink("real/later.jpg", file("later.jpg").c_str()), 0);
+    ASSERT_EQ(Write(file("later.jpg"), "made", FileRole::UserFile), 0);
+    EXPECT_EQ(Contents(file("real/later.jpg")), "made");
+    ASSERT_EQ(::mkfifo(file("real/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("real/pipe", file("pipe.jpg").c_str()), 0);
+    EXPECT_EQ(Write(file("pipe.jpg"), "x", FileRole::UserFile), EEXIST);
+    // A loop of links ends.
+    ASSERT_EQ(::symlink("loop-b", file("loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", file("loop-b").c_str()), 0);
+    EXPECT_EQ(Write(file("loop-a"), "x", FileRole::UserFile), ELOOP);
+}
+
+TEST_F(AtomicFileTest, ReadsAPlainFileUpToOneByteOverTheLimit)
+{
+    Put(file("pa.dat"), std::string(30, 'p'));
+    std::string bytes;
+    ASSERT_EQ(ReadWorkingFile(file("pa.dat"), 24, bytes), 0);
+    EXPECT_EQ(bytes, std::string(25, 'p'));
+    ASSERT_EQ(ReadWorkingFile(file("pa.dat"), 100, bytes), 0);
+    EXPECT_EQ(bytes, std::string(30, 'p'));
+    EXPECT_EQ(ReadWorkingFile(file("none"), 100, bytes), ENOENT);
+}
+
+} // namespace
