@@ -82,8 +82,10 @@ PictureInput::PictureInput(CTestDlg& page)
         box->installEventFilter(this);
         box->viewport()->installEventFilter(this);
     }
+    // Anywhere in the window while the page is the visible one (the focus may be on the tab
+    // bar, which is not the page's); text fields keep their own Ctrl+V.
     auto* paste = new QShortcut(QKeySequence::Paste, &page);
-    paste->setContext(Qt::WidgetWithChildrenShortcut);
+    paste->setContext(Qt::WindowShortcut);
     connect(paste, &QShortcut::activated, this, &PictureInput::PasteFromClipboard);
 }
 
@@ -163,7 +165,10 @@ void PictureInput::decodePictures(const QList<QImage>& pictures)
     page_.pictureArea()->setPictureShown(true);
     page_.pictureArea()->redrawNow();
 
-    pool_.start([pictures] {
+    // A large photo can take a while: the page shows it is busy until the results are in.
+    if (pending_++ == 0)
+        page_.setCursor(Qt::BusyCursor);
+    pool_.start([this, pictures] {
         std::vector<DecodeResult> records;
         for (const QImage& picture : pictures) {
             const int room = DECODE_AREA_RECORDS - int(records.size());
@@ -173,6 +178,14 @@ void PictureInput::decodePictures(const QList<QImage>& pictures)
             records.insert(records.end(), outcome.records.begin(), outcome.records.end());
         }
         PublishDecodeResults(records.data(), int(records.size()));
+        // The destructor waits for this worker, so this object still exists here.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (--pending_ == 0)
+                    page_.unsetCursor();
+            },
+            Qt::QueuedConnection);
     });
 }
 

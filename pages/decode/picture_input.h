@@ -59,5 +59,6 @@ private:
     QPushButton* openButton_ = nullptr;
     QWidget* resultBox_ = nullptr;
     FileChooser chooseFiles_;
+    int pending_ = 0;  // decodes asked for and not yet handed over (window thread only)
     QThreadPool pool_; // one thread: requests are answered in the order made
 };

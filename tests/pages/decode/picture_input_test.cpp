@@ -148,7 +148,9 @@ void PictureInputTest::dropOfFiles()
     QMimeData mime;
     mime.setUrls(urls);
     QVERIFY(drop(&mime));
+    QCOMPARE(page_->cursor().shape(), Qt::BusyCursor);
     settle();
+    QCOMPARE(page_->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(resultText(), text);
     QCOMPARE(sounds_, 1);
     QVERIFY(page_->framePictureShown);
