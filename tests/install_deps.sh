@@ -18,6 +18,7 @@ testing=(
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon
   desktop-file-utils appstream dpkg-dev file debootstrap
   sway pipewire grim xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  libwayland-dev libwayland-bin librust-wayland-protocols-dev
 )
 
 packages=("${runtime[@]}")

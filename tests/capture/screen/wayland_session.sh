@@ -14,6 +14,8 @@ trap 'rm -rf "$runtime"; rm -f /tmp/out.png 2>/dev/null || true' EXIT
 export XDG_RUNTIME_DIR="$runtime" HOME="$runtime" XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
 export WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
 export QT_QPA_PLATFORM=wayland
+# The GTK back end of the portal would otherwise start an accessibility bus it does not need.
+export NO_AT_BRIDGE=1 GTK_A11Y=none
 unset DISPLAY WAYLAND_DISPLAY
 dbus-run-session -- sh -c '
   pipewire >"$XDG_RUNTIME_DIR/pipewire.log" 2>&1 &
