@@ -16,7 +16,7 @@ testing=(
   libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon
   desktop-file-utils appstream dpkg-dev file debootstrap
-  sway pipewire grim xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  sway xwayland pipewire grim xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
   libwayland-dev libwayland-bin librust-wayland-protocols-dev
 )
 
