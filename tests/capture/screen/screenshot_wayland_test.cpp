@@ -1,8 +1,9 @@
 // The screenshot decode as a native Wayland client of a real compositor, or as an X11 client
-// of its Xwayland, run by wayland_session.sh: a window of the test shows two QR codes, the decode page's "截图解码"
-// hides the page and takes the screen through the real screenshot portal, the overlay covers the
-// screen full screen, real pointer input (a virtual pointer, the headless seat having none)
-// selects most of the screen and double-clicks, and the codes' texts reach the page.
+// of its Xwayland, run by wayland_session.sh: a window of the test shows two QR codes, the
+// decode page's "截图解码" hides the page and takes the screen through the real screenshot
+// portal, the overlay covers the screen full screen, real pointer input (a virtual pointer, the
+// headless seat having none) selects most of the screen and double-clicks, and the codes' texts
+// reach the page.
 
 #include "capture/camera/test_frame_source.h"
 #include "capture/screen/screen_cap_dlg.h"
