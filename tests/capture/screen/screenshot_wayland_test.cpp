@@ -1,9 +1,9 @@
-// The screenshot decode as a native Wayland client of a real compositor, run by
-// wayland_session.sh: a window of the test shows two QR codes, the decode page's "截图解码"
-// hides the page and takes the screen through the real screenshot portal, the overlay covers the
-// screen full screen, a selection of the whole screen is captured, and the codes' texts reach the
-// page. The headless compositor has no input devices, so the selection is made with mouse events
-// given to the overlay inside the process.
+// The screenshot decode as a native Wayland client of a real compositor, or as an X11 client
+// of its Xwayland, run by wayland_session.sh: a window of the test shows two QR codes, the
+// decode page's "截图解码" hides the page and takes the screen through the real screenshot
+// portal, the overlay covers the screen full screen, real pointer input (a virtual pointer, the
+// headless seat having none) selects most of the screen and double-clicks, and the codes' texts
+// reach the page.
 
 #include "capture/camera/test_frame_source.h"
 #include "capture/screen/screen_cap_dlg.h"
@@ -14,14 +14,15 @@
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "platform/notify.h"
-#include "tests/capture/screen/mouse_input.h"
 #include "tests/capture/screen/overlay_script.h"
+#include "tests/capture/screen/track_rect_testing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -33,7 +34,14 @@ class ScreenshotWaylandTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QtOnWayland(), "run by wayland_session.sh");
+        QVERIFY2(InWaylandSession(), "run by wayland_session.sh");
+        QCOMPARE(QtOnWayland(), qEnvironmentVariableIsEmpty("QRTOOL_XWAYLAND"));
+        // The pointer exists before any window, as a real one would.
+        pointer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pointer.start(QStringLiteral(WAYLAND_POINTER_PROGRAM),
+                      {QStringLiteral("1280"), QStringLiteral("1024")});
+        QVERIFY(pointer.waitForStarted());
+        QVERIFY(Pointer("move 1 1"));
         QVERIFY(dir.isValid());
         SetAppDir(dir.path());
         SetMessageSink([this](QWidget*, const QString& text, MessageIcon) { messages << text; });
@@ -46,7 +54,12 @@ private slots:
         poster.show();
         QVERIFY(QTest::qWaitForWindowExposed(&poster));
     }
-    void cleanupTestCase() { SetMessageSink({}); }
+    void cleanupTestCase()
+    {
+        SetMessageSink({});
+        pointer.closeWriteChannel();
+        pointer.waitForFinished();
+    }
 
     void wholeScreenIsTakenThroughThePortalAndDecoded()
     {
@@ -66,10 +79,16 @@ private slots:
             // The compositor, not the overlay, puts it over the whole screen, a moment later.
             QTRY_VERIFY(overlay.windowState() & Qt::WindowFullScreen);
             QTRY_COMPARE(overlay.size(), screen);
-            LeftPress(&overlay, {10, 10});
-            LeftDrag(&overlay, {screen.width() - 10, screen.height() - 10});
-            LeftRelease(&overlay, {screen.width() - 10, screen.height() - 10});
-            LeftDoubleClick(&overlay, {screen.width() / 2, screen.height() / 2});
+            QVERIFY(Pointer("move 20 20 down move 600 500 move 1200 950"));
+            QTRY_COMPARE(overlay.tracker().rect, (TrackRect{24, 24, 1200, 950}));
+            QVERIFY(overlay.rubberBanding() && overlay.showInfo());
+            QVERIFY(Pointer("up"));
+            QTRY_VERIFY(!overlay.showInfo());
+            // Widen it by its bottom-right handle: a drag without a pointer grab, which Wayland
+            // does not give to such a window.
+            QVERIFY(Pointer("move 1201 951 down move 1230 980 move 1260 1010 up"));
+            QTRY_COMPARE(overlay.tracker().rect, (TrackRect{24, 24, 1259, 1009}));
+            QVERIFY(Pointer("move 640 512 click sleep 60 click"));
             QTRY_VERIFY(!overlay.isVisible());
         });
         clock.start();
@@ -103,6 +122,23 @@ private slots:
     }
 
 private:
+    // Plays a pointer script on the 1280 x 1024 desktop that wayland_session.sh starts, while
+    // this program keeps taking its events.
+    bool Pointer(const char* steps)
+    {
+        pointer.write(steps);
+        pointer.write("\n");
+        QElapsedTimer clock;
+        clock.start();
+        while (!pointer.canReadLine() && pointer.state() == QProcess::Running &&
+               clock.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            pointer.waitForReadyRead(10);
+        }
+        return pointer.readLine() == "done\n";
+    }
+
+    QProcess pointer;
     QTemporaryDir dir;
     QLabel poster;
     QStringList messages;
