@@ -118,8 +118,11 @@ SourceStatus QtCameraSource::open(const QCameraDevice& device, QWidget* owner, F
         },
         Qt::QueuedConnection);
 
-    session_->setCamera(camera_.get());
+    // The output first, then the camera: a sink joined to a session whose camera is already
+    // set is added to a pipeline that is being built, and with Qt 6.4's GStreamer back end it
+    // then often stays short of playing after the first frame.
     session_->setVideoSink(videoSink_.get());
+    session_->setCamera(camera_.get());
     if (session_->camera() != camera_.get() || session_->videoSink() != videoSink_.get())
         return SourceStatus::GraphNotBuilt;
 

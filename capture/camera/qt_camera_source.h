@@ -20,10 +20,10 @@ class QVideoSink;
 // a plain QVideoSink of ours. Each frame is painted into a PreviewView placed over the owner
 // widget and, when wanted, handed to the frame sink, on the window thread.
 //
-// Qt's own video widget is not used: with the GStreamer back end its renderer often kept the
-// pipeline from reaching the playing state (the picture froze after a frame or two, or never
-// came), most often when the widget was not yet on screen as the camera started. A sink that
-// only hands over frames in memory has nothing to wait for.
+// The session gets its video sink before its camera (see open()): joined the other way round,
+// Qt 6.4's GStreamer back end often left the sink short of playing, so that the picture froze
+// after a frame or two or never came. Painting the frames ourselves also lets the picture fill
+// the preview area, stretched, where Qt's video widget keeps the aspect ratio.
 class QtCameraSource : public QObject, public FrameSource {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "capture/camera/qt_camera_source.h"
 #include "decode/decode_frame.h"
 #include "pages/decode/picture_input.h"
+#include "pages/decode/result_actions.h"
 #include "pages/decode/result_text.h"
 #include "pages/display/picture_area.h"
 #include "platform/app_dir.h"
@@ -125,6 +126,8 @@ void CTestDlg::buildControls()
     auto* resultLabel = MakeControl<QLabel>(this, IDC_RESULT_LABEL, du, 206, 191, 41, 8);
     resultLabel->setText(QStringLiteral("解码内容："));
     result_ = MakeControl<QPlainTextEdit>(this, IDC_RESULT, du, 203, 201, 190, 74);
+    resultActions_ = new ResultActions(this);
+    du.place(resultActions_, 250, 189, 143, 11);
 
     tickTimer_ = new QTimer(this);
     tickTimer_->setInterval(kTickMs);
@@ -213,6 +216,7 @@ void CTestDlg::handleNotify(int code)
     switch (code) {
     case NOTIFY_NO_RESULT:
         setResultText(QStringLiteral("无解码内容"));
+        resultActions_->Clear();
         break;
     case NOTIFY_RESULTS:
         showResults();
@@ -237,6 +241,7 @@ void CTestDlg::showResults()
     const QByteArray text =
         BuildResultText(results.records, count, outputEncoding_->currentIndex());
     setResultText(FromGbk(text));
+    resultActions_->SetRecords(results.records, count, outputEncoding_->currentIndex());
     PlayNotifySound();
 }
 

@@ -11,6 +11,7 @@
 class FrameSource;
 class PictureArea;
 class PictureInput;
+class ResultActions;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -68,6 +69,7 @@ public:
     CCameraCapture& camera() { return camera_; }
     PictureArea* pictureArea() const { return pictureArea_; }
     PictureInput* pictureInput() const { return pictureInput_; }
+    ResultActions* resultActions() const { return resultActions_; }
     QTimer* tickTimer() const { return tickTimer_; }
 
     // Page state shared by the handlers (and with the screenshot flow).
@@ -111,5 +113,6 @@ private:
     QPushButton* cameraDecode_ = nullptr;
     QPushButton* screenshotDecode_ = nullptr;
     QTimer* tickTimer_ = nullptr;
-    PictureInput* pictureInput_ = nullptr; // files, drops and pastes
+    PictureInput* pictureInput_ = nullptr;   // files, drops and pastes
+    ResultActions* resultActions_ = nullptr; // copy, open, Wi-Fi beside the result box
 };

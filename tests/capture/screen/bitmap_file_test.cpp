@@ -131,13 +131,8 @@ private slots:
         SaveBitmapAndDecode(path, *MakeBitmapInfo(codes), codes);
         QCOMPARE(ReadAll(path).size(), 54 + 4 * codes.width() * codes.height());
         QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
-        const DecodeResultSnapshot results = ReadDecodeResults();
-        QCOMPARE(results.count, 2);
-        QStringList texts;
-        for (int i = 0; i < results.count; ++i)
-            texts << QString::fromLatin1(results.records[i].data, results.records[i].dataLength);
-        texts.sort();
-        QCOMPARE(texts, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(ReadDecodeResults().count, 2);
+        QCOMPARE(DecodedTexts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     }
 
     void nothingIsDecodedWhenTheFileCannotBeWritten()

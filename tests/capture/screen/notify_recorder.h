@@ -1,9 +1,11 @@
 #pragma once
 
+#include "decode/decode_frame.h"
 #include "platform/notify.h"
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QStringList>
 #include <QVector>
 
 // Stands in for the decode page as the target of decode notifications and keeps their codes.
@@ -32,3 +34,14 @@ protected:
 private:
     QVector<int> codes_;
 };
+
+// The texts of the last decode's results, sorted (the order symbols are found in may vary).
+inline QStringList DecodedTexts()
+{
+    const DecodeResultSnapshot results = ReadDecodeResults();
+    QStringList texts;
+    for (int i = 0; i < results.count; ++i)
+        texts << QString::fromLatin1(results.records[i].data, results.records[i].dataLength);
+    texts.sort();
+    return texts;
+}

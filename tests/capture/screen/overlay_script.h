@@ -26,7 +26,8 @@ inline CScreenCapDlg* VisibleOverlay()
     return nullptr;
 }
 
-// Runs script on the overlay as soon as it is on the screen.
+// Runs script on the overlay as soon as it is on the screen, then closes the overlay if the
+// script did not.
 inline void WhenOverlayShows(std::function<void(CScreenCapDlg&)> script)
 {
     auto* poll = new QTimer;
@@ -39,7 +40,8 @@ inline void WhenOverlayShows(std::function<void(CScreenCapDlg&)> script)
         poll->deleteLater();
         if (QTest::qWaitForWindowExposed(overlay))
             script(*overlay);
-        else
+        // A script that failed half-way must not leave the modal overlay running.
+        if (overlay->isVisible())
             overlay->reject();
     });
     poll->start();

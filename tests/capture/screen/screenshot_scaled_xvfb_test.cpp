@@ -125,12 +125,7 @@ private slots:
         QCOMPARE(page.shown, QStringList{AppFile("/cs.bmp")});
 
         QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
-        const DecodeResultSnapshot results = ReadDecodeResults();
-        QStringList texts;
-        for (int i = 0; i < results.count; ++i)
-            texts << QString::fromLatin1(results.records[i].data, results.records[i].dataLength);
-        texts.sort();
-        QCOMPARE(texts, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(DecodedTexts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     }
 };
 

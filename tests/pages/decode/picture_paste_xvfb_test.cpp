@@ -11,8 +11,10 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,7 +31,8 @@ private slots:
 
 private:
     QTemporaryDir dir_;
-    std::unique_ptr<CTestDlg> page_;
+    std::unique_ptr<QTabWidget> sheet_; // as in the main window: the page is one tab
+    CTestDlg* page_ = nullptr;
     QStringList messages_;
 };
 
@@ -37,18 +40,21 @@ void PicturePasteXvfbTest::initTestCase()
 {
     SetAppDir(dir_.path());
     SetMessageSink([this](QWidget*, const QString& text, MessageIcon) { messages_ << text; });
-    page_ = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>(QStringList{"Cam"}));
-    SetNotifyTarget(page_.get());
-    page_->move(40, 40);
-    page_->show();
-    page_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(page_.get()));
+    sheet_ = std::make_unique<QTabWidget>();
+    page_ = new CTestDlg(std::make_unique<TestFrameSource>(QStringList{"Cam"}));
+    sheet_->addTab(page_, QStringLiteral("二维码分析"));
+    sheet_->addTab(new QWidget, QStringLiteral("二维码生成"));
+    SetNotifyTarget(page_);
+    sheet_->move(40, 40);
+    sheet_->show();
+    sheet_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet_.get()));
 }
 
 void PicturePasteXvfbTest::cleanupTestCase()
 {
     SetNotifyTarget(nullptr);
-    page_.reset();
+    sheet_.reset();
     SetMessageSink({});
 }
 
@@ -74,7 +80,9 @@ void PicturePasteXvfbTest::pasteFromAnotherProgram()
     QCOMPARE(QProcess::execute(QStringLiteral("xclip"),
                                {"-selection", "clipboard", "-t", type, "-i", path}),
              0);
-    page_->pictureInput()->openButton()->setFocus();
+    // The focus on the tab bar, which is the window's and not the page's, as after a click on
+    // the page's tab.
+    sheet_->tabBar()->setFocus();
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+v"}),
              0);
 

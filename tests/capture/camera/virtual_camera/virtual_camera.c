@@ -593,8 +593,10 @@ static gboolean qr_vcam_provider_start(GstDeviceProvider* provider)
     QrVcamProvider* self = QR_VCAM_PROVIDER(provider);
     g_mutex_lock(&self->lock);
     self->quit = FALSE;
-    sync_devices(self);
     g_mutex_unlock(&self->lock);
+    /* The cameras present now are announced by the watcher's first look too, never from here:
+     * Qt 6.4 adds both the devices the monitor lists after starting and those announced while
+     * it started, and would list such a camera twice. */
     self->watcher = g_thread_new("qrtool-vcam", watch_control, self);
     return TRUE;
 }
