@@ -17,9 +17,9 @@ namespace {
 // every three of them may be a symbol to try, and libzbar tries them all. A real frame holds
 // three per symbol and a few more from clutter; a frame tiled with them (a test chart, an
 // attack) would take libzbar seconds.
-constexpr int kZbarPatternLimit = 24; // more patterns than this: libzbar's scan is skipped and
-                                      // our own search alone reads the frame
-constexpr int kMaxTriplesTried = 96;  // finder triples tried beyond what libzbar located
+constexpr int kZbarPatternLimit = 24; // more solid patterns than this: libzbar's scan is skipped
+                                      // and our own search alone reads the frame
+constexpr int kMaxTriplesTried = 96;  // finder triples tried per pass (plain, inverted)
 constexpr int kMaxTriplesFailed = 32; // of which at most this many may find no symbol: where
                                       // the patterns are everywhere each one fails slowly
 
@@ -52,6 +52,33 @@ struct Covered {
     }
     void Add(const ReadSymbol& s) { quads.push_back({s.quad[0], s.quad[1], s.quad[2], s.quad[3]}); }
 };
+
+// Reads the symbols at finder triples not yet covered, best triples first, within the bounds on
+// triples tried and failed.
+void ReadFromTriples(SymbolReader& reader, const std::vector<FinderTriple>& triples,
+                     Covered& covered, std::vector<ReadSymbol>& found)
+{
+    int tried = 0, failed = 0;
+    for (const auto& t : triples) {
+        if (int(found.size()) >= DECODE_MAX_SYMBOLS || tried >= kMaxTriplesTried ||
+            failed >= kMaxTriplesFailed)
+            break;
+        if (covered.Contains(t.topLeft) || covered.Contains(t.topRight) ||
+            covered.Contains(t.bottomLeft))
+            continue;
+        ++tried;
+        ReadSymbol s;
+        const ReadOutcome outcome =
+            reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft, t.moduleSize, s);
+        if (outcome == ReadOutcome::NotFound) {
+            ++failed;
+            continue;
+        }
+        covered.Add(s);
+        if (outcome == ReadOutcome::Read)
+            found.push_back(std::move(s));
+    }
+}
 
 std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeResult* results,
                     int maxResults)
@@ -106,26 +133,18 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     }
 
     // What libzbar dropped or could not place, found by our own finder search.
-    const auto triples = GroupFinderTriples(patterns);
-    int tried = 0, failed = 0;
-    for (const auto& t : triples) {
-        if (int(found.size()) >= DECODE_MAX_SYMBOLS || tried >= kMaxTriplesTried ||
-            failed >= kMaxTriplesFailed)
-            break;
-        if (covered.Contains(t.topLeft) || covered.Contains(t.topRight) ||
-            covered.Contains(t.bottomLeft))
-            continue;
-        ++tried;
-        ReadSymbol s;
-        const ReadOutcome outcome =
-            reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft, t.moduleSize, s);
-        if (outcome == ReadOutcome::NotFound) {
-            ++failed;
-            continue;
+    ReadFromTriples(reader, GroupFinderTriples(patterns), covered, found);
+
+    // Light-on-dark symbols: libzbar sees none, and a second libzbar pass over an inverted
+    // copy would double the cost of every frame. Our finder search over the inverted image is
+    // cheap and finds nothing on most frames; only what it finds is read.
+    if (int(found.size()) < DECODE_MAX_SYMBOLS) {
+        const BinaryImage inverted = binary.Inverted();
+        const auto invertedPatterns = FindFinderPatterns(inverted);
+        if (invertedPatterns.size() >= 3) {
+            SymbolReader invertedReader(inverted);
+            ReadFromTriples(invertedReader, GroupFinderTriples(invertedPatterns), covered, found);
         }
-        covered.Add(s);
-        if (outcome == ReadOutcome::Read)
-            found.push_back(std::move(s));
     }
 
     int n = 0;
