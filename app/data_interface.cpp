@@ -32,4 +32,7 @@ int InitDataInterface()
     return 1;
 }
 
-int DataSocket() { return dataSocket; }
+int DataSocket()
+{
+    return dataSocket;
+}

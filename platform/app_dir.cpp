@@ -40,7 +40,10 @@ QString UserDataDir()
 
 } // namespace
 
-QString AppDir() { return Dir(); }
+QString AppDir()
+{
+    return Dir();
+}
 
 void ComputeAppDir(const QString& executableDir)
 {
@@ -62,6 +65,12 @@ void ComputeAppDir()
     ComputeAppDir(QCoreApplication::applicationDirPath());
 }
 
-void SetAppDir(const QString& dir) { Dir() = dir; }
+void SetAppDir(const QString& dir)
+{
+    Dir() = dir;
+}
 
-QString AppFile(const char* name) { return Dir() + QString::fromUtf8(name); }
+QString AppFile(const char* name)
+{
+    return Dir() + QString::fromUtf8(name);
+}

@@ -22,4 +22,7 @@ void OpenWithDesktop(const QString& target)
     QDesktopServices::openUrl(QUrl(target));
 }
 
-void SetDesktopOpenSink(DesktopOpenSink sink) { Sink() = std::move(sink); }
+void SetDesktopOpenSink(DesktopOpenSink sink)
+{
+    Sink() = std::move(sink);
+}

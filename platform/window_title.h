@@ -6,4 +6,7 @@
 // and the name a second instance uses to find the first.
 inline const char kWindowTitleUtf8[] = "岚穹--二维码工具";
 
-inline QString WindowTitle() { return QString::fromUtf8(kWindowTitleUtf8); }
+inline QString WindowTitle()
+{
+    return QString::fromUtf8(kWindowTitleUtf8);
+}

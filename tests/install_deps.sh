@@ -13,7 +13,7 @@ runtime=(
 )
 # Tests, benchmarks and packaging checks.
 testing=(
-  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev clang-format-14
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon
   desktop-file-utils appstream dpkg-dev file debootstrap

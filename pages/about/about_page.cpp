@@ -29,7 +29,10 @@ CLinkStatic* AddLink(QWidget* page, const DialogUnits& units, int id, const char
 
 } // namespace
 
-QString CTarvel::Caption() { return QStringLiteral("关于岚穹"); }
+QString CTarvel::Caption()
+{
+    return QStringLiteral("关于岚穹");
+}
 
 CTarvel::CTarvel(QWidget* parent) : QWidget(parent)
 {

@@ -7,8 +7,8 @@
 // Where decoded information is to be sent, and how often it is repeated. Loaded at start-up,
 // edited on the data-interface page, stored in AppDir() + "/pa.dat".
 struct InterfaceSettings {
-    char address[16];           // dotted IPv4 text, zero-terminated when shorter than 16
-    std::int32_t port;          // UDP port of the receiver
+    char address[16];            // dotted IPv4 text, zero-terminated when shorter than 16
+    std::int32_t port;           // UDP port of the receiver
     std::int32_t repeatInterval; // as typed on the page (at most two digits there)
 };
 

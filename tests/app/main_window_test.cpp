@@ -39,7 +39,8 @@ void MainWindowTest::holdsTheFivePagesDecodeFirst()
     window.show();
     QCOMPARE(window.windowTitle(), WindowTitle());
     QTabWidget* sheet = window.sheet();
-    const QStringList expected{"二维码分析", "二维码生成", "二维码批量生成", "数据接口", "关于岚穹"};
+    const QStringList expected{"二维码分析", "二维码生成", "二维码批量生成", "数据接口",
+                               "关于岚穹"};
     QCOMPARE(sheet->count(), expected.size());
     for (int i = 0; i < sheet->count(); ++i)
         QCOMPARE(sheet->tabText(i), expected[i]);

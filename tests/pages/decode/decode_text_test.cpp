@@ -62,8 +62,11 @@ TEST_P(Utf8ToCodePage, TooSmallTargetGetsNothing)
     EXPECT_EQ(std::string(target, 4), "####");
 }
 
+// Named, so that each case keeps one ctest name from run to run (not a function's address).
 INSTANTIATE_TEST_SUITE_P(OemAndAnsi, Utf8ToCodePage,
-                         ::testing::Values(&Utf8ToOemText, &Utf8ToAnsiText));
+                         ::testing::Values(&Utf8ToOemText, &Utf8ToAnsiText), [](const auto& info) {
+                             return std::string(info.param == &Utf8ToOemText ? "Oem" : "Ansi");
+                         });
 
 TEST(CharacterBoundary, CutsNeverSplitACharacter)
 {
