@@ -4,6 +4,7 @@
 #include "platform/message.h"
 #include "platform/notify.h"
 #include "platform/skin.h"
+#include "tests/common/notify_recorder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -20,24 +21,6 @@
 #include <QTimer>
 
 #include <thread>
-#include <vector>
-
-namespace {
-
-// Records the codes of the notifications it receives, in order.
-class NotifyRecorder : public QObject {
-public:
-    std::vector<int> codes;
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (event->type() == NotifyEvent::eventType())
-            codes.push_back(static_cast<NotifyEvent*>(event)->code());
-    }
-};
-
-} // namespace
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -137,26 +120,21 @@ void PlatformTest::lineBreaksBecomeCrLf()
 void PlatformTest::notificationsFromAnotherThreadArriveInOrder()
 {
     NotifyRecorder recorder;
-    SetNotifyTarget(&recorder);
     std::thread worker([] {
         PostNotify(NOTIFY_FRAME_SAVED);
         PostNotify(NOTIFY_RESULTS);
     });
     worker.join();
-    QVERIFY(recorder.codes.empty()); // queued, never delivered synchronously
-    QCoreApplication::sendPostedEvents();
-    QCOMPARE(recorder.codes, (std::vector<int>{NOTIFY_FRAME_SAVED, NOTIFY_RESULTS}));
-    SetNotifyTarget(nullptr);
+    QVERIFY(recorder.delivered().empty()); // queued, never delivered synchronously
+    QCOMPARE(recorder.codes(), (QVector<int>{NOTIFY_FRAME_SAVED, NOTIFY_RESULTS}));
 }
 
 void PlatformTest::notificationsWithoutTargetAreDropped()
 {
     NotifyRecorder recorder;
-    SetNotifyTarget(&recorder);
     SetNotifyTarget(nullptr);
     PostNotify(NOTIFY_NO_RESULT);
-    QCoreApplication::sendPostedEvents();
-    QVERIFY(recorder.codes.empty());
+    QVERIFY(recorder.codes().empty());
 }
 
 void PlatformTest::addressBoxCountsBlankFieldsAsZero_data()
