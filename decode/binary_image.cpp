@@ -111,6 +111,15 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
     }
 }
 
+BinaryImage BinaryImage::Inverted() const
+{
+    BinaryImage out = *this;
+    out.inverted_ = !inverted_;
+    for (auto& bit : out.bits_)
+        bit ^= 1;
+    return out;
+}
+
 bool BinaryImage::DarkBetween(double x, double y) const
 {
     if (!(x >= 0 && y >= 0 && x < width_ && y < height_) || !gray_)
@@ -124,5 +133,5 @@ bool BinaryImage::DarkBetween(double x, double y) const
                          ay * ((1 - ax) * at(x0, y1) + ax * at(x1, y1));
     const int t =
         threshold_[std::size_t(int(y) / kBlock) * blocksPerRow_ + std::size_t(int(x) / kBlock)];
-    return value <= t;
+    return (value <= t) != inverted_;
 }

@@ -24,6 +24,10 @@ public:
     }
     const std::uint8_t* row(int y) const { return bits_.data() + std::size_t(y) * width_; }
 
+    // The same image with dark and light swapped, for light-on-dark symbols: what was light
+    // against its local threshold is dark here.
+    BinaryImage Inverted() const;
+
     // Dark at a point between pixel centres: the gray level interpolated from the four nearest
     // pixels against the local threshold. Finer than dark() for modules of one or two pixels
     // and for blurred edges. Only valid while the gray image given to the constructor lives.
@@ -34,6 +38,7 @@ private:
     int height_ = 0;
     int blocksPerRow_ = 0;
     const unsigned char* gray_ = nullptr;
+    bool inverted_ = false;
     std::vector<std::uint8_t> bits_;
     std::vector<int> threshold_; // per block of kBlock x kBlock pixels
 };

@@ -13,9 +13,15 @@
 
 namespace {
 
-constexpr int kMaxSymbolsRead = 32;  // symbols read per image, as many as the reader may hold
-constexpr int kMaxTriplesTried = 96; // finder triples tried beyond what libzbar located; most fail
-                                     // the cheap finder check at once
+// Bounds on the work for one image, whatever it shows. Finder-like patterns are what costs:
+// every three of them may be a symbol to try, and libzbar tries them all. A real frame holds
+// three per symbol and a few more from clutter; a frame tiled with them (a test chart, an
+// attack) would take libzbar seconds.
+constexpr int kZbarPatternLimit = 24; // more solid patterns than this: libzbar's scan is skipped
+                                      // and our own search alone reads the frame
+constexpr int kMaxTriplesTried = 96;  // finder triples tried per pass (plain, inverted)
+constexpr int kMaxTriplesFailed = 32; // of which at most this many may find no symbol: where
+                                      // the patterns are everywhere each one fails slowly
 
 bool Inside(const PointF quad[4], PointF p)
 {
@@ -47,6 +53,33 @@ struct Covered {
     void Add(const ReadSymbol& s) { quads.push_back({s.quad[0], s.quad[1], s.quad[2], s.quad[3]}); }
 };
 
+// Reads the symbols at finder triples not yet covered, best triples first, within the bounds on
+// triples tried and failed.
+void ReadFromTriples(SymbolReader& reader, const std::vector<FinderTriple>& triples,
+                     Covered& covered, std::vector<ReadSymbol>& found)
+{
+    int tried = 0, failed = 0;
+    for (const auto& t : triples) {
+        if (int(found.size()) >= DECODE_MAX_SYMBOLS || tried >= kMaxTriplesTried ||
+            failed >= kMaxTriplesFailed)
+            break;
+        if (covered.Contains(t.topLeft) || covered.Contains(t.topRight) ||
+            covered.Contains(t.bottomLeft))
+            continue;
+        ++tried;
+        ReadSymbol s;
+        const ReadOutcome outcome =
+            reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft, t.moduleSize, s);
+        if (outcome == ReadOutcome::NotFound) {
+            ++failed;
+            continue;
+        }
+        covered.Add(s);
+        if (outcome == ReadOutcome::Read)
+            found.push_back(std::move(s));
+    }
+}
+
 std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeResult* results,
                     int maxResults)
 {
@@ -54,16 +87,23 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     std::vector<ReadSymbol> found;
     std::vector<ZbarSymbol> located;
     try {
-        found.reserve(kMaxSymbolsRead);
-        located.reserve(kMaxSymbolsRead);
+        found.reserve(DECODE_MAX_SYMBOLS);
+        located.reserve(DECODE_MAX_SYMBOLS);
     } catch (const std::bad_alloc&) {
         return DECODE_ERROR_NO_MEMORY;
     }
     if (width > DECODE_MAX_WIDTH || height > DECODE_MAX_HEIGHT)
         return DECODE_ERROR_TOO_LARGE;
     const bool usable = pixels && width > 0 && height > 0;
-    switch (LocateWithZbar(usable ? pixels : nullptr, usable ? width : 0, usable ? height : 0,
-                           located)) {
+
+    // Our own finder search goes first: it is cheap, and its count of finder-like patterns
+    // tells whether libzbar's scan stays within bounds.
+    const BinaryImage binary(usable ? pixels : nullptr, usable ? width : 0, usable ? height : 0);
+    const auto patterns = FindFinderPatterns(binary);
+    const auto solid = std::count_if(patterns.begin(), patterns.end(),
+                                     [&](const auto& p) { return IsSolidFinder(binary, p); });
+    const bool scan = usable && solid <= kZbarPatternLimit;
+    switch (LocateWithZbar(scan ? pixels : nullptr, scan ? width : 0, scan ? height : 0, located)) {
     case ZbarStatus::CreateFailed:
         return DECODE_ERROR_READER_CREATE;
     case ZbarStatus::InitFailed:
@@ -76,13 +116,12 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     if (!usable || !results || maxResults <= 0)
         return 0;
 
-    const BinaryImage binary(pixels, width, height);
     SymbolReader reader(binary);
     Covered covered;
 
     // What libzbar located, read by us.
     for (const auto& z : located) {
-        if (int(found.size()) >= kMaxSymbolsRead)
+        if (int(found.size()) >= DECODE_MAX_SYMBOLS)
             break;
         ReadSymbol s;
         const ReadOutcome outcome = reader.FromCorners(z.corners, s);
@@ -94,23 +133,18 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     }
 
     // What libzbar dropped or could not place, found by our own finder search.
-    const auto triples = GroupFinderTriples(FindFinderPatterns(binary));
-    int tried = 0;
-    for (const auto& t : triples) {
-        if (int(found.size()) >= kMaxSymbolsRead || tried >= kMaxTriplesTried)
-            break;
-        if (covered.Contains(t.topLeft) || covered.Contains(t.topRight) ||
-            covered.Contains(t.bottomLeft))
-            continue;
-        ++tried;
-        ReadSymbol s;
-        const ReadOutcome outcome =
-            reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft, t.moduleSize, s);
-        if (outcome == ReadOutcome::NotFound)
-            continue;
-        covered.Add(s);
-        if (outcome == ReadOutcome::Read)
-            found.push_back(std::move(s));
+    ReadFromTriples(reader, GroupFinderTriples(patterns), covered, found);
+
+    // Light-on-dark symbols: libzbar sees none, and a second libzbar pass over an inverted
+    // copy would double the cost of every frame. Our finder search over the inverted image is
+    // cheap and finds nothing on most frames; only what it finds is read.
+    if (int(found.size()) < DECODE_MAX_SYMBOLS) {
+        const BinaryImage inverted = binary.Inverted();
+        const auto invertedPatterns = FindFinderPatterns(inverted);
+        if (invertedPatterns.size() >= 3) {
+            SymbolReader invertedReader(inverted);
+            ReadFromTriples(invertedReader, GroupFinderTriples(invertedPatterns), covered, found);
+        }
     }
 
     int n = 0;

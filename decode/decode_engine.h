@@ -14,6 +14,10 @@ inline constexpr std::int32_t DECODE_SYMBOL_QR = 64;
 inline constexpr int DECODE_DATA_BYTES = 5124;
 inline constexpr int DECODE_DATA_SKIP_LENGTH = 5120;
 
+// Most symbols read from one image, so the most records one call fills whatever maxResults
+// is (a joined structured-append group fills one record for all its members).
+inline constexpr int DECODE_MAX_SYMBOLS = 32;
+
 // Largest image accepted, both limits inclusive.
 inline constexpr int DECODE_MAX_WIDTH = 1280;
 inline constexpr int DECODE_MAX_HEIGHT = 1024;
@@ -45,6 +49,10 @@ struct DecodeResult {
 // the top without gaps. Fills at most maxResults records of results, in the order the symbols
 // are found, and returns their count, or one of the negative DECODE_ERROR_* codes. An image
 // without a readable code gives 0. The pixels are only read during the call.
+//
+// The work per call is bounded whatever the image shows: an image crowded with finder-like
+// patterns is read by the engine's own search alone, and only so many candidate symbols are
+// tried, so such an image costs a small multiple of a blank one. Codes in it may be missed.
 //
 // The engine keeps nothing between calls; DecodeFrame still runs one decode at a time.
 std::int32_t DecodeGrayImage(const unsigned char* pixels, int width, int height,

@@ -206,6 +206,22 @@ done:
     return found;
 }
 
+bool IsSolidFinder(const BinaryImage& image, const FinderPattern& pattern)
+{
+    const double m = std::max(1.0, pattern.moduleSize);
+    const int maxRun = std::max(3, int(std::lround(m * 3)));
+    LineCheck unused;
+    for (const double offset : {-m, m}) {
+        const int x = int(std::floor(pattern.center.x)), y = int(std::floor(pattern.center.y));
+        const int xo = int(std::floor(pattern.center.x + offset));
+        const int yo = int(std::floor(pattern.center.y + offset));
+        if (!CheckLine(image, x, yo, 1, 0, maxRun, unused) ||
+            !CheckLine(image, xo, y, 0, 1, maxRun, unused))
+            return false;
+    }
+    return true;
+}
+
 bool RefineFinderCenter(const BinaryImage& image, PointF guess, double moduleSize,
                         FinderPattern& out)
 {

@@ -27,6 +27,11 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
 // the right-angle corner as topLeft and is oriented so that topRight lies clockwise of it.
 std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& patterns);
 
+// True when the pattern shows its 1:1:3:1:1 runs not only through its centre but also along
+// the rows and columns one module off it, as a printed finder pattern does and a speck of noise
+// that happens to match on one line does not.
+bool IsSolidFinder(const BinaryImage& image, const FinderPattern& pattern);
+
 // Checks for a 1:1:3:1:1 pattern centred near (x, y) and refines the centre; used to sharpen
 // finder centres predicted from elsewhere. Returns false when none is there.
 bool RefineFinderCenter(const BinaryImage& image, PointF guess, double moduleSize,

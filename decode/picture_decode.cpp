@@ -121,6 +121,10 @@ LoadedPicture LoadPicture(const QString& path)
 {
     LoadedPicture loaded;
     const QFileInfo info(path);
+    if (info.isDir()) {
+        loaded.error = PictureError::Folder;
+        return loaded;
+    }
     if (!info.isFile() || !info.isReadable()) {
         loaded.error = PictureError::CannotOpen;
         return loaded;
@@ -152,6 +156,8 @@ QString PictureErrorText(PictureError error, const QString& path)
     switch (error) {
     case PictureError::CannotOpen:
         return QStringLiteral("无法打开文件：%1 (cannot open the file)").arg(path);
+    case PictureError::Folder:
+        return QStringLiteral("这是文件夹，不是图片：%1 (a folder, not a picture)").arg(path);
     case PictureError::NotAPicture:
         return QStringLiteral("不是可识别的图片：%1 (not a picture)").arg(path);
     case PictureError::TooLarge:

@@ -40,7 +40,8 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults);
 // Why a picture could not be had.
 enum class PictureError {
     None,
-    CannotOpen,  // missing, unreadable or a folder
+    CannotOpen,  // missing or unreadable
+    Folder,      // a folder, not a file
     NotAPicture, // no image format recognised, or the data is damaged
     TooLarge,    // more pixels than the loader allows in memory
 };

@@ -15,18 +15,12 @@ namespace {
 
 // One sampling at a given version. versionSeen receives the version information when it names
 // another version.
-ReadOutcome AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, int version,
-                        Taps taps, ReadSymbol& out, int& versionSeen)
+ReadOutcome ReadGrid(const ModuleBits& bits, const ModuleMapping& mapping, int version,
+                     ReadSymbol& out, int& versionSeen)
 {
-    const int size = SymbolSize(version);
-    ModuleBits bits = Sample(img, mapping, size, taps);
     FormatInformation format;
-    if (!ReadFormatInformation(bits, format)) {
-        // A mirrored symbol reads as the transposed grid.
-        bits = bits.Transposed();
-        if (!ReadFormatInformation(bits, format))
-            return ReadOutcome::NotFound;
-    }
+    if (!ReadFormatInformation(bits, format))
+        return ReadOutcome::NotFound;
     if (version >= 7) {
         const int named = ReadVersionInformation(bits);
         if (named != 0 && named != version) {
@@ -37,6 +31,7 @@ ReadOutcome AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, in
     std::vector<std::uint8_t> data;
     if (!ReadDataCodewords(bits, version, format, data))
         return ReadOutcome::NotFound;
+    const int size = SymbolSize(version);
     out.version = version;
     out.level = format.level;
     out.quad[0] = mapping.Map(0, 0);
@@ -44,6 +39,19 @@ ReadOutcome AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, in
     out.quad[2] = mapping.Map(size, size);
     out.quad[3] = mapping.Map(0, size);
     return ParseSegments(data, version, out.data) ? ReadOutcome::Read : ReadOutcome::Unreadable;
+}
+
+ReadOutcome AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, int version,
+                        Taps taps, ReadSymbol& out, int& versionSeen)
+{
+    const ModuleBits bits = Sample(img, mapping, SymbolSize(version), taps);
+    const ReadOutcome outcome = ReadGrid(bits, mapping, version, out, versionSeen);
+    if (outcome != ReadOutcome::NotFound || versionSeen != 0)
+        return outcome;
+    // A mirrored symbol reads as the transposed grid. Its format bits, read in the wrong order,
+    // still decode to some format about half the time, so a failed read is not proof that the
+    // grid is the right way round.
+    return ReadGrid(bits.Transposed(), mapping, version, out, versionSeen);
 }
 
 // Samples at the centres first and, when that fails where the finder patterns are in place,

@@ -3,6 +3,8 @@
 #include "dialog_units.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -42,7 +44,8 @@ void SkinH_Attach()
 {
     if (Saved())
         return;
-    Saved() = SavedLook{QApplication::style()->name(), QApplication::palette(), QApplication::font()};
+    Saved() =
+        SavedLook{QApplication::style()->name(), QApplication::palette(), QApplication::font()};
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(SkinPalette());
     QApplication::setFont(UiFont());
@@ -57,4 +60,20 @@ void SkinH_Detach()
     QApplication::setPalette(Saved()->palette);
     QApplication::setFont(Saved()->font);
     Saved().reset();
+}
+
+void LimitDropDownRows(QComboBox* list, int rows)
+{
+    // The style's menu-like popup ignores the row limit; the plain list popup keeps it.
+    list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    list->setMaxVisibleItems(rows);
+}
+
+void PutTitleOnFrame(QGroupBox* box)
+{
+    // The frame starts half a line down, and the title, on the window colour, interrupts it.
+    box->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.6em; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; padding: 0 2px; background-color: palette(window); }"));
 }

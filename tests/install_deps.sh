@@ -17,7 +17,7 @@ testing=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon
   desktop-file-utils appstream dpkg-dev file debootstrap
-  sway pipewire grim xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  sway xwayland pipewire grim xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
   libwayland-dev libwayland-bin librust-wayland-protocols-dev
 )
 

@@ -69,6 +69,29 @@ std::vector<std::string> OwnSearchOnly(const GrayImage& image)
 
 using Reader = std::vector<std::string> (*)(const GrayImage&);
 
+// Frames made to be as costly as possible, against a blank one: the time of any frame should
+// stay within a small multiple of the blank one's.
+struct Adversarial {
+    const char* name;
+    int module, patch; // finder-like grid: module size and covered square (pixels)
+};
+constexpr Adversarial kAdversarial[] = {
+    {"blank", 0, 0},
+    {"finder_grid_1px_full", 1, 1 << 16},
+    {"finder_grid_1px_64x64", 1, 64},
+    {"finder_grid_2px_full", 2, 1 << 16},
+    {"finder_grid_2px_128x128", 2, 128},
+};
+
+void AdversarialCall(benchmark::State& state, Reader read, Adversarial kind)
+{
+    const GrayImage frame = kind.module == 0
+                                ? MakeCameraFrame(1280, 1024, false, 11)
+                                : MakeFinderGridFrame(1280, 1024, kind.module, kind.patch);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read(frame));
+}
+
 void PerCall(benchmark::State& state, Reader read, int width, int height, bool withCode)
 {
     const GrayImage frame = MakeCameraFrame(width, height, withCode, 11);
@@ -115,10 +138,11 @@ int Correct(const std::vector<std::string>& got, const std::vector<std::string>&
     return n;
 }
 
-void SyntheticSet(benchmark::State& state)
+void SyntheticSet(benchmark::State& state, bool hard)
 {
     const std::uint32_t seed = 20261215;
-    const auto set = MakeSyntheticSet(seed, int(state.range(0)));
+    const auto set = hard ? MakeHardSyntheticSet(seed, int(state.range(0)))
+                          : MakeSyntheticSet(seed, int(state.range(0)));
     struct Tally {
         int symbols = 0, ours = 0, zbar = 0, zxing = 0, oursNotZbar = 0, zbarNotOurs = 0;
     };
@@ -178,6 +202,20 @@ void Register()
                                         })
                     ->ReportAggregatesOnly(true);
             }
+    for (const Adversarial& kind : kAdversarial)
+        for (const auto& [name, read] : readers) {
+            const std::string label =
+                std::string("adversarial/1280x1024/") + kind.name + "/" + name;
+            benchmark::RegisterBenchmark(label.c_str(), AdversarialCall, read, kind)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(2)
+                ->Repetitions(3)
+                ->ComputeStatistics("min",
+                                    [](const std::vector<double>& v) {
+                                        return *std::min_element(v.begin(), v.end());
+                                    })
+                ->ReportAggregatesOnly(true);
+        }
     for (const Size s : {Size{640, 480}, Size{1280, 1024}})
         for (const bool code : {true, false}) {
             const std::string label = std::string("alternating/") + std::to_string(s.width) + "x" +
@@ -186,8 +224,13 @@ void Register()
                 ->Iterations(30)
                 ->Unit(benchmark::kMillisecond);
         }
-    benchmark::RegisterBenchmark("synthetic_set", SyntheticSet)
+    benchmark::RegisterBenchmark("synthetic_set", SyntheticSet, false)
         ->Arg(270)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    // Light-on-dark, 45-degree tilt, damaged finder, scaled screen, printed and photographed.
+    benchmark::RegisterBenchmark("hard_synthetic_set", SyntheticSet, true)
+        ->Arg(150)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
 }

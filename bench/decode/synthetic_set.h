@@ -20,7 +20,13 @@ enum class Spoil {
     Jpeg,
     SmallModules,
     SeveralCodes,
-    Count
+    Count,            // the kinds above make the first set; the ones below the harder second set
+    Inverted = Count, // light modules on a dark ground
+    Tilt45,           // the paper tilted about 45 degrees away from the camera
+    DamagedFinder,    // one finder pattern partly covered by a mark
+    ScaledScreen,     // a screen scaled by 125 or 150 %: fractional modules, blended edges
+    Printed,          // printed and photographed: perspective, blur, light, glare, noise, JPEG
+    HardCount
 };
 
 const char* SpoilName(Spoil spoil);
@@ -34,6 +40,16 @@ struct SyntheticImage {
 std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int width = 640,
                                              int height = 480);
 
+// The same for the harder kinds from Spoil::Inverted on, `count` images in turn.
+std::vector<SyntheticImage> MakeHardSyntheticSet(std::uint32_t seed, int count, int width = 640,
+                                                 int height = 480);
+
 // A frame of the given size: a mildly noisy, softly lit background, with one code in the
 // middle when withCode is set.
 GrayImage MakeCameraFrame(int width, int height, bool withCode, std::uint32_t seed);
+
+// Frames made to cost a reader as much as possible: a white frame whose top-left `patch` x
+// `patch` pixels (the whole frame when larger) are tiled with finder-like patterns (7 x 7
+// modules with a one-module gap, modules of `module` pixels). Every finder search must look at
+// them, and any three of them look like the corners of one symbol.
+GrayImage MakeFinderGridFrame(int width, int height, int module, int patch);

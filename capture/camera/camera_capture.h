@@ -61,6 +61,8 @@ public:
     FrameSource& source() { return *source_; }
     // Blocks until no grab is running (for tests and shutdown).
     void waitForGrab() { worker_.waitIdle(); }
+    // See FrameGrabWorker::setGrabStartHook.
+    void setGrabStartHook(std::function<void()> hook) { worker_.setGrabStartHook(std::move(hook)); }
 
 private:
     enum class Trouble { NoFrames, CameraError, DeviceGone };

@@ -21,6 +21,12 @@ void FrameGrabWorker::setFramePath(const QString& path)
     framePath_ = path;
 }
 
+void FrameGrabWorker::setGrabStartHook(std::function<void()> hook)
+{
+    std::lock_guard lock(mutex_);
+    grabStartHook_ = std::move(hook);
+}
+
 bool FrameGrabWorker::wantsFrame() const
 {
     return GrabRequested.load() != 0 && !busy_.load();
@@ -58,8 +64,11 @@ void FrameGrabWorker::run()
         BgrFrame frame = std::move(*pending_);
         pending_.reset();
         const QString path = framePath_;
+        const std::function<void()> grabStarts = grabStartHook_;
         lock.unlock();
 
+        if (grabStarts)
+            grabStarts();
         if (!frame.pixels.empty())
             SaveFrameAndDecode(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height,
                                path);

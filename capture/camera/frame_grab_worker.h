@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -33,6 +34,10 @@ public:
     // Blocks until no grab is running or waiting.
     void waitIdle();
 
+    // Called on the worker thread as each grab begins, before the frame file is written; lets
+    // tests hold a grab while they act. Set before frames flow.
+    void setGrabStartHook(std::function<void()> hook);
+
 private:
     void run();
 
@@ -41,6 +46,7 @@ private:
     std::condition_variable idle_;
     std::optional<BgrFrame> pending_;
     QString framePath_;
+    std::function<void()> grabStartHook_;
     bool quit_ = false;
     std::atomic<bool> busy_{false};
     std::thread thread_;

@@ -64,9 +64,10 @@ CScreenCapDlg::CScreenCapDlg(QImage frozenScreen, QWidget* parent)
     screenHeight_ = screenArea.height();
     setGeometry(screenArea);
     setFixedSize(screenArea.size());
-    // A Wayland window cannot place itself; the compositor covers the screen with a full-screen
-    // one. Elsewhere full screen could move it to another screen, so it keeps its geometry.
-    if (QtOnWayland())
+    // A Wayland window cannot place itself, and a Wayland desktop may place an X11 one as it
+    // likes; the compositor covers the screen with a full-screen one. On an X11 desktop full
+    // screen could move it to another screen, so there it keeps its geometry.
+    if (InWaylandSession())
         setWindowState(windowState() | Qt::WindowFullScreen);
 
     tipPicture_ = new QLabel(this);

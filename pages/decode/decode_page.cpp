@@ -11,6 +11,7 @@
 #include "platform/gbk.h"
 #include "platform/message.h"
 #include "platform/notify.h"
+#include "platform/skin.h"
 #include "platform/sound.h"
 #include "platform/window_title.h"
 
@@ -97,6 +98,7 @@ void CTestDlg::buildControls()
     auto* group = new QGroupBox(QStringLiteral("参数"), this);
     du.place(group, 2, 190, 194, 66);
     group->lower(); // behind the controls it frames
+    PutTitleOnFrame(group);
 
     MakeLabel(this, QStringLiteral("视频设备："), du, 8, 201, 40, 8);
     devices_ = MakeControl<QComboBox>(this, IDC_VIDEO_DEVICES, du, 50, 199, 141, 12);

@@ -104,17 +104,17 @@ void PictureInput::openFiles()
 
 void PictureInput::DecodeFiles(const QStringList& paths)
 {
-    QList<QImage> pictures;
+    // Only the first readable picture is loaded here, to be shown at once; the others are
+    // loaded one at a time on the worker, so many large photos never sit in memory together.
     QStringList problems;
-    for (const QString& path : paths) {
-        LoadedPicture loaded = LoadPicture(path);
-        if (loaded.error == PictureError::None)
-            pictures.append(std::move(loaded.image));
-        else
-            problems.append(PictureErrorText(loaded.error, path));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        LoadedPicture loaded = LoadPicture(paths[i]);
+        if (loaded.error == PictureError::None) {
+            decodePictures(loaded.image, paths.mid(i + 1), problems);
+            return;
+        }
+        problems.append(PictureErrorText(loaded.error, paths[i]));
     }
-    if (!pictures.isEmpty())
-        decodePictures(pictures);
     if (!problems.isEmpty())
         ShowMessage(page_.window(), problems.join(QLatin1Char('\n')), MessageIcon::Error);
 }
@@ -127,7 +127,7 @@ void PictureInput::DecodeImage(const QImage& image)
                     MessageIcon::Error);
         return;
     }
-    decodePictures({image});
+    decodePictures(image, {}, {});
 }
 
 bool PictureInput::DecodeMime(const QMimeData* mime)
@@ -150,13 +150,13 @@ void PictureInput::PasteFromClipboard()
         ShowMessage(page_.window(), QStringLiteral("剪贴板中没有图片"), MessageIcon::Error);
 }
 
-void PictureInput::decodePictures(const QList<QImage>& pictures)
+void PictureInput::decodePictures(const QImage& first, const QStringList& morePaths,
+                                  const QStringList& problems)
 {
     // As the screen decode does: timed camera grabs would overwrite the picture's results.
     page_.DisarmAutoDecode();
 
     const QSize shownLimit = page_.pictureArea()->size() * kShownScale;
-    const QImage& first = pictures.front();
     page_.pictureHolder.SetPicture(
         first.width() > shownLimit.width() || first.height() > shownLimit.height()
             ? first.scaled(shownLimit, Qt::KeepAspectRatio, Qt::SmoothTransformation)
@@ -168,22 +168,35 @@ void PictureInput::decodePictures(const QList<QImage>& pictures)
     // A large photo can take a while: the page shows it is busy until the results are in.
     if (pending_++ == 0)
         page_.setCursor(Qt::BusyCursor);
-    pool_.start([this, pictures] {
+    pool_.start([this, first, morePaths, problems] {
         std::vector<DecodeResult> records;
-        for (const QImage& picture : pictures) {
+        const auto decode = [&records](const QImage& picture) {
             const int room = DECODE_AREA_RECORDS - int(records.size());
-            if (room <= 0)
-                break;
             const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), room);
             records.insert(records.end(), outcome.records.begin(), outcome.records.end());
+        };
+        decode(first);
+        QStringList unreadable = problems;
+        // Once the result area is full, further files could add nothing to it.
+        for (const QString& path : morePaths) {
+            if (int(records.size()) >= DECODE_AREA_RECORDS)
+                break;
+            const LoadedPicture loaded = LoadPicture(path);
+            if (loaded.error == PictureError::None)
+                decode(loaded.image);
+            else
+                unreadable.append(PictureErrorText(loaded.error, path));
         }
         PublishDecodeResults(records.data(), int(records.size()));
         // The destructor waits for this worker, so this object still exists here.
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            [this, unreadable] {
                 if (--pending_ == 0)
                     page_.unsetCursor();
+                if (!unreadable.isEmpty())
+                    ShowMessage(page_.window(), unreadable.join(QLatin1Char('\n')),
+                                MessageIcon::Error);
             },
             Qt::QueuedConnection);
     });

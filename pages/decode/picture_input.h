@@ -31,8 +31,8 @@ public:
     using FileChooser = std::function<QStringList(QWidget* parent)>;
     void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
 
-    // Decodes picture files. Files that cannot be read are named in one message; the others are
-    // still decoded.
+    // Decodes picture files, as many as give up to the result area's records. Files that cannot
+    // be read are named in one message; the others are still decoded.
     void DecodeFiles(const QStringList& paths);
     // Decodes a picture held in memory.
     void DecodeImage(const QImage& image);
@@ -52,8 +52,10 @@ protected:
 
 private:
     void openFiles();
-    // Shows the first picture and decodes them all on the worker.
-    void decodePictures(const QList<QImage>& pictures);
+    // Shows the first picture and decodes it, then the files of morePaths, on the worker; the
+    // problems found so far and those the worker finds are said in one message at the end.
+    void decodePictures(const QImage& first, const QStringList& morePaths,
+                        const QStringList& problems);
 
     CTestDlg& page_;
     QPushButton* openButton_ = nullptr;

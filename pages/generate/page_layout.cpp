@@ -1,6 +1,7 @@
 #include "pages/generate/page_layout.h"
 
 #include "platform/dialog_units.h"
+#include "platform/skin.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -8,6 +9,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+namespace {
+
+// Rows a drop-down shows before it scrolls.
+constexpr int kDropDownRows = 15;
+
+} // namespace
 
 void SetControlId(QWidget* control, int id)
 {
@@ -20,6 +28,7 @@ QGroupBox* AddGroupBox(QWidget* page, const DialogUnits& units, const QString& t
     auto* box = new QGroupBox(title, page);
     units.place(box, left, top, width, height);
     box->lower(); // a frame only: the controls it surrounds are siblings above it
+    PutTitleOnFrame(box);
     return box;
 }
 
@@ -39,7 +48,7 @@ QComboBox* AddDropDown(QWidget* page, const DialogUnits& units, int id, int left
 {
     auto* list = new QComboBox(page);
     SetControlId(list, id);
-    list->setMaxVisibleItems(15);
+    LimitDropDownRows(list, kDropDownRows);
     const QRect area = units.rect(left, top, width, 12);
     list->setGeometry(area.x(), area.y(), area.width(),
                       qMax(area.height(), list->sizeHint().height()));

@@ -7,6 +7,7 @@
 #include "platform/dialog_units.h"
 #include "platform/ipv4_edit.h"
 #include "platform/message.h"
+#include "platform/skin.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -80,6 +81,7 @@ CParamDlg::CParamDlg(QWidget* parent) : QWidget(parent)
     auto* group = new QGroupBox(QStringLiteral("接口参数"), this);
     units.place(group, 5, 8, 236, 84);
     group->lower();
+    PutTitleOnFrame(group);
 
     AddLabel(this, units, QStringLiteral("解码信息发送地址："), 13, 23, 72);
     address_ = new Ipv4AddressEdit(this);

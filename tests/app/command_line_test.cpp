@@ -128,7 +128,7 @@ void CommandLineTest::decode_data()
     QTest::newRow("missing file") << QStringList{"decode", "{dir}/gone.png"} << 2 << QStringList{}
                                   << "cannot open";
     QTest::newRow("a folder") << QStringList{"decode", "{dir}"} << 2 << QStringList{}
-                              << "cannot open";
+                              << "a folder, not a picture";
     QTest::newRow("read and unreadable")
         << QStringList{"decode", "{dir}/one.jpg", "{dir}/notes.png"} << 2
         << QStringList{"{dir}/one.jpg\thello"} << "not a picture";

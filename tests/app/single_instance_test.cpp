@@ -2,37 +2,118 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char kProbeUser[] = "qrtool-probe";
+
+// Another local user for the tests, made when missing; nullptr where we may not (not root).
+const passwd* ProbeUser()
+{
+    if (::geteuid() != 0)
+        return nullptr;
+    if (!::getpwnam(kProbeUser))
+        std::system("useradd -M -N -s /usr/sbin/nologin qrtool-probe >/dev/null 2>&1");
+    return ::getpwnam(kProbeUser);
+}
+
+sockaddr_un AddressOf(const QString& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(),
+                std::min<std::size_t>(std::size_t(bytes.size()), sizeof address.sun_path - 1));
+    return address;
+}
+
+// A connected socket, or -1. A flood uses non-blocking ones, which give up when the server's
+// queue is full instead of waiting.
+int ConnectTo(const QString& path, bool blocking = true)
+{
+    const int fd =
+        ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    const sockaddr_un address = AddressOf(path);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Runs step as the probe user in a child process; its exit status.
+template <typename Step> int AsProbeUser(const passwd& user, Step step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(user.pw_gid) != 0 || ::setuid(user.pw_uid) != 0)
+            ::_exit(99);
+        ::_exit(step());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+} // namespace
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { name_ = "qrtool-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces); }
+    void init()
+    {
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        QVERIFY(SingleInstance::IsPrivateFolder(folder_->path())); // QTemporaryDir makes 0700
+        name_ = "qrtool-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
 
     void firstClaimsTheNameAndSecondFindsItTaken();
     void secondRequestIsHandledAndAnswered();
     void requestWithoutRunningCopyFailsQuietly();
     void nameIsFreeAgainOnceTheFirstCopyIsGone();
+    void socketLeftByACrashIsReplaced();
     void otherRequestsAreAnsweredButIgnored();
+    void onlyAPrivateFolderOfThisUserIsUsed();
+    void anotherUserCannotReachOrPassAsUs();
+    void aFloodIsCappedAndTheServerStaysUp();
+    void aRemovedSocketIsListenedOnAgain();
 
 private:
     // Runs RequestShow on another thread while this thread serves the request.
     bool requestShowServed(int timeoutMs);
+    QString socketPath() const { return SingleInstance::SocketPath(name_, folder_->path()); }
 
+    std::unique_ptr<QTemporaryDir> folder_;
     QString name_;
 };
 
 bool SingleInstanceTest::requestShowServed(int timeoutMs)
 {
     std::atomic<int> result{-1};
-    std::thread second([&] { result = SingleInstance::RequestShow(name_, timeoutMs) ? 1 : 0; });
+    const QString folder = folder_->path();
+    std::thread second(
+        [&] { result = SingleInstance::RequestShow(name_, timeoutMs, folder) ? 1 : 0; });
     QDeadlineTimer deadline(timeoutMs + 2000);
     while (result == -1 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -42,15 +123,15 @@ bool SingleInstanceTest::requestShowServed(int timeoutMs)
 
 void SingleInstanceTest::firstClaimsTheNameAndSecondFindsItTaken()
 {
-    SingleInstance first(name_);
+    SingleInstance first(name_, folder_->path());
     QCOMPARE(first.Acquire(), SingleInstance::Role::First);
-    SingleInstance second(name_);
+    SingleInstance second(name_, folder_->path());
     QCOMPARE(second.Acquire(), SingleInstance::Role::Second);
 }
 
 void SingleInstanceTest::secondRequestIsHandledAndAnswered()
 {
-    SingleInstance first(name_);
+    SingleInstance first(name_, folder_->path());
     QCOMPARE(first.Acquire(), SingleInstance::Role::First);
     int shown = 0;
     first.SetShowHandler([&] { ++shown; });
@@ -61,34 +142,181 @@ void SingleInstanceTest::secondRequestIsHandledAndAnswered()
 
 void SingleInstanceTest::requestWithoutRunningCopyFailsQuietly()
 {
-    QVERIFY(!SingleInstance::RequestShow(name_, 500));
+    QVERIFY(!SingleInstance::RequestShow(name_, 500, folder_->path()));
 }
 
 void SingleInstanceTest::nameIsFreeAgainOnceTheFirstCopyIsGone()
 {
     {
-        SingleInstance first(name_);
+        SingleInstance first(name_, folder_->path());
         QCOMPARE(first.Acquire(), SingleInstance::Role::First);
     }
-    SingleInstance next(name_);
+    SingleInstance next(name_, folder_->path());
     QCOMPARE(next.Acquire(), SingleInstance::Role::First);
+}
+
+void SingleInstanceTest::socketLeftByACrashIsReplaced()
+{
+    // A bound socket file nobody listens on any more, as a killed copy leaves it.
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = AddressOf(socketPath());
+    QCOMPARE(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+    QVERIFY(QFileInfo::exists(socketPath()));
+
+    SingleInstance first(name_, folder_->path());
+    QCOMPARE(first.Acquire(), SingleInstance::Role::First);
+    QVERIFY(requestShowServed(3000));
 }
 
 void SingleInstanceTest::otherRequestsAreAnsweredButIgnored()
 {
-    SingleInstance first(name_);
+    SingleInstance first(name_, folder_->path());
     QCOMPARE(first.Acquire(), SingleInstance::Role::First);
     int shown = 0;
     first.SetShowHandler([&] { ++shown; });
 
     QLocalSocket peer;
-    peer.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    peer.connectToServer(name_);
+    peer.connectToServer(socketPath());
     QVERIFY(peer.waitForConnected(1000));
     peer.write("7\n");
     QTRY_VERIFY(peer.canReadLine());
     QCOMPARE(peer.readLine(), QByteArray("ok\n"));
     QCOMPARE(shown, 0);
+}
+
+void SingleInstanceTest::onlyAPrivateFolderOfThisUserIsUsed()
+{
+    const QString base = folder_->path();
+    const auto made = [&](const char* name, mode_t mode) {
+        const QString path = base + "/" + name;
+        ::mkdir(QFile::encodeName(path).constData(), 0700);
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        return path;
+    };
+    QVERIFY(SingleInstance::IsPrivateFolder(made("private", 0700)));
+    QVERIFY(!SingleInstance::IsPrivateFolder(made("open", 0755)));
+    QVERIFY(!SingleInstance::IsPrivateFolder(made("group", 0770)));
+    QVERIFY(QFile::link(base + "/private", base + "/link"));
+    QVERIFY(!SingleInstance::IsPrivateFolder(base + "/link"));
+    QVERIFY(!SingleInstance::IsPrivateFolder(QStringLiteral("relative")));
+    QVERIFY(!SingleInstance::IsPrivateFolder(QString()));
+
+    // A folder another user made first, as a squatter would, is not ours: the program then runs
+    // as the first copy instead of asking the squatter and leaving.
+    const passwd* probe = ProbeUser();
+    if (!probe)
+        QSKIP("needs root to make a second local user");
+    const QString squatted = made("squatted", 0700);
+    QCOMPARE(::chown(QFile::encodeName(squatted).constData(), probe->pw_uid, probe->pw_gid), 0);
+    QVERIFY(!SingleInstance::IsPrivateFolder(squatted));
+    SingleInstance guard(name_, squatted);
+    QCOMPARE(guard.Acquire(), SingleInstance::Role::First);
+    QVERIFY(!SingleInstance::RequestShow(name_, 300, squatted));
+}
+
+void SingleInstanceTest::anotherUserCannotReachOrPassAsUs()
+{
+    const passwd* probe = ProbeUser();
+    if (!probe)
+        QSKIP("needs root to make a second local user");
+    SingleInstance first(name_, folder_->path());
+    QCOMPARE(first.Acquire(), SingleInstance::Role::First);
+    int shown = 0;
+    first.SetShowHandler([&] { ++shown; });
+
+    // The socket sits in our private folder: the other user cannot even connect.
+    const QString path = socketPath();
+    QCOMPARE(AsProbeUser(*probe, [&] { return ConnectTo(path) < 0 ? 0 : 1; }), 0);
+
+    // Where a socket is reachable, each end sees who the other is: a listener of ours tells a
+    // connection from the other user, and a connection of ours tells the other user's listener.
+    QTemporaryDir open;
+    ::chmod(QFile::encodeName(open.path()).constData(), 0777);
+    const QString ours = open.path() + "/ours";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = AddressOf(ours);
+    QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::chmod(QFile::encodeName(ours).constData(), 0777);
+    QCOMPARE(::listen(listener, 4), 0);
+    QCOMPARE(AsProbeUser(*probe, [&] { return ConnectTo(ours) < 0 ? 1 : 0; }), 0);
+    const int fromProbe = ::accept(listener, nullptr, nullptr);
+    QVERIFY(fromProbe >= 0);
+    QVERIFY(!SingleInstance::PeerIsSameUser(fromProbe));
+    const int fromUs = ConnectTo(ours);
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    QVERIFY(SingleInstance::PeerIsSameUser(fromUs));
+    QVERIFY(SingleInstance::PeerIsSameUser(accepted));
+    for (const int fd : {fromProbe, fromUs, accepted, listener})
+        ::close(fd);
+
+    int toProbe[2];
+    QCOMPARE(::pipe(toProbe), 0);
+    const QString theirs = open.path() + "/theirs";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(toProbe[1]);
+        if (::setgid(probe->pw_gid) != 0 || ::setuid(probe->pw_uid) != 0)
+            ::_exit(99);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un at = AddressOf(theirs);
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+        ::chmod(at.sun_path, 0777);
+        ::listen(fd, 4);
+        char done;
+        [[maybe_unused]] const ssize_t n = ::read(toProbe[0], &done, 1); // until we are done
+        ::_exit(0);
+    }
+    ::close(toProbe[0]);
+    int toTheirs = -1;
+    for (int attempt = 0; attempt < 200 && toTheirs < 0; ++attempt) {
+        toTheirs = ConnectTo(theirs);
+        if (toTheirs < 0)
+            QTest::qWait(10);
+    }
+    QVERIFY(toTheirs >= 0);
+    QVERIFY(!SingleInstance::PeerIsSameUser(toTheirs));
+    ::close(toTheirs);
+    ::close(toProbe[1]);
+    ::waitpid(child, nullptr, 0);
+    QCOMPARE(shown, 0);
+}
+
+void SingleInstanceTest::aFloodIsCappedAndTheServerStaysUp()
+{
+    SingleInstance first(name_, folder_->path());
+    QCOMPARE(first.Acquire(), SingleInstance::Role::First);
+    int shown = 0;
+    first.SetShowHandler([&] { ++shown; });
+
+    // Many connections that never speak.
+    std::vector<int> flood;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ConnectTo(socketPath(), false);
+        if (fd >= 0)
+            flood.push_back(fd);
+        if (i % 10 == 0)
+            QCoreApplication::processEvents();
+        QVERIFY(first.OpenConnections() <= SingleInstance::kMaxConnections);
+    }
+    QTest::qWait(50);
+    QVERIFY(flood.size() > std::size_t(SingleInstance::kMaxConnections));
+    QVERIFY(first.OpenConnections() <= SingleInstance::kMaxConnections);
+    // The silent ones are dropped; a real request is served again.
+    QTRY_COMPARE_WITH_TIMEOUT(first.OpenConnections(), 0, 5000);
+    QVERIFY(requestShowServed(3000));
+    QCOMPARE(shown, 1);
+    for (const int fd : flood)
+        ::close(fd);
+}
+
+void SingleInstanceTest::aRemovedSocketIsListenedOnAgain()
+{
+    SingleInstance first(name_, folder_->path());
+    QCOMPARE(first.Acquire(), SingleInstance::Role::First);
+    QVERIFY(QFile::remove(socketPath()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 5000);
+    QVERIFY(requestShowServed(3000));
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

@@ -7,7 +7,8 @@
 #include "pages/interface/interface_settings.h"
 #include "platform/app_dir.h"
 #include "qrencode/qr_symbol.h"
-#include "tests/platform/small_tmpfs.h"
+#include "tests/common/file_contents.h"
+#include "tests/common/small_tmpfs.h"
 
 #include <QFile>
 #include <QImage>
@@ -26,24 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mode;
-}
 
 // Fills the rest of the disk, so that no further byte fits.
 void FillDisk(const std::string& folder)

@@ -148,4 +148,35 @@ TEST(EngineSymbols, MirroredSymbolIsRead)
     EXPECT_STREQ(results[0].data, "mirror");
 }
 
+// A patch of finder-like patterns (7 x 7 one-pixel modules with a one-pixel gap) at the top
+// left of the image: rows x columns of them.
+void DrawFinderGrid(GrayImage& image, int rows, int columns)
+{
+    for (int y = 0; y < rows * 8; ++y)
+        for (int x = 0; x < columns * 8; ++x) {
+            const int mx = x % 8, my = y % 8;
+            const int ring = std::min(std::min(mx, my), std::min(6 - mx, 6 - my));
+            if (mx != 7 && my != 7 && ring != 1)
+                image.pixels[std::size_t(y) * image.width + std::size_t(x)] = 0;
+        }
+}
+
+TEST(EngineSymbols, CodeBesideACrowdOfFinderPatternsIsRead)
+{
+    // The crowd makes the engine skip libzbar's scan (which would take seconds over it) and
+    // cap the triples it tries; a clean code beside it is still read by the engine's own search.
+    struct Crowd {
+        int rows, columns;
+    };
+    const GrayImage symbol = EncoderSymbol("beside the crowd", 4);
+    for (const Crowd c : {Crowd{4, 4}, Crowd{5, 5}, Crowd{16, 16}}) {
+        GrayImage canvas = Blank(640, 480);
+        DrawFinderGrid(canvas, c.rows, c.columns);
+        Paste(canvas, symbol, 300, 200);
+        std::vector<DecodeResult> results(8);
+        ASSERT_EQ(Decode(canvas, results), 1) << c.rows << " x " << c.columns;
+        EXPECT_STREQ(results[0].data, "beside the crowd");
+    }
+}
+
 } // namespace

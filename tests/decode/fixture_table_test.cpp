@@ -17,26 +17,28 @@
 namespace {
 
 struct FixtureRow {
+    std::string folder; // under the fixtures directory
     std::string file;
     int count = 0;
     std::vector<std::string> records; // "version/level/HEX"
 };
 
-std::string FixtureDir()
+std::string FixtureDir(const std::string& folder)
 {
-    return std::string(QRTOOL_FIXTURES_DIR) + "/qr-modes/";
+    return std::string(QRTOOL_FIXTURES_DIR) + "/" + folder + "/";
 }
 
-std::vector<FixtureRow> LoadRows()
+std::vector<FixtureRow> LoadRows(const std::string& folder)
 {
     std::vector<FixtureRow> rows;
-    std::ifstream in(FixtureDir() + "expected.tsv");
+    std::ifstream in(FixtureDir(folder) + "expected.tsv");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream fields(line);
         FixtureRow row;
+        row.folder = folder;
         std::string count, records;
         std::getline(fields, row.file, '\t');
         std::getline(fields, count, '\t');
@@ -55,7 +57,7 @@ class FixtureTable : public testing::TestWithParam<FixtureRow> {};
 TEST_P(FixtureTable, DecodesAsExpected)
 {
     const FixtureRow& row = GetParam();
-    const QImage image(QString::fromStdString(FixtureDir() + row.file));
+    const QImage image(QString::fromStdString(FixtureDir(row.folder) + row.file));
     ASSERT_FALSE(image.isNull()) << row.file;
     const GrayImage gray = GrayFromQImage(image);
 
@@ -76,14 +78,18 @@ TEST_P(FixtureTable, DecodesAsExpected)
     EXPECT_EQ(got, expected) << row.file;
 }
 
-INSTANTIATE_TEST_SUITE_P(QrModes, FixtureTable, testing::ValuesIn(LoadRows()),
-                         [](const testing::TestParamInfo<FixtureRow>& info) {
-                             std::string name =
-                                 info.param.file.substr(0, info.param.file.find('.'));
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+std::string RowName(const testing::TestParamInfo<FixtureRow>& info)
+{
+    std::string name = info.param.file.substr(0, info.param.file.find('.'));
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(QrModes, FixtureTable, testing::ValuesIn(LoadRows("qr-modes")), RowName);
+
+// Light-on-dark symbols, plain, turned, mirrored, on a scaled dark screen and photographed.
+INSTANTIATE_TEST_SUITE_P(Inverted, FixtureTable, testing::ValuesIn(LoadRows("inverted")), RowName);
 
 } // namespace

@@ -136,7 +136,7 @@ TEST(LoadPicture, TellsWhyAPictureCannotBeHad)
 
     EXPECT_EQ(int(LoadPicture(text).error), int(PictureError::NotAPicture));
     EXPECT_EQ(int(LoadPicture(dir.filePath("missing.png")).error), int(PictureError::CannotOpen));
-    EXPECT_EQ(int(LoadPicture(dir.path()).error), int(PictureError::CannotOpen));
+    EXPECT_EQ(int(LoadPicture(dir.path()).error), int(PictureError::Folder));
     const LoadedPicture loaded = LoadPicture(picture);
     EXPECT_EQ(int(loaded.error), int(PictureError::None));
     EXPECT_FALSE(loaded.image.isNull());

@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
-#include "tests/platform/small_tmpfs.h"
+#include "tests/common/file_contents.h"
+#include "tests/common/small_tmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@
 
 namespace {
 
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::vector<std::string> Names(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -42,13 +32,6 @@ std::vector<std::string> Names(const std::string& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mode;
 }
 
 int Write(const std::string& path, const std::string& bytes, FileRole role)

@@ -1,35 +1,26 @@
 #include "platform/atomic_file.h"
 #include "platform/gbk.h"
 #include "platform/ipv4_edit.h"
+#include "platform/message.h"
 #include "platform/notify.h"
+#include "platform/skin.h"
+#include "tests/common/notify_recorder.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
-#include <vector>
-
-namespace {
-
-// Records the codes of the notifications it receives, in order.
-class NotifyRecorder : public QObject {
-public:
-    std::vector<int> codes;
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (event->type() == NotifyEvent::eventType())
-            codes.push_back(static_cast<NotifyEvent*>(event)->code());
-    }
-};
-
-} // namespace
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -49,6 +40,10 @@ private slots:
     void addressBoxRejectsOctetsAbove255();
     void addressBoxTakesKeystrokesLikeADesktopBox_data();
     void addressBoxTakesKeystrokesLikeADesktopBox();
+    void messageBoxesAreWideEnoughForTheirCaption_data();
+    void messageBoxesAreWideEnoughForTheirCaption();
+    void dropDownShowsFifteenRowsAndScrolls();
+    void groupBoxTitleSitsOnItsFrame();
     void atomicWriteReplacesTheFile();
     void atomicWriteIntoMissingFolderFails();
 };
@@ -88,7 +83,8 @@ void PlatformTest::gbkNamesTheCharactersItLacks_data()
         << QStringLiteral("a😀b😀c🎉") << QStringLiteral("😀🎉") << 3;
     QTest::newRow("Hangul and Thai")
         << QStringLiteral("한국ไทย中") << QStringLiteral("한국ไทย") << 5;
-    QTest::newRow("lone surrogate, dropped") << QString(QChar(0xD800)) << QString(QChar(0xD800)) << 0;
+    QTest::newRow("lone surrogate, dropped")
+        << QString(QChar(0xD800)) << QString(QChar(0xD800)) << 0;
 }
 
 void PlatformTest::gbkNamesTheCharactersItLacks()
@@ -124,26 +120,21 @@ void PlatformTest::lineBreaksBecomeCrLf()
 void PlatformTest::notificationsFromAnotherThreadArriveInOrder()
 {
     NotifyRecorder recorder;
-    SetNotifyTarget(&recorder);
     std::thread worker([] {
         PostNotify(NOTIFY_FRAME_SAVED);
         PostNotify(NOTIFY_RESULTS);
     });
     worker.join();
-    QVERIFY(recorder.codes.empty()); // queued, never delivered synchronously
-    QCoreApplication::sendPostedEvents();
-    QCOMPARE(recorder.codes, (std::vector<int>{NOTIFY_FRAME_SAVED, NOTIFY_RESULTS}));
-    SetNotifyTarget(nullptr);
+    QVERIFY(recorder.delivered().empty()); // queued, never delivered synchronously
+    QCOMPARE(recorder.codes(), (QVector<int>{NOTIFY_FRAME_SAVED, NOTIFY_RESULTS}));
 }
 
 void PlatformTest::notificationsWithoutTargetAreDropped()
 {
     NotifyRecorder recorder;
-    SetNotifyTarget(&recorder);
     SetNotifyTarget(nullptr);
     PostNotify(NOTIFY_NO_RESULT);
-    QCoreApplication::sendPostedEvents();
-    QVERIFY(recorder.codes.empty());
+    QVERIFY(recorder.codes().empty());
 }
 
 void PlatformTest::addressBoxCountsBlankFieldsAsZero_data()
@@ -255,6 +246,83 @@ void PlatformTest::addressBoxTakesKeystrokesLikeADesktopBox()
                  .arg((a >> 8) & 0xFF)
                  .arg(a & 0xFF),
              stored);
+}
+
+void PlatformTest::messageBoxesAreWideEnoughForTheirCaption_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::newRow("message") << false;
+    QTest::newRow("question") << true;
+}
+
+void PlatformTest::messageBoxesAreWideEnoughForTheirCaption()
+{
+    QFETCH(bool, question);
+    // The shortest text: the box's own width would come from the text alone.
+    int width = 0;
+    int needed = 0;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        width = box->width();
+        needed = CaptionWidth(*box);
+        caption = box->windowTitle();
+        box->close();
+    });
+    if (question)
+        AskYesNo(nullptr, QStringLiteral("?"));
+    else
+        ShowMessage(nullptr, QStringLiteral("x"), MessageIcon::Information);
+    QCOMPARE(caption, QStringLiteral("岚穹--二维码工具"));
+    QVERIFY(needed > QFontMetrics(QApplication::font()).horizontalAdvance(caption));
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+}
+
+void PlatformTest::dropDownShowsFifteenRowsAndScrolls()
+{
+    QWidget page;
+    page.resize(300, 200);
+    auto* list = new QComboBox(&page);
+    for (int i = 0; i < 41; ++i)
+        list->addItem(QString::number(i));
+    LimitDropDownRows(list, 15);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    const int rowHeight = view->sizeHintForRow(0);
+    QVERIFY(view->viewport()->height() <= 16 * rowHeight);
+    QVERIFY(view->viewport()->height() >= 14 * rowHeight);
+    QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    list->hidePopup();
+}
+
+void PlatformTest::groupBoxTitleSitsOnItsFrame()
+{
+    QWidget page;
+    auto* box = new QGroupBox(QStringLiteral("参数："), &page);
+    box->setGeometry(10, 10, 200, 100);
+    PutTitleOnFrame(box);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.lineWidth = 1;
+    option.textAlignment = box->alignment();
+    const QRect frame =
+        box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, box);
+    const QRect label =
+        box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    // The frame's top line runs through the title's height.
+    QVERIFY2(frame.top() > label.top() && frame.top() < label.bottom(),
+             qPrintable(QStringLiteral("frame top %1, label %2..%3")
+                            .arg(frame.top())
+                            .arg(label.top())
+                            .arg(label.bottom())));
 }
 
 void PlatformTest::atomicWriteReplacesTheFile()

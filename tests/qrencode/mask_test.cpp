@@ -6,6 +6,7 @@
 #include "qrencode/mask.h"
 #include "qrencode/qr_tables.h"
 #include "qrencode/symbol_matrix.h"
+#include "tests/common/test_seed.h"
 
 namespace {
 
@@ -54,9 +55,7 @@ int ReferencePenalty(const std::vector<std::uint8_t>& evaluation, int size, int 
 
 TEST(EvaluateMask, AgreesWithTheDefinitionOnRandomGrids)
 {
-    const unsigned seed = 4242;
-    std::cout << "seed " << seed << "\n";
-    std::mt19937 random(seed);
+    std::mt19937 random(TestSeed("EvaluateMask.RandomGrids", 4242));
     for (int trial = 0; trial < 120; ++trial) {
         const int version = 1 + int(random() % 40);
         const int size = SymbolSize(version);
@@ -175,9 +174,7 @@ TEST(MaskInverts, Conditions)
 
 TEST(EvaluateGridMasks, AgreesWithTheEvaluationGridScoresForPlacedSymbols)
 {
-    const unsigned seed = 99;
-    std::cout << "seed " << seed << "\n";
-    std::mt19937 random(seed);
+    std::mt19937 random(TestSeed("EvaluateGridMasks.PlacedSymbols", 99));
     for (int version = 1; version <= 40; ++version) {
         ModuleGrid grid(SymbolSize(version));
         PlaceFunctionPatterns(grid, version);

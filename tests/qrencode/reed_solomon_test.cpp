@@ -6,6 +6,7 @@
 #include "qrencode/qr_tables.h"
 #include "qrencode/reed_solomon.h"
 #include "test_hex.h"
+#include "tests/common/test_seed.h"
 
 namespace {
 
@@ -80,9 +81,7 @@ TEST(ReedSolomon, KnownBlocks)
 
 TEST(ReedSolomon, EveryCodewordOfEveryVersionAndLevelIsDivisibleByItsGenerator)
 {
-    const unsigned seed = 20261215;
-    std::mt19937 random(seed);
-    std::cout << "seed " << seed << "\n";
+    std::mt19937 random(TestSeed("ReedSolomon.EveryCodeword", 20261215));
     for (int version = 1; version <= 40; ++version)
         for (int level = 1; level <= 4; ++level) {
             const BlockLayout layout = BlockLayoutOf(version, level);

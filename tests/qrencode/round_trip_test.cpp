@@ -10,7 +10,7 @@
 #include "qrencode/segmentation.h"
 #include "qrencode/symbol_jpeg.h"
 #include "test_decoders.h"
-#include "test_seed.h"
+#include "tests/common/test_seed.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "qrencode/qr_symbol.h"
 #include "qrencode/qr_tables.h"
 #include "qrencode/symbol_jpeg.h"
-#include "test_seed.h"
+#include "tests/common/test_seed.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "test_decoders.h"
 
+#include "tests/common/zbar_scan.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
@@ -7,7 +9,6 @@
 
 #include <jpeglib.h>
 #define ZX_USE_UTF8 1
-#include <zbar.h>
 
 #include <ZXing/ReadBarcode.h>
 
@@ -79,23 +80,7 @@ std::optional<GrayImage> ReadGrayJpegFile(const std::string& path)
 
 std::vector<std::string> DecodeWithZbar(const GrayImage& image)
 {
-    using namespace zbar; // zbar.h puts its C interface in this namespace when read as C++
-    std::vector<std::string> found;
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-    zbar_image_t* zimage = zbar_image_create();
-    zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(zimage, unsigned(image.width), unsigned(image.height));
-    zbar_image_set_data(zimage, image.pixels.data(), image.pixels.size(), nullptr);
-    if (zbar_scan_image(scanner, zimage) > 0) {
-        for (const zbar_symbol_t* s = zbar_image_first_symbol(zimage); s; s = zbar_symbol_next(s))
-            found.emplace_back(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s));
-    }
-    zbar_image_destroy(zimage);
-    zbar_image_scanner_destroy(scanner);
-    return found;
+    return ScanQrWithZbar(image.pixels.data(), image.width, image.height);
 }
 
 namespace {

@@ -16,11 +16,9 @@
 #include <QTest>
 #include <QWidget>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
-#include <thread>
+#include <future>
 
 Q_DECLARE_METATYPE(SourceStatus)
 
@@ -227,31 +225,35 @@ void CameraCaptureTest::framesFlowUngrabbedWithoutRequest()
 
 void CameraCaptureTest::requestDuringGrabIsAbsorbed()
 {
-    // The frame file is a pipe, so the grab stays in its write until the test reads it.
-    const QString path = AppFile("/ph.bmp");
-    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-
     NotifyRecorder recorder;
     auto owned = std::make_unique<TestFrameSource>();
     TestFrameSource* source = owned.get();
     const QImage frame = TwoCodeFrame();
     owned->setFrame(frame);
     CCameraCapture camera(std::move(owned));
+
+    // The grab waits at its start until the test has asked again.
+    std::promise<void> grabStarted;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    camera.setGrabStartHook([&grabStarted, released] {
+        grabStarted.set_value();
+        released.wait();
+    });
     QCOMPARE(camera.StartPreview(0, nullptr), 0);
 
     camera.RequestGrab(1);
-    QTRY_COMPARE(source->framesDelivered(), 1);
+    grabStarted.get_future().wait();
     camera.RequestGrab(1); // while the first grab runs
-
-    QByteArray written;
-    std::thread reader([&] { written = ReadAll(path); });
-    reader.join();
-    QCOMPARE(written, ExpectedFrameFile(frame));
+    QTest::qWait(100);     // frames keep coming while it runs; none is taken
+    QCOMPARE(source->framesDelivered(), 1);
+    release.set_value();
 
     camera.waitForGrab();
     QCOMPARE(GrabRequested.load(), 0);
+    QCOMPARE(ReadAll(AppFile("/ph.bmp")), ExpectedFrameFile(frame));
     QTRY_COMPARE(recorder.codes.size(), std::size_t(2));
-    QTest::qWait(100); // frames keep coming; none is taken
+    QTest::qWait(100); // and none after it either
     QCOMPARE(source->framesDelivered(), 1);
     QCOMPARE(recorder.codes, (std::vector<int>{3, 2}));
 }

@@ -2,7 +2,8 @@
 
 #include "capture/screen/bitmap_file.h"
 #include "decode/decode_frame.h"
-#include "tests/capture/screen/notify_recorder.h"
+#include "tests/capture/screen/decoded_texts.h"
+#include "tests/common/notify_recorder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -11,7 +11,7 @@
 #include "platform/message.h"
 #include "tests/capture/screen/fake_screenshot_page.h"
 #include "tests/capture/screen/mouse_input.h"
-#include "tests/capture/screen/notify_recorder.h"
+#include "tests/common/notify_recorder.h"
 
 #include <QClipboard>
 #include <QDBusConnection>

@@ -7,7 +7,7 @@
 #include "platform/app_dir.h"
 #include "tests/capture/screen/fake_screenshot_page.h"
 #include "tests/capture/screen/mouse_input.h"
-#include "tests/capture/screen/notify_recorder.h"
+#include "tests/common/notify_recorder.h"
 
 #include <QClipboard>
 #include <QFile>

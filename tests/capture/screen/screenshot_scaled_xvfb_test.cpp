@@ -9,7 +9,8 @@
 #include "decode/decode_frame.h"
 #include "platform/app_dir.h"
 #include "tests/capture/screen/fake_screenshot_page.h"
-#include "tests/capture/screen/notify_recorder.h"
+#include "tests/capture/screen/decoded_texts.h"
+#include "tests/common/notify_recorder.h"
 #include "tests/capture/screen/overlay_script.h"
 
 #include <QApplication>

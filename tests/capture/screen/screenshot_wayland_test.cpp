@@ -1,8 +1,9 @@
-// The screenshot decode as a native Wayland client of a real compositor, run by
-// wayland_session.sh: a window of the test shows two QR codes, the decode page's "截图解码"
-// hides the page and takes the screen through the real screenshot portal, the overlay covers the
-// screen full screen, real pointer input (a virtual pointer, the headless seat having none)
-// selects most of the screen and double-clicks, and the codes' texts reach the page.
+// The screenshot decode as a native Wayland client of a real compositor, or as an X11 client
+// of its Xwayland, run by wayland_session.sh: a window of the test shows two QR codes, the
+// decode page's "截图解码" hides the page and takes the screen through the real screenshot
+// portal, the overlay covers the screen full screen, real pointer input (a virtual pointer, the
+// headless seat having none) selects most of the screen and double-clicks, and the codes' texts
+// reach the page.
 
 #include "capture/camera/test_frame_source.h"
 #include "capture/screen/screen_cap_dlg.h"
@@ -33,7 +34,8 @@ class ScreenshotWaylandTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QtOnWayland(), "run by wayland_session.sh");
+        QVERIFY2(InWaylandSession(), "run by wayland_session.sh");
+        QCOMPARE(QtOnWayland(), qEnvironmentVariableIsEmpty("QRTOOL_XWAYLAND"));
         // The pointer exists before any window, as a real one would.
         pointer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         pointer.start(QStringLiteral(WAYLAND_POINTER_PROGRAM),

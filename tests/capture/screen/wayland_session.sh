@@ -2,18 +2,30 @@
 # Runs a command as a native client of a headless Wayland desktop of its own: sway without a
 # GPU or input devices, pipewire and the screenshot portal (xdg-desktop-portal with its wlroots
 # back end) on a private session bus. sway refuses root, so root runs it all as nobody.
-#   wayland_session.sh COMMAND [ARGS...]
+#   wayland_session.sh [--xwayland] COMMAND [ARGS...]
+# With --xwayland the command is an X11 client of the desktop's Xwayland instead.
 set -eu
 # The wlroots portal has grim write /tmp/out.png; a leftover of another user makes it fail.
 rm -f /tmp/out.png 2>/dev/null || true
 if [ "$(id -u)" -eq 0 ]; then
+  # A checkout under a private home folder is out of nobody's reach: nothing to run there.
+  last=""
+  for arg in "$@"; do last=$arg; done
+  if ! setpriv --reuid=nobody --regid=nogroup --clear-groups -- test -x "$last"; then
+    echo "SKIP: the user nobody cannot reach $last; run from a checkout others may read"
+    exit 77
+  fi
   exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- sh "$0" "$@"
 fi
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"; rm -f /tmp/out.png 2>/dev/null || true' EXIT
 export XDG_RUNTIME_DIR="$runtime" HOME="$runtime" XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
 export WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
-export QT_QPA_PLATFORM=wayland
+export QT_QPA_PLATFORM=wayland QRTOOL_XWAYLAND=
+if [ "${1:-}" = --xwayland ]; then
+  shift
+  export QT_QPA_PLATFORM=xcb QRTOOL_XWAYLAND=1
+fi
 # The GTK back end of the portal would otherwise start an accessibility bus it does not need.
 export NO_AT_BRIDGE=1 GTK_A11Y=none
 unset DISPLAY WAYLAND_DISPLAY
@@ -30,6 +42,15 @@ dbus-run-session -- sh -c '
   export WAYLAND_DISPLAY=wayland-1
   export SWAYSOCK="$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)"
   dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP SWAYSOCK
+  if [ -n "$QRTOOL_XWAYLAND" ]; then
+    # sway tells the X display it started only to the programs it runs itself.
+    swaymsg -q exec "printenv DISPLAY >\"$XDG_RUNTIME_DIR/display\""
+    for i in $(seq 200); do
+      [ -s "$XDG_RUNTIME_DIR/display" ] && break
+      sleep 0.05
+    done
+    export DISPLAY="$(cat "$XDG_RUNTIME_DIR/display")"
+  fi
   rc=0
   "$@" || rc=$?
   [ $rc -eq 0 ] || tail -n 20 "$XDG_RUNTIME_DIR/sway.log" >&2

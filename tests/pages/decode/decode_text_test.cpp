@@ -3,6 +3,7 @@
 #include "pages/decode/result_text.h"
 #include "pages/decode/text_conversion.h"
 #include "platform/gbk.h"
+#include "tests/common/test_seed.h"
 
 #include <QByteArray>
 #include <QString>
@@ -171,9 +172,7 @@ TEST(ResultText, WholeTextIsCutAtACharacterWithinItsBuffer)
 // GBK throughout, so no cut ever split one of its characters.
 TEST(ResultText, RandomRecordsStayWithinTheBufferAndWholeCharacters)
 {
-    const unsigned seed = 20261215;
-    std::cout << "seed " << seed << std::endl;
-    std::mt19937 random(seed);
+    std::mt19937 random(TestSeed("ResultText.RandomRecords", 20261215));
     const QByteArray pieces[] = {"a",    "\xD6\xD0", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
                                  "\x80", "\xFF",     "\r\n",         QByteArray(1, '\0')};
     for (int round = 0; round < 60; ++round) {

@@ -45,6 +45,7 @@ private slots:
 
     void dropOfFiles_data();
     void dropOfFiles();
+    void manyFilesFillTheResultArea();
     void dropOfPictureData();
     void dragWithoutPictureIsRefused();
     void pasteOfPicture_data();
@@ -158,6 +159,24 @@ void PictureInputTest::dropOfFiles()
     QCOMPARE(messages_.size(), unreadable.isEmpty() ? 0 : 1);
     for (const QString& name : unreadable)
         QVERIFY2(messages_.front().contains(file(name)), qPrintable(messages_.front()));
+}
+
+void PictureInputTest::manyFilesFillTheResultArea()
+{
+    // Twelve files of one code each: the first eight fill the result area's records.
+    QList<QUrl> urls;
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = file(QStringLiteral("many%1.png").arg(i));
+        QVERIFY(PictureWith("code " + QByteArray::number(i)).save(name));
+        urls << QUrl::fromLocalFile(name);
+    }
+    QMimeData mime;
+    mime.setUrls(urls);
+    QVERIFY(drop(&mime));
+    settle();
+    QVERIFY(resultText().contains(QStringLiteral("解码信息 8 :\ncode 8\n")));
+    QVERIFY(!resultText().contains(QStringLiteral("解码信息 9")));
+    QVERIFY(messages_.isEmpty());
 }
 
 void PictureInputTest::dropOfPictureData()

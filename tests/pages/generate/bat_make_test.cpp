@@ -5,7 +5,7 @@
 #include "tests/pages/generate/zbar_reader.h"
 
 #include "platform/gbk.h"
-#include "tests/platform/small_tmpfs.h"
+#include "tests/common/small_tmpfs.h"
 
 #include <QApplication>
 #include <QComboBox>

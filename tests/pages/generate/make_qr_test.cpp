@@ -5,7 +5,7 @@
 
 #include "platform/app_dir.h"
 #include "platform/gbk.h"
-#include "tests/platform/small_tmpfs.h"
+#include "tests/common/small_tmpfs.h"
 
 #include <QApplication>
 #include <QComboBox>

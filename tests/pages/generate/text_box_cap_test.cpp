@@ -1,6 +1,7 @@
 #include "pages/generate/text_box.h"
 
 #include "platform/gbk.h"
+#include "tests/common/test_seed.h"
 
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -64,11 +65,7 @@ private slots:
 
 void TextBoxCapTest::randomEditsKeepTheCapAndTheirPlace()
 {
-    const quint32 seed = qEnvironmentVariableIsSet("QRTOOL_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("QRTOOL_SEED"))
-                             : 20261215u;
-    qInfo("seed %u (set QRTOOL_SEED to replay)", seed);
-    QRandomGenerator random(seed);
+    QRandomGenerator random(TestSeed("TextBoxCap.RandomEdits", 20261215));
 
     QPlainTextEdit box;
     new GbkByteCap(&box, kCap);

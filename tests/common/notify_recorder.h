@@ -1,14 +1,13 @@
 #pragma once
 
-#include "decode/decode_frame.h"
 #include "platform/notify.h"
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QStringList>
 #include <QVector>
 
-// Stands in for the decode page as the target of decode notifications and keeps their codes.
+// Stands in for the decode page as the target of notifications while it lives, and keeps the
+// codes it receives, in order.
 class NotifyRecorder : public QObject {
 public:
     NotifyRecorder() { SetNotifyTarget(this); }
@@ -20,6 +19,9 @@ public:
         QCoreApplication::sendPostedEvents(this);
         return codes_;
     }
+
+    // The codes delivered so far, without delivering the queue.
+    const QVector<int>& delivered() const { return codes_; }
 
 protected:
     bool event(QEvent* event) override
@@ -34,14 +36,3 @@ protected:
 private:
     QVector<int> codes_;
 };
-
-// The texts of the last decode's results, sorted (the order symbols are found in may vary).
-inline QStringList DecodedTexts()
-{
-    const DecodeResultSnapshot results = ReadDecodeResults();
-    QStringList texts;
-    for (int i = 0; i < results.count; ++i)
-        texts << QString::fromLatin1(results.records[i].data, results.records[i].dataLength);
-    texts.sort();
-    return texts;
-}
