@@ -68,8 +68,8 @@ void ReadFromTriples(SymbolReader& reader, const std::vector<FinderTriple>& trip
             continue;
         ++tried;
         ReadSymbol s;
-        const ReadOutcome outcome =
-            reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft, t.moduleSize, s);
+        const ReadOutcome outcome = reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft,
+                                                       t.moduleSize, s, t.cornerModules);
         if (outcome == ReadOutcome::NotFound) {
             ++failed;
             continue;

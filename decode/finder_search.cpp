@@ -291,10 +291,12 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
                 FinderTriple t;
                 t.topLeft = a->center;
                 t.moduleSize = module;
-                if (cross > 0)
-                    t.topRight = b->center, t.bottomLeft = c->center;
-                else
-                    t.topRight = c->center, t.bottomLeft = b->center;
+                if (cross < 0)
+                    std::swap(b, c);
+                t.topRight = b->center, t.bottomLeft = c->center;
+                t.cornerModules[0] = a->moduleSize;
+                t.cornerModules[1] = b->moduleSize;
+                t.cornerModules[2] = c->moduleSize;
                 scored.push_back({t, (legRatio - 1) + pythagoras + (hi / lo - 1)});
             }
     std::stable_sort(scored.begin(), scored.end(),

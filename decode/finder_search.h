@@ -17,7 +17,8 @@ struct FinderPattern {
 
 struct FinderTriple {
     PointF topLeft, topRight, bottomLeft;
-    double moduleSize = 0;
+    double moduleSize = 0;     // mean of the three
+    double cornerModules[3]{}; // each pattern's own: top left, top right, bottom left
 };
 
 // Finder patterns of the image, strongest first, at most maxPatterns of them.

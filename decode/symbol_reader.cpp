@@ -139,10 +139,47 @@ void TryNext(std::vector<int>& versions, std::size_t k, int version)
     versions.insert(versions.begin() + std::ptrdiff_t(k) + 1, version);
 }
 
+// Under strong perspective the three centres alone (an affine mapping) put the rings of the
+// nearer finders a module or more off. Each finder's own module size gives the local scale:
+// points on its rings, spaced by that scale along the affine's axes, fit a perspective.
+bool FitWithFinderScales(const std::vector<Anchor>& centres, const Perspective& affine,
+                         const double modules[3], Perspective& out)
+{
+    // The affine's module steps are the means along the top and the left edge.
+    const double alongTop = (modules[0] + modules[1]) / 2,
+                 alongLeft = (modules[0] + modules[2]) / 2;
+    if (!(alongTop > 0 && alongLeft > 0))
+        return false;
+    std::vector<Anchor> points;
+    for (int i = 0; i < 3; ++i) {
+        const PointF m = centres[std::size_t(i)].module, c = centres[std::size_t(i)].image;
+        const PointF ex =
+            (modules[i] / alongTop) * (affine.Map(m.x + 1, m.y) - affine.Map(m.x, m.y));
+        const PointF ey =
+            (modules[i] / alongLeft) * (affine.Map(m.x, m.y + 1) - affine.Map(m.x, m.y));
+        points.push_back(centres[std::size_t(i)]);
+        for (const double d : {-3.0, 3.0}) {
+            points.push_back({{m.x + d, m.y}, c + d * ex});
+            points.push_back({{m.x, m.y + d}, c + d * ey});
+        }
+    }
+    return FitAnchors(points, out);
+}
+
+// Module sizes of three finders differ enough to be worth a perspective of their own.
+bool ScalesDiffer(const double* modules)
+{
+    if (!modules)
+        return false;
+    const double lo = std::min({modules[0], modules[1], modules[2]});
+    const double hi = std::max({modules[0], modules[1], modules[2]});
+    return lo > 0 && hi > lo * 1.15;
+}
+
 } // namespace
 
 ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double axisModule,
-                                      ReadSymbol& out)
+                                      ReadSymbol& out, const double* cornerModules)
 {
     if (!(axisModule > 0.3))
         return ReadOutcome::NotFound;
@@ -161,9 +198,17 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
         const double far = size - 3.5;
         std::vector<Anchor> anchors = {{{3.5, 3.5}, tl}, {{far, 3.5}, tr}, {{3.5, far}, bl}};
         Perspective affine;
-        // The finder patterns sit at the anchors: a cheap check before any alignment search.
-        if (!FitAnchors(anchors, affine) || !FindersInPlace(image_, ModuleMapping(affine), size))
+        if (!FitAnchors(anchors, affine))
             continue;
+        // The finder patterns sit at the anchors: a cheap check before any alignment search.
+        if (!FindersInPlace(image_, ModuleMapping(affine), size)) {
+            Perspective scaled;
+            if (!ScalesDiffer(cornerModules) ||
+                !FitWithFinderScales(anchors, affine, cornerModules, scaled) ||
+                !FindersInPlace(image_, ModuleMapping(scaled), size))
+                continue;
+            affine = scaled;
+        }
         Perspective fit = affine;
         ModuleMapping grid;
         LocateAlignment(image_, version, anchors, fit, version >= 7 ? &grid : nullptr);

@@ -30,9 +30,11 @@ public:
     ReadOutcome FromCorners(const PointF corners[4], ReadSymbol& out);
 
     // From the centres of the three finder patterns and the module size as the finder search
-    // measures it, along the image axes.
+    // measures it, along the image axes. cornerModules, when given, are the three patterns' own
+    // module sizes (top left, top right, bottom left): under strong perspective they differ,
+    // and they tell how.
     ReadOutcome FromFinders(PointF topLeft, PointF topRight, PointF bottomLeft, double axisModule,
-                            ReadSymbol& out);
+                            ReadSymbol& out, const double* cornerModules = nullptr);
 
 private:
     const BinaryImage& image_;

@@ -12,16 +12,14 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "bench/capture/bare_zbar.h"
+
 #include <benchmark/benchmark.h>
-#include <zbar.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-// zbar.h declares its C interface inside namespace zbar when included from C++.
-using namespace zbar;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -69,19 +67,8 @@ void BM_BareZbarScan(benchmark::State& state)
     std::vector<std::uint8_t> gray = GrayOf(CameraFrame(state.range(0) != 0));
     int found = 0;
     for (auto _ : state) {
-        zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-        zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-        zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-        zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_X_DENSITY, 1);
-        zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_Y_DENSITY, 1);
-        zbar_image_t* image = zbar_image_create();
-        zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-        zbar_image_set_size(image, kWidth, kHeight);
-        zbar_image_set_data(image, gray.data(), gray.size(), nullptr);
-        found = zbar_scan_image(scanner, image);
+        found = BareZbarScan(gray.data(), kWidth, kHeight);
         benchmark::DoNotOptimize(found);
-        zbar_image_destroy(image);
-        zbar_image_scanner_destroy(scanner);
     }
     state.counters["found"] = found;
 }

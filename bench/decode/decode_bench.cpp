@@ -138,10 +138,11 @@ int Correct(const std::vector<std::string>& got, const std::vector<std::string>&
     return n;
 }
 
-void SyntheticSet(benchmark::State& state)
+void SyntheticSet(benchmark::State& state, bool hard)
 {
     const std::uint32_t seed = 20261215;
-    const auto set = MakeSyntheticSet(seed, int(state.range(0)));
+    const auto set = hard ? MakeHardSyntheticSet(seed, int(state.range(0)))
+                          : MakeSyntheticSet(seed, int(state.range(0)));
     struct Tally {
         int symbols = 0, ours = 0, zbar = 0, zxing = 0, oursNotZbar = 0, zbarNotOurs = 0;
     };
@@ -223,8 +224,13 @@ void Register()
                 ->Iterations(30)
                 ->Unit(benchmark::kMillisecond);
         }
-    benchmark::RegisterBenchmark("synthetic_set", SyntheticSet)
+    benchmark::RegisterBenchmark("synthetic_set", SyntheticSet, false)
         ->Arg(270)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    // Light-on-dark, 45-degree tilt, damaged finder, scaled screen, printed and photographed.
+    benchmark::RegisterBenchmark("hard_synthetic_set", SyntheticSet, true)
+        ->Arg(150)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
 }

@@ -40,13 +40,19 @@ GrayImage SymbolPixels(const std::string& text, std::mt19937& rng)
 
 // Draws the symbol (1 px per module) onto the canvas, module size `scale`, centred at (cx, cy),
 // turned by `angle` and with each corner moved by up to `jitter` of the side.
+// A tilt t in [0, 1) foreshortens the symbol as a plane turned away from the camera: the top
+// edge shrinks by t and the height by t / 2.
 void Place(GrayImage& canvas, const GrayImage& symbol, double cx, double cy, double scale,
-           double angle, double jitter, std::mt19937& rng)
+           double angle, double jitter, std::mt19937& rng, double tilt = 0)
 {
     const double half = symbol.width * scale / 2;
     std::uniform_real_distribution<double> j(-jitter * 2 * half, jitter * 2 * half);
     const double c = std::cos(angle), s = std::sin(angle);
-    const double local[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+    const double top = 1 - tilt, tall = 1 - tilt / 2;
+    const double local[4][2] = {{-half * top, -half * tall},
+                                {half * top, -half * tall},
+                                {half, half * tall},
+                                {-half, half * tall}};
     PointF corners[4];
     for (int i = 0; i < 4; ++i) {
         const double x = local[i][0] + j(rng), y = local[i][1] + j(rng);
@@ -112,26 +118,60 @@ void Background(GrayImage& image, std::mt19937& rng)
 
 const char* SpoilName(Spoil spoil)
 {
-    static const char* names[] = {"blur",        "noise",         "rotation",
-                                  "perspective", "low_contrast",  "uneven_light",
-                                  "jpeg",        "small_modules", "several_codes"};
+    static const char* names[] = {"blur",          "noise",        "rotation", "perspective",
+                                  "low_contrast",  "uneven_light", "jpeg",     "small_modules",
+                                  "several_codes", "inverted",     "tilt_45",  "damaged_finder",
+                                  "scaled_screen", "printed_photo"};
     return names[int(spoil)];
 }
 
-std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int width, int height)
+namespace {
+
+// A dark mark over part of one finder pattern (symbol at one pixel per module, quiet zone 4):
+// a blot of 2 x 3 modules across its rings, as a pen stroke or a sticker edge leaves.
+void MarkFinder(GrayImage& symbol, std::mt19937& rng)
+{
+    const int side = symbol.width - 8;
+    const int corner = int(rng() % 3);
+    const int fx = 4 + (corner == 1 ? side - 7 : 0), fy = 4 + (corner == 2 ? side - 7 : 0);
+    const int ox = int(rng() % 5), oy = int(rng() % 2);
+    for (int y = fy + oy; y < fy + oy + 2; ++y)
+        for (int x = fx + ox; x < fx + ox + 3 && x < symbol.width; ++x)
+            symbol.pixels[std::size_t(y) * symbol.width + x] = 0;
+}
+
+// A bright elliptic patch where a light source reflects off glossy paper.
+void Glare(GrayImage& image, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double gx = unit(rng) * image.width, gy = unit(rng) * image.height;
+    const double r = 30 + 60 * unit(rng);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const double d = std::hypot((x - gx) / 1.6, y - gy) / r;
+            if (d >= 1)
+                continue;
+            auto& p = image.pixels[std::size_t(y) * image.width + x];
+            p = std::uint8_t(p + (255 - p) * 0.8 * (1 - d * d));
+        }
+}
+
+std::vector<SyntheticImage> MakeSet(std::uint32_t seed, int count, int width, int height,
+                                    int firstKind, int kinds)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<SyntheticImage> set;
     for (int i = 0; i < count; ++i) {
         SyntheticImage item;
-        item.spoil = Spoil(i % int(Spoil::Count));
+        item.spoil = Spoil(firstKind + i % kinds);
         item.image = Blank(width, height);
         Background(item.image, rng);
         const int codes = item.spoil == Spoil::SeveralCodes ? 2 + int(rng() % 3) : 1;
         for (int k = 0; k < codes; ++k) {
             const std::string text = RandomText(rng);
-            const GrayImage symbol = SymbolPixels(text, rng);
+            GrayImage symbol = SymbolPixels(text, rng);
+            double tilt = 0;
             double scale = 2.5 + 3 * unit(rng);
             double angle = (unit(rng) - 0.5) * 0.2;
             double jitter = 0.01;
@@ -151,11 +191,27 @@ std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int 
                 cx = width * (0.25 + 0.5 * (k % 2));
                 cy = height * (0.25 + 0.5 * (k / 2));
                 break;
+            case Spoil::Tilt45:
+                tilt = 0.35 + 0.1 * unit(rng);
+                angle = unit(rng) * 2 * kPi;
+                scale += 1.5;
+                break;
+            case Spoil::DamagedFinder:
+                MarkFinder(symbol, rng);
+                break;
+            case Spoil::ScaledScreen:
+                scale = (1 + int(rng() % 3)) * (rng() % 2 ? 1.25 : 1.5);
+                angle = 0;
+                jitter = 0;
+                break;
+            case Spoil::Printed:
+                jitter = 0.03 + 0.04 * unit(rng);
+                break;
             default:
                 break;
             }
             scale = std::min(scale, 0.95 * std::min(width, height) / symbol.width);
-            Place(item.image, symbol, cx, cy, scale, angle, jitter, rng);
+            Place(item.image, symbol, cx, cy, scale, angle, jitter, rng, tilt);
             item.texts.push_back(text);
         }
         switch (item.spoil) {
@@ -186,6 +242,27 @@ std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int 
         case Spoil::Jpeg:
             item.image = JpegRoundTrip(item.image, 8 + int(rng() % 25));
             break;
+        case Spoil::Inverted:
+            for (auto& p : item.image.pixels)
+                p = std::uint8_t(255 - p);
+            AddNoise(item.image, 4, rng);
+            break;
+        case Spoil::ScaledScreen:
+            break; // a screen grab: sharp apart from the scaling
+        case Spoil::Printed: {
+            BoxBlur(item.image, 1);
+            const double ox = unit(rng) * width, oy = unit(rng) * height;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const double d = std::hypot(x - ox, y - oy) / std::hypot(width, height);
+                    auto& p = item.image.pixels[std::size_t(y) * width + x];
+                    p = std::uint8_t(p * std::clamp(1 - 0.5 * d, 0.5, 1.0));
+                }
+            Glare(item.image, rng);
+            AddNoise(item.image, 6, rng);
+            item.image = JpegRoundTrip(item.image, 30 + int(rng() % 40));
+            break;
+        }
         default:
             AddNoise(item.image, 3, rng);
             break;
@@ -193,6 +270,20 @@ std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int 
         set.push_back(std::move(item));
     }
     return set;
+}
+
+} // namespace
+
+std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int width, int height)
+{
+    return MakeSet(seed, count, width, height, 0, int(Spoil::Count));
+}
+
+std::vector<SyntheticImage> MakeHardSyntheticSet(std::uint32_t seed, int count, int width,
+                                                 int height)
+{
+    return MakeSet(seed, count, width, height, int(Spoil::Inverted),
+                   int(Spoil::HardCount) - int(Spoil::Inverted));
 }
 
 GrayImage MakeCameraFrame(int width, int height, bool withCode, std::uint32_t seed)

@@ -20,7 +20,13 @@ enum class Spoil {
     Jpeg,
     SmallModules,
     SeveralCodes,
-    Count
+    Count,            // the kinds above make the first set; the ones below the harder second set
+    Inverted = Count, // light modules on a dark ground
+    Tilt45,           // the paper tilted about 45 degrees away from the camera
+    DamagedFinder,    // one finder pattern partly covered by a mark
+    ScaledScreen,     // a screen scaled by 125 or 150 %: fractional modules, blended edges
+    Printed,          // printed and photographed: perspective, blur, light, glare, noise, JPEG
+    HardCount
 };
 
 const char* SpoilName(Spoil spoil);
@@ -33,6 +39,10 @@ struct SyntheticImage {
 
 std::vector<SyntheticImage> MakeSyntheticSet(std::uint32_t seed, int count, int width = 640,
                                              int height = 480);
+
+// The same for the harder kinds from Spoil::Inverted on, `count` images in turn.
+std::vector<SyntheticImage> MakeHardSyntheticSet(std::uint32_t seed, int count, int width = 640,
+                                                 int height = 480);
 
 // A frame of the given size: a mildly noisy, softly lit background, with one code in the
 // middle when withCode is set.

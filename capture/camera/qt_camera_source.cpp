@@ -145,9 +145,12 @@ void QtCameraSource::stop()
     sink_ = nullptr;
     if (camera_)
         camera_->stop();
+    // Taken apart in the reverse order of open(): with the sink removed first, the back end
+    // puts a sink of its own in its place that can hold the camera's thread while the camera is
+    // removed, and the removal then never returns.
     if (session_) {
-        session_->setVideoSink(nullptr);
         session_->setCamera(nullptr);
+        session_->setVideoSink(nullptr);
     }
     session_.reset();
     camera_.reset();

@@ -92,4 +92,7 @@ INSTANTIATE_TEST_SUITE_P(QrModes, FixtureTable, testing::ValuesIn(LoadRows("qr-m
 // Light-on-dark symbols, plain, turned, mirrored, on a scaled dark screen and photographed.
 INSTANTIATE_TEST_SUITE_P(Inverted, FixtureTable, testing::ValuesIn(LoadRows("inverted")), RowName);
 
+// Strong perspective: paper tilted about 45 degrees away from the camera.
+INSTANTIATE_TEST_SUITE_P(Geometry, FixtureTable, testing::ValuesIn(LoadRows("geometry")), RowName);
+
 } // namespace

@@ -10,7 +10,7 @@
 #include "platform/message.h"
 #include "platform/notify.h"
 #include "platform/sound.h"
-#include "qrencode/qr_symbol.h"
+#include "tests/capture/camera/virtual_camera/virtual_camera_rig.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,13 +21,10 @@
 #include <QMediaDevices>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoFrameFormat>
 #include <QtEndian>
-
-#include <cstring>
 
 Q_DECLARE_METATYPE(QVideoFrameFormat::PixelFormat)
 
@@ -36,36 +33,10 @@ namespace {
 constexpr char kCodeText[] = "QRTOOL virtual camera 0123456789";
 constexpr int kLongWaitMs = 20000;
 
-// The picture the cameras show: a white 640 x 480 frame with a byte-mode symbol of kCodeText,
-// 6 pixels a module, in its middle.
-QImage CodePicture()
-{
-    QImage picture(640, 480, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QrSymbol* symbol = CreateQrSymbol();
-    symbol->symbology = QrSymbologyQrCode;
-    symbol->inputMode = QrInputBytes;
-    if (EncodeQrSymbol(symbol, kCodeText, static_cast<int>(std::strlen(kCodeText))) == QrStatusOk) {
-        constexpr int kModule = 6;
-        const int left = (640 - symbol->width * kModule) / 2;
-        const int top = (480 - symbol->rows * kModule) / 2;
-        for (int row = 0; row < symbol->rows; ++row)
-            for (int column = 0; column < symbol->width; ++column)
-                if (QrModuleDark(*symbol, row, column))
-                    for (int dy = 0; dy < kModule; ++dy)
-                        for (int dx = 0; dx < kModule; ++dx)
-                            picture.setPixel(left + column * kModule + dx, top + row * kModule + dy,
-                                             qRgb(0, 0, 0));
-    }
-    FreeQrSymbol(symbol);
-    return picture;
-}
-
-// A camera line of the control file (see virtual_camera.c).
 QString Camera(const QString& id, const QString& behaviour, const QString& formats,
                const QString& name)
 {
-    return QStringLiteral("camera %1 %2 %3 %4").arg(id, behaviour, formats, name);
+    return VirtualCameraRig::Camera(id, behaviour, formats, name);
 }
 
 const QString kWebcamFormats = QStringLiteral("H264:1920x1080@30,YUY2:640x480@30,MJPG:1280x720@30");
@@ -76,10 +47,7 @@ class VirtualCameraTest : public QObject {
     Q_OBJECT
 
 public:
-    explicit VirtualCameraTest(QString workDir) : workDir_(std::move(workDir)) {}
-
-    // Puts the cameras in the control file and waits until Qt lists exactly them.
-    static bool plugCameras(const QString& workDir, const QStringList& cameras);
+    explicit VirtualCameraTest(VirtualCameraRig& rig) : rig_(rig) {}
 
 private slots:
     void init();
@@ -121,49 +89,11 @@ private:
         return names;
     }
 
-    const QString workDir_;
+    VirtualCameraRig& rig_;
     std::unique_ptr<QTemporaryDir> appDir_;
     std::unique_ptr<CTestDlg> page_;
     QStringList messages_;
 };
-
-bool VirtualCameraTest::plugCameras(const QString& workDir, const QStringList& cameras)
-{
-    QSaveFile control(workDir + QStringLiteral("/control.txt"));
-    if (!control.open(QIODevice::WriteOnly))
-        return false;
-    control.write(QStringLiteral("picture %1/picture.ppm\n").arg(workDir).toUtf8());
-    for (const QString& camera : cameras)
-        control.write((camera + QLatin1Char('\n')).toUtf8());
-    if (!control.commit())
-        return false;
-
-    // Each camera by its name and the sizes it offers, so that a camera whose line changed is
-    // waited for too (Qt hears of it as one removed and one added).
-    QStringList wanted;
-    for (const QString& camera : cameras) {
-        QStringList sizes;
-        for (const QString& format : camera.section(QLatin1Char(' '), 3, 3).split(','))
-            sizes << format.section(':', 1).section('@', 0, 0);
-        wanted << camera.section(QLatin1Char(' '), 4) + '|' + sizes.join(',');
-    }
-    wanted.sort();
-    const auto listedByQt = [&wanted] {
-        QStringList present;
-        for (const QCameraDevice& device : QMediaDevices::videoInputs()) {
-            QStringList sizes;
-            for (const QCameraFormat& format : device.videoFormats())
-                sizes << QStringLiteral("%1x%2")
-                             .arg(format.resolution().width())
-                             .arg(format.resolution().height());
-            present << device.description() + '|' + sizes.join(',');
-        }
-        present.sort();
-        return present == wanted;
-    };
-    // The provider looks at the file every 100 ms; Qt hears of it through its bus watch.
-    return QTest::qWaitFor(listedByQt, kLongWaitMs);
-}
 
 void VirtualCameraTest::init()
 {
@@ -207,8 +137,8 @@ bool VirtualCameraTest::startPreview()
 
 void VirtualCameraTest::listsCamerasLikeWebcams()
 {
-    QVERIFY(plugCameras(workDir_, {Camera("a", "ok", kWebcamFormats, "Virtual Camera A"),
-                                   Camera("b", "ok", "YUY2:320x240@15", "虚拟摄像头 B")}));
+    QVERIFY(rig_.plug({Camera("a", "ok", kWebcamFormats, "Virtual Camera A"),
+                       Camera("b", "ok", "YUY2:320x240@15", "虚拟摄像头 B")}));
     makePage();
     QVERIFY(messages_.isEmpty());
     QCOMPARE(listed(), (QStringList{"Virtual Camera A", "虚拟摄像头 B"}));
@@ -228,7 +158,7 @@ void VirtualCameraTest::listsCamerasLikeWebcams()
 
 void VirtualCameraTest::previewFillsAreaAndManualGrabDecodes()
 {
-    QVERIFY(plugCameras(workDir_, {Camera("a", "ok", kWebcamFormats, "Virtual Camera A")}));
+    QVERIFY(rig_.plug({Camera("a", "ok", kWebcamFormats, "Virtual Camera A")}));
     makePage();
     QVERIFY(startPreview());
 
@@ -260,7 +190,7 @@ void VirtualCameraTest::previewFillsAreaAndManualGrabDecodes()
 
 void VirtualCameraTest::timedGrabsDecode()
 {
-    QVERIFY(plugCameras(workDir_, {Camera("a", "ok", "YUY2:640x480@30", "Virtual Camera A")}));
+    QVERIFY(rig_.plug({Camera("a", "ok", "YUY2:640x480@30", "Virtual Camera A")}));
     makePage();
     QVERIFY(startPreview());
     control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("1");
@@ -302,7 +232,7 @@ void VirtualCameraTest::formatChoice()
     // A new id per row: Qt hears of a new camera rather than of a changed one.
     const QString id = QStringLiteral("f%1").arg(
         QString::fromLatin1(QTest::currentDataTag()).toLatin1().toHex().left(12));
-    QVERIFY(plugCameras(workDir_, {Camera(id, "ok", offers, "Format Camera " + id)}));
+    QVERIFY(rig_.plug({Camera(id, "ok", offers, "Format Camera " + id)}));
     const QCameraFormat chosen =
         PreferredCameraFormat(QtCameraSource::orderedDevices().at(0).videoFormats());
     QCOMPARE(chosen.resolution(), size);
@@ -316,7 +246,7 @@ void VirtualCameraTest::formatChoice()
 
 void VirtualCameraTest::deviceThatCannotOpen()
 {
-    QVERIFY(plugCameras(workDir_, {Camera("x", "fail", "YUY2:640x480@30", "Broken Camera")}));
+    QVERIFY(rig_.plug({Camera("x", "fail", "YUY2:640x480@30", "Broken Camera")}));
     makePage();
     page_->camera().setFramePatience(std::chrono::milliseconds(1500));
     auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
@@ -332,7 +262,7 @@ void VirtualCameraTest::deviceThatCannotOpen()
 
 void VirtualCameraTest::deviceThatStalls()
 {
-    QVERIFY(plugCameras(workDir_, {Camera("s", "stall=5", "YUY2:640x480@30", "Stalling Camera")}));
+    QVERIFY(rig_.plug({Camera("s", "stall=5", "YUY2:640x480@30", "Stalling Camera")}));
     makePage();
     page_->camera().setFramePatience(std::chrono::milliseconds(1500));
     QVERIFY(startPreview());
@@ -347,12 +277,12 @@ void VirtualCameraTest::unplugDuringPreview()
 {
     const QString a = Camera("a", "ok", "YUY2:640x480@30", "Virtual Camera A");
     const QString b = Camera("b", "ok", "MJPG:640x480@30", "Virtual Camera B");
-    QVERIFY(plugCameras(workDir_, {a, b}));
+    QVERIFY(rig_.plug({a, b}));
     makePage();
     control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES)->setCurrentIndex(1);
     QVERIFY(startPreview());
 
-    QVERIFY(plugCameras(workDir_, {a}));
+    QVERIFY(rig_.plug({a}));
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{CameraGoneMessage()}, kLongWaitMs);
     QVERIFY(!page_->previewRunning);
     QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isChecked());
@@ -362,13 +292,13 @@ void VirtualCameraTest::unplugDuringPreview()
 
 void VirtualCameraTest::plugInAfterStart()
 {
-    QVERIFY(plugCameras(workDir_, {}));
+    QVERIFY(rig_.plug({}));
     makePage();
     QTRY_COMPARE(messages_, QStringList{QStringLiteral("无法获取摄像头信息")});
     auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
     QVERIFY(!preview->isEnabled());
 
-    QVERIFY(plugCameras(workDir_, {Camera("late", "ok", "YUY2:640x480@30", "Late Camera")}));
+    QVERIFY(rig_.plug({Camera("late", "ok", "YUY2:640x480@30", "Late Camera")}));
     QTRY_COMPARE(listed(), QStringList{"Late Camera"});
     QVERIFY(preview->isEnabled());
     QVERIFY(startPreview());
@@ -378,7 +308,7 @@ void VirtualCameraTest::plugInAfterStart()
 
 void VirtualCameraTest::twentyStartsInARow()
 {
-    QVERIFY(plugCameras(workDir_, {Camera("a", "ok", kWebcamFormats, "Virtual Camera A")}));
+    QVERIFY(rig_.plug({Camera("a", "ok", kWebcamFormats, "Virtual Camera A")}));
     makePage();
     auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
     int flowed = 0;
@@ -401,19 +331,13 @@ void VirtualCameraTest::twentyStartsInARow()
 
 int main(int argc, char** argv)
 {
-    // GStreamer reads these when Qt Multimedia starts it, after the application exists.
-    QTemporaryDir work;
-    if (!work.isValid())
+    VirtualCameraRig rig;
+    if (!rig.valid())
         return 1;
-    qputenv("QRTOOL_VCAM_CONTROL", (work.path() + QStringLiteral("/control.txt")).toUtf8());
-    qputenv("GST_PLUGIN_PATH", QRTOOL_VCAM_PLUGIN_DIR);
-    qputenv("GST_REGISTRY", (work.path() + QStringLiteral("/registry.bin")).toUtf8());
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
-
     QApplication app(argc, argv);
-    if (!CodePicture().save(work.path() + QStringLiteral("/picture.ppm"), "PPM"))
+    if (!rig.showCode(kCodeText))
         return 1;
-    VirtualCameraTest test(work.path());
+    VirtualCameraTest test(rig);
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -8,6 +8,13 @@ set -eu
 # The wlroots portal has grim write /tmp/out.png; a leftover of another user makes it fail.
 rm -f /tmp/out.png 2>/dev/null || true
 if [ "$(id -u)" -eq 0 ]; then
+  # A checkout under a private home folder is out of nobody's reach: nothing to run there.
+  last=""
+  for arg in "$@"; do last=$arg; done
+  if ! setpriv --reuid=nobody --regid=nogroup --clear-groups -- test -x "$last"; then
+    echo "SKIP: the user nobody cannot reach $last; run from a checkout others may read"
+    exit 77
+  fi
   exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- sh "$0" "$@"
 fi
 runtime=$(mktemp -d)
