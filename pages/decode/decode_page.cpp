@@ -11,6 +11,7 @@
 #include "platform/gbk.h"
 #include "platform/message.h"
 #include "platform/notify.h"
+#include "platform/page_layout.h"
 #include "platform/skin.h"
 #include "platform/sound.h"
 #include "platform/window_title.h"
@@ -32,24 +33,6 @@
 namespace {
 
 constexpr int kTickMs = 1000;
-
-template <typename Control>
-Control* MakeControl(QWidget* parent, int id, const DialogUnits& du, int left, int top, int width,
-                     int height)
-{
-    auto* control = new Control(parent);
-    control->setObjectName(QString::number(id));
-    du.place(control, left, top, width, height);
-    return control;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, const DialogUnits& du, int left, int top,
-                  int width, int height)
-{
-    auto* label = new QLabel(text, parent);
-    du.place(label, left, top, width, height);
-    return label;
-}
 
 } // namespace
 
@@ -84,50 +67,47 @@ void CTestDlg::buildControls()
     const DialogUnits du(font);
     setFixedSize(du.size(395, 282));
 
-    previewArea_ = MakeControl<QFrame>(this, IDC_PREVIEW_AREA, du, 3, 2, 193, 185);
+    previewArea_ = AddControl<QFrame>(this, du, IDC_PREVIEW_AREA, 3, 2, 193, 185);
     previewArea_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     previewArea_->setAutoFillBackground(true);
     QPalette gray = previewArea_->palette();
     gray.setColor(QPalette::Window, Qt::gray);
     previewArea_->setPalette(gray);
 
-    pictureArea_ = MakeControl<PictureArea>(this, IDC_PICTURE, du, 201, 2, 191, 186);
+    pictureArea_ = AddControl<PictureArea>(this, du, IDC_PICTURE, 201, 2, 191, 186);
     pictureArea_->setPicture(&pictureHolder);
     pictureArea_->installEventFilter(this);
 
-    auto* group = new QGroupBox(QStringLiteral("参数"), this);
-    du.place(group, 2, 190, 194, 66);
-    group->lower(); // behind the controls it frames
-    PutTitleOnFrame(group);
+    AddGroupBox(this, du, QStringLiteral("参数"), 2, 190, 194, 66);
 
-    MakeLabel(this, QStringLiteral("视频设备："), du, 8, 201, 40, 8);
-    devices_ = MakeControl<QComboBox>(this, IDC_VIDEO_DEVICES, du, 50, 199, 141, 12);
+    AddLabel(this, du, QStringLiteral("视频设备："), 8, 201, 40, 8);
+    devices_ = AddControl<QComboBox>(this, du, IDC_VIDEO_DEVICES, 50, 199, 141, 12);
 
-    MakeLabel(this, QStringLiteral("输出编码："), du, 8, 219, 42, 8);
-    outputEncoding_ = MakeControl<QComboBox>(this, IDC_OUTPUT_ENCODING, du, 51, 217, 140, 12);
+    AddLabel(this, du, QStringLiteral("输出编码："), 8, 219, 42, 8);
+    outputEncoding_ = AddControl<QComboBox>(this, du, IDC_OUTPUT_ENCODING, 51, 217, 140, 12);
 
-    MakeLabel(this, QStringLiteral("解码间隔："), du, 8, 238, 42, 8);
-    interval_ = MakeControl<QLineEdit>(this, IDC_INTERVAL, du, 51, 236, 29, 14);
+    AddLabel(this, du, QStringLiteral("解码间隔："), 8, 238, 42, 8);
+    interval_ = AddControl<QLineEdit>(this, du, IDC_INTERVAL, 51, 236, 29, 14);
     interval_->setMaxLength(1);
     interval_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), interval_));
-    MakeLabel(this, QStringLiteral("秒"), du, 83, 238, 10, 8);
+    AddLabel(this, du, QStringLiteral("秒"), 83, 238, 10, 8);
 
-    preview_ = MakeControl<QCheckBox>(this, IDC_PREVIEW, du, 100, 237, 46, 10);
+    preview_ = AddControl<QCheckBox>(this, du, IDC_PREVIEW, 100, 237, 46, 10);
     preview_->setText(QStringLiteral("启动预览"));
-    autoDecode_ = MakeControl<QCheckBox>(this, IDC_AUTO_DECODE, du, 148, 237, 45, 10);
+    autoDecode_ = AddControl<QCheckBox>(this, du, IDC_AUTO_DECODE, 148, 237, 45, 10);
     autoDecode_->setText(QStringLiteral("自动解码"));
     autoDecode_->setEnabled(false);
 
-    cameraDecode_ = MakeControl<QPushButton>(this, IDC_CAMERA_DECODE, du, 25, 261, 46, 17);
+    cameraDecode_ = AddControl<QPushButton>(this, du, IDC_CAMERA_DECODE, 25, 261, 46, 17);
     cameraDecode_->setText(QStringLiteral("视频解码"));
     cameraDecode_->setEnabled(false);
-    screenshotDecode_ = MakeControl<QPushButton>(this, IDC_SCREENSHOT_DECODE, du, 122, 262, 46, 16);
+    screenshotDecode_ = AddControl<QPushButton>(this, du, IDC_SCREENSHOT_DECODE, 122, 262, 46, 16);
     screenshotDecode_->setText(QStringLiteral("截图解码"));
 
-    auto* resultLabel = MakeControl<QLabel>(this, IDC_RESULT_LABEL, du, 206, 191, 41, 8);
+    auto* resultLabel = AddControl<QLabel>(this, du, IDC_RESULT_LABEL, 206, 191, 41, 8);
     resultLabel->setText(QStringLiteral("解码内容："));
-    result_ = MakeControl<QPlainTextEdit>(this, IDC_RESULT, du, 203, 201, 190, 74);
+    result_ = AddControl<QPlainTextEdit>(this, du, IDC_RESULT, 203, 201, 190, 74);
     resultActions_ = new ResultActions(this);
     du.place(resultActions_, 250, 189, 143, 11);
 

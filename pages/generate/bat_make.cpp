@@ -2,12 +2,12 @@
 
 #include "pages/generate/batch_run.h"
 #include "pages/generate/file_dialogs.h"
-#include "pages/generate/page_layout.h"
 #include "pages/generate/symbol_options.h"
 #include "pages/generate/text_box.h"
 #include "platform/dialog_units.h"
 #include "platform/gbk.h"
 #include "platform/message.h"
+#include "platform/page_layout.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -2,7 +2,6 @@
 
 #include "pages/display/picture_area.h"
 #include "pages/generate/file_dialogs.h"
-#include "pages/generate/page_layout.h"
 #include "pages/generate/symbol_options.h"
 #include "pages/generate/text_box.h"
 #include "platform/app_dir.h"
@@ -10,6 +9,7 @@
 #include "platform/dialog_units.h"
 #include "platform/gbk.h"
 #include "platform/message.h"
+#include "platform/page_layout.h"
 #include "qrencode/qr_symbol.h"
 
 #include <QComboBox>

@@ -4,9 +4,9 @@
 
 #include "pages/about/link_static.h"
 #include "pages/about/maker_contact.h"
-#include "platform/dialog_units.h"
 #include "platform/ipv4_edit.h"
 #include "platform/message.h"
+#include "platform/page_layout.h"
 #include "platform/skin.h"
 
 #include <QCheckBox>
@@ -27,20 +27,11 @@ constexpr int kIntervalMaxChars = 2;
 QLineEdit* AddDigitsEdit(QWidget* page, const DialogUnits& units, int id, int maxChars, int left,
                          int top, int width)
 {
-    auto* edit = new QLineEdit(page);
-    edit->setObjectName(QString::number(id));
+    auto* edit = AddControl<QLineEdit>(page, units, id, left, top, width, 14);
     edit->setMaxLength(maxChars);
     edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    units.place(edit, left, top, width, 14);
     return edit;
-}
-
-void AddLabel(QWidget* page, const DialogUnits& units, const QString& text, int left, int top,
-              int width)
-{
-    auto* label = new QLabel(text, page);
-    units.place(label, left, top, width, 8);
 }
 
 // Dotted-decimal parsing as the socket library does it; text that is no address gives
@@ -78,33 +69,30 @@ CParamDlg::CParamDlg(QWidget* parent) : QWidget(parent)
     const DialogUnits units;
     setFixedSize(units.size(379, 277));
 
-    auto* group = new QGroupBox(QStringLiteral("接口参数"), this);
-    units.place(group, 5, 8, 236, 84);
-    group->lower();
-    PutTitleOnFrame(group);
+    AddGroupBox(this, units, QStringLiteral("接口参数"), 5, 8, 236, 84);
 
-    AddLabel(this, units, QStringLiteral("解码信息发送地址："), 13, 23, 72);
+    AddLabel(this, units, QStringLiteral("解码信息发送地址："), 13, 23, 72, 8);
     address_ = new Ipv4AddressEdit(this);
-    address_->setObjectName(QString::number(IDC_ADDRESS));
+    SetControlId(address_, IDC_ADDRESS);
     units.place(address_, 91, 19, 100, 15);
 
-    AddLabel(this, units, QStringLiteral("解码信息发送端口："), 13, 43, 72);
+    AddLabel(this, units, QStringLiteral("解码信息发送端口："), 13, 43, 72, 8);
     port_ = AddDigitsEdit(this, units, IDC_PORT, kPortMaxChars, 91, 41, 99);
 
-    AddLabel(this, units, QStringLiteral("重复信息发送间隔："), 13, 65, 72);
+    AddLabel(this, units, QStringLiteral("重复信息发送间隔："), 13, 65, 72, 8);
     interval_ = AddDigitsEdit(this, units, IDC_INTERVAL, kIntervalMaxChars, 91, 62, 98);
 
     enable_ = new QCheckBox(QStringLiteral("启用接口"), this);
-    enable_->setObjectName(QString::number(IDC_ENABLE));
+    SetControlId(enable_, IDC_ENABLE);
     units.place(enable_, 193, 79, 44, 10);
     // The check mark only toggles; every click stores the values.
     connect(enable_, &QCheckBox::clicked, this, &CParamDlg::Store);
 
-    AddLabel(this, units, QStringLiteral("联系我们："), 6, 163, 150);
-    AddLabel(this, units, QString::fromUtf8(maker::kName), 6, 180, 200);
-    AddLabel(this, units, QString::fromUtf8(maker::kPhoneLine), 6, 197, 200);
+    AddLabel(this, units, QStringLiteral("联系我们："), 6, 163, 150, 8);
+    AddLabel(this, units, QString::fromUtf8(maker::kName), 6, 180, 200, 8);
+    AddLabel(this, units, QString::fromUtf8(maker::kPhoneLine), 6, 197, 200, 8);
     mailLink_ = new CLinkStatic(QString::fromUtf8(maker::kMailLine), this);
-    mailLink_->setObjectName(QString::number(IDC_MAIL_LINK));
+    SetControlId(mailLink_, IDC_MAIL_LINK);
     units.place(mailLink_, 6, 214, 158, 8);
 }
 

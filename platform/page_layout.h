@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/dialog_units.h"
+
 #include <QString>
 
-class DialogUnits;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -15,6 +16,17 @@ class QWidget;
 // are in dialog units; a control with an id gets the decimal id as its objectName.
 
 void SetControlId(QWidget* control, int id);
+
+// Any control made from its parent alone, with its id and template rectangle.
+template <typename Control>
+Control* AddControl(QWidget* page, const DialogUnits& units, int id, int left, int top, int width,
+                    int height)
+{
+    auto* control = new Control(page);
+    SetControlId(control, id);
+    units.place(control, left, top, width, height);
+    return control;
+}
 
 QGroupBox* AddGroupBox(QWidget* page, const DialogUnits& units, const QString& title, int left,
                        int top, int width, int height);

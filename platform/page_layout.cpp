@@ -1,6 +1,5 @@
-#include "pages/generate/page_layout.h"
+#include "platform/page_layout.h"
 
-#include "platform/dialog_units.h"
 #include "platform/skin.h"
 
 #include <QComboBox>
