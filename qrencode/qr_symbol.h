@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 // The encoder's public face: one record carries the options in and the module matrix, the
 // version and level used and an error text out. No Qt here; the pages call it synchronously.
@@ -58,6 +59,18 @@ std::int32_t EncodeQrSymbol(QrSymbol* symbol, const char* text, int length);
 
 // Releases a record from CreateQrSymbol; nullptr is ignored.
 void FreeQrSymbol(QrSymbol* symbol);
+
+// Owns a record from CreateQrSymbol and releases it when it goes.
+struct QrSymbolFree {
+    void operator()(QrSymbol* symbol) const { FreeQrSymbol(symbol); }
+};
+using QrSymbolOwner = std::unique_ptr<QrSymbol, QrSymbolFree>;
+
+// CreateQrSymbol in an owner: empty when memory is exhausted.
+inline QrSymbolOwner NewQrSymbol()
+{
+    return QrSymbolOwner(CreateQrSymbol());
+}
 
 // Whether module (row, column) of an encoded record is dark.
 bool QrModuleDark(const QrSymbol& symbol, int row, int column);

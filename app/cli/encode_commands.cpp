@@ -75,10 +75,6 @@ QString RefuseText(const QString& text, int limit)
     return {};
 }
 
-struct SymbolDeleter {
-    void operator()(QrSymbol* symbol) const { FreeQrSymbol(symbol); }
-};
-
 std::optional<QString> ReadUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringConverter::Utf8);
@@ -154,7 +150,7 @@ int RunEncodeCommand(const QStringList& arguments)
     if (const QString refused = RefuseText(text, limit); !refused.isEmpty())
         return fail(refused);
 
-    std::unique_ptr<QrSymbol, SymbolDeleter> symbol(CreateQrSymbol());
+    const QrSymbolOwner symbol = NewQrSymbol();
     if (!symbol)
         return fail(QStringLiteral("创建二维码失败！ (out of memory)"));
     ApplyChoice(symbol.get(), choice);

@@ -118,18 +118,17 @@ void FloorCompressAndWrite(benchmark::State& state)
     std::vector<std::vector<std::uint8_t>> rasters;
     int side = 0;
     for (const QString& line : BatchLines()) {
-        QrSymbol* symbol = CreateQrSymbol();
+        const QrSymbolOwner symbolOwner = NewQrSymbol();
+        QrSymbol* symbol = symbolOwner.get();
         symbol->symbology = QrSymbologyQrCode;
         symbol->inputMode = QrInputGb2312;
         const QByteArray bytes = line.toLatin1();
         if (EncodeQrSymbol(symbol, bytes.constData(), int(bytes.size())) != QrStatusOk) {
             state.SkipWithError("encode failed");
-            FreeQrSymbol(symbol);
             return;
         }
         side = SymbolImageSide(symbol->width, kModuleSize);
         rasters.push_back(RenderSymbolPixels(*symbol, kModuleSize));
-        FreeQrSymbol(symbol);
     }
     QTemporaryDir folder;
     std::vector<std::string> paths;

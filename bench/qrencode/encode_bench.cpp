@@ -32,7 +32,8 @@ void Ours(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
     const std::string& text = c.text();
-    QrSymbol* symbol = CreateQrSymbol();
+    const QrSymbolOwner symbolOwner = NewQrSymbol();
+    QrSymbol* symbol = symbolOwner.get();
     for (auto _ : state) {
         symbol->symbology = QrSymbologyQrCode;
         symbol->levelOption = c.level;
@@ -42,7 +43,6 @@ void Ours(benchmark::State& state)
         benchmark::DoNotOptimize(symbol->moduleRows[0][0]);
     }
     state.SetLabel("version " + std::to_string(symbol->versionOption));
-    FreeQrSymbol(symbol);
 }
 
 void Libqrencode(benchmark::State& state)
@@ -69,7 +69,8 @@ void PairedEncode(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
     const std::string& text = c.text();
-    QrSymbol* symbol = CreateQrSymbol();
+    const QrSymbolOwner symbolOwner = NewQrSymbol();
+    QrSymbol* symbol = symbolOwner.get();
     double ours = 0, peer = 0;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
@@ -87,7 +88,6 @@ void PairedEncode(benchmark::State& state)
         ours += t1 - t0;
         peer += t2 - t1;
     }
-    FreeQrSymbol(symbol);
     const double n = double(state.iterations());
     state.counters["ours_us"] = 1e6 * ours / n;
     state.counters["libqrencode_us"] = 1e6 * peer / n;

@@ -26,12 +26,12 @@ std::string BenchFile(const char* name)
         .string();
 }
 
-QrSymbol* Encode(const std::string& text)
+QrSymbolOwner Encode(const std::string& text)
 {
-    QrSymbol* symbol = CreateQrSymbol();
+    QrSymbolOwner symbol = NewQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
     symbol->levelOption = QrLevelM;
-    EncodeQrSymbol(symbol, text.data(), int(text.size()));
+    EncodeQrSymbol(symbol.get(), text.data(), int(text.size()));
     return symbol;
 }
 
@@ -68,9 +68,7 @@ void OursToMemory(benchmark::State& state)
     const int moduleSize = int(state.range(0));
     std::vector<std::uint8_t> jpeg;
     for (auto _ : state) {
-        QrSymbol* symbol = Encode(Ascii300());
-        WriteSymbolJpegToMemory(symbol, moduleSize, jpeg);
-        FreeQrSymbol(symbol);
+        WriteSymbolJpegToMemory(Encode(Ascii300()).get(), moduleSize, jpeg);
         benchmark::DoNotOptimize(jpeg.data());
     }
     state.SetLabel(std::to_string(QrImageSide) + " px");
@@ -79,10 +77,9 @@ void OursToMemory(benchmark::State& state)
 void FloorToMemory(benchmark::State& state)
 {
     const int moduleSize = int(state.range(0));
-    QrSymbol* symbol = Encode(Ascii300());
+    const QrSymbolOwner symbol = Encode(Ascii300());
     const std::vector<std::uint8_t> pixels = RenderSymbolPixels(*symbol, moduleSize);
     const int side = SymbolImageSide(symbol->width, moduleSize);
-    FreeQrSymbol(symbol);
     for (auto _ : state) {
         unsigned char* memory = nullptr;
         unsigned long size = 0;
@@ -98,10 +95,9 @@ void OursToFile(benchmark::State& state)
     const int moduleSize = int(state.range(0));
     const std::string path = BenchFile("ours.jpg");
     for (auto _ : state) {
-        QrSymbol* symbol = Encode(Ascii300());
-        if (WriteSymbolJpeg(symbol, moduleSize, path.c_str()) != 1)
+        const QrSymbolOwner symbol = Encode(Ascii300());
+        if (WriteSymbolJpeg(symbol.get(), moduleSize, path.c_str()) != 1)
             state.SkipWithError("write failed");
-        FreeQrSymbol(symbol);
     }
     std::remove(path.c_str());
 }
@@ -109,10 +105,9 @@ void OursToFile(benchmark::State& state)
 void FloorToFile(benchmark::State& state)
 {
     const int moduleSize = int(state.range(0));
-    QrSymbol* symbol = Encode(Ascii300());
+    const QrSymbolOwner symbol = Encode(Ascii300());
     const std::vector<std::uint8_t> pixels = RenderSymbolPixels(*symbol, moduleSize);
     const int side = SymbolImageSide(symbol->width, moduleSize);
-    FreeQrSymbol(symbol);
     const std::string path = BenchFile("floor.jpg");
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -126,17 +121,14 @@ void FloorToFile(benchmark::State& state)
 void PairedMemory(benchmark::State& state)
 {
     const int moduleSize = int(state.range(0));
-    QrSymbol* reference = Encode(Ascii300());
+    const QrSymbolOwner reference = Encode(Ascii300());
     const std::vector<std::uint8_t> pixels = RenderSymbolPixels(*reference, moduleSize);
     const int side = SymbolImageSide(reference->width, moduleSize);
-    FreeQrSymbol(reference);
     std::vector<std::uint8_t> jpeg;
     double ours = 0, floor = 0;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
-        QrSymbol* symbol = Encode(Ascii300());
-        WriteSymbolJpegToMemory(symbol, moduleSize, jpeg);
-        FreeQrSymbol(symbol);
+        WriteSymbolJpegToMemory(Encode(Ascii300()).get(), moduleSize, jpeg);
         const double t1 = ThreadSeconds();
         unsigned char* memory = nullptr;
         unsigned long size = 0;
@@ -155,18 +147,15 @@ void PairedMemory(benchmark::State& state)
 void PairedFile(benchmark::State& state)
 {
     const int moduleSize = int(state.range(0));
-    QrSymbol* reference = Encode(Ascii300());
+    const QrSymbolOwner reference = Encode(Ascii300());
     const std::vector<std::uint8_t> pixels = RenderSymbolPixels(*reference, moduleSize);
     const int side = SymbolImageSide(reference->width, moduleSize);
-    FreeQrSymbol(reference);
     const std::string oursPath = BenchFile("paired-ours.jpg");
     const std::string floorPath = BenchFile("paired-floor.jpg");
     double ours = 0, floor = 0;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
-        QrSymbol* symbol = Encode(Ascii300());
-        WriteSymbolJpeg(symbol, moduleSize, oursPath.c_str());
-        FreeQrSymbol(symbol);
+        WriteSymbolJpeg(Encode(Ascii300()).get(), moduleSize, oursPath.c_str());
         const double t1 = ThreadSeconds();
         std::FILE* file = std::fopen(floorPath.c_str(), "wb");
         BareCompress(pixels, side, file, nullptr, nullptr);

@@ -70,7 +70,8 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
             continue;
         const int lineNumber = int(index + 1);
 
-        QrSymbol* symbol = CreateQrSymbol();
+        const QrSymbolOwner symbolOwner = NewQrSymbol();
+        QrSymbol* symbol = symbolOwner.get();
         if (symbol == nullptr) {
             reports.reportError(QStringLiteral("创建二维码失败,内存出错，请重新启动程序！"));
             outcome.outOfMemory = true;
@@ -91,7 +92,6 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
             reports.reportError(QStringLiteral("创建二维码失败:\r\n二维码内容：%1\r\n错误原因：%2")
                                     .arg(line, QString::fromLatin1(ErrorTextOf(symbol))));
         }
-        FreeQrSymbol(symbol);
         if (writeError == 0)
             continue;
         if (FailsForEveryLine(writeError)) {

@@ -26,11 +26,6 @@ namespace {
 
 const char kWorkingFile[] = "/qr.jpg";
 
-struct SymbolFree {
-    void operator()(QrSymbol* symbol) const { FreeQrSymbol(symbol); }
-};
-using SymbolPtr = std::unique_ptr<QrSymbol, SymbolFree>;
-
 QString SuccessLine(int level, int version, int side)
 {
     // The level-L line ends in a blank; the others do not.
@@ -172,7 +167,7 @@ void CMakeQr::generate()
     }
 
     clearPicture();
-    SymbolPtr symbol(CreateQrSymbol());
+    const QrSymbolOwner symbol = NewQrSymbol();
     if (!symbol) {
         ShowMessage(this, QStringLiteral("创建二维码失败！"), MessageIcon::Error);
         return;

@@ -53,12 +53,12 @@ bool WriteSettings(const std::string& folder)
 
 bool WriteQrJpeg(const std::string& folder)
 {
-    QrSymbol* symbol = CreateQrSymbol();
+    const QrSymbolOwner symbolOwner = NewQrSymbol();
+    QrSymbol* symbol = symbolOwner.get();
     symbol->symbology = QrSymbologyQrCode;
     const std::string text(60, 'Q');
     bool ok = EncodeQrSymbol(symbol, text.data(), int(text.size())) == QrStatusOk;
     ok = ok && WriteSymbolJpeg(symbol, 3, (folder + "/qr.jpg").c_str()) == 1;
-    FreeQrSymbol(symbol);
     return ok;
 }
 

@@ -37,7 +37,8 @@ struct Outcome {
 Outcome EncodeJob(const Job& job)
 {
     Outcome out;
-    QrSymbol* symbol = CreateQrSymbol();
+    const QrSymbolOwner symbolOwner = NewQrSymbol();
+    QrSymbol* symbol = symbolOwner.get();
     symbol->symbology = QrSymbologyQrCode;
     symbol->levelOption = job.level;
     symbol->versionOption = job.version;
@@ -45,7 +46,6 @@ Outcome EncodeJob(const Job& job)
     std::memcpy(&out.symbol, symbol, sizeof out.symbol);
     if (out.status == 0)
         WriteSymbolJpegToMemory(symbol, 2, out.jpeg);
-    FreeQrSymbol(symbol);
     return out;
 }
 

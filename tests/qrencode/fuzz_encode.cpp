@@ -25,7 +25,8 @@ std::int32_t TakeInt(const std::uint8_t*& data, std::size_t& size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    QrSymbol* symbol = CreateQrSymbol();
+    const QrSymbolOwner symbolOwner = NewQrSymbol();
+    QrSymbol* symbol = symbolOwner.get();
     if (!symbol)
         return 0;
     symbol->symbology = QrSymbologyQrCode;
@@ -45,6 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (status < 5 || std::strncmp(symbol->errorText, "error: ", 7) != 0) {
         std::abort();
     }
-    FreeQrSymbol(symbol);
     return 0;
 }

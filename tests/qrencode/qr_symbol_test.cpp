@@ -12,14 +12,9 @@
 
 namespace {
 
-struct SymbolDeleter {
-    void operator()(QrSymbol* s) const { FreeQrSymbol(s); }
-};
-using SymbolPtr = std::unique_ptr<QrSymbol, SymbolDeleter>;
-
-SymbolPtr NewSymbol(int level, int version, int inputMode = 0)
+QrSymbolOwner NewSymbol(int level, int version, int inputMode = 0)
 {
-    SymbolPtr symbol(CreateQrSymbol());
+    QrSymbolOwner symbol = NewQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
     symbol->levelOption = level;
     symbol->versionOption = version;
@@ -29,7 +24,7 @@ SymbolPtr NewSymbol(int level, int version, int inputMode = 0)
 
 TEST(QrSymbolRecord, Defaults)
 {
-    SymbolPtr symbol(CreateQrSymbol());
+    QrSymbolOwner symbol = NewQrSymbol();
     ASSERT_NE(symbol, nullptr);
     EXPECT_EQ(symbol->symbology, 20);
     EXPECT_EQ(symbol->levelOption, -1);
@@ -59,7 +54,7 @@ class EncodeEntry : public ::testing::TestWithParam<EncodeCase> {};
 TEST_P(EncodeEntry, StatusOptionsAndText)
 {
     const EncodeCase& c = GetParam();
-    SymbolPtr symbol = NewSymbol(c.levelIn, c.versionIn, c.inputMode);
+    QrSymbolOwner symbol = NewSymbol(c.levelIn, c.versionIn, c.inputMode);
     const int length = c.length == -1 ? int(c.input.size()) : c.length;
     EXPECT_EQ(EncodeQrSymbol(symbol.get(), c.input.c_str(), length), c.status);
     EXPECT_STREQ(symbol->errorText, c.errorText);
@@ -99,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EncodeEntry, FailureChangesOnlyTheErrorText)
 {
-    SymbolPtr symbol = NewSymbol(QrLevelH, 1);
+    QrSymbolOwner symbol = NewSymbol(QrLevelH, 1);
     symbol->inputMode = 77;
     QrSymbol before;
     std::memcpy(&before, symbol.get(), sizeof before);
@@ -110,7 +105,7 @@ TEST(EncodeEntry, FailureChangesOnlyTheErrorText)
 
 TEST(EncodeEntry, OtherSymbologiesAreRefused)
 {
-    SymbolPtr symbol(CreateQrSymbol()); // symbology left at its default 20
+    QrSymbolOwner symbol = NewQrSymbol(); // symbology left at its default 20
     EXPECT_EQ(EncodeQrSymbol(symbol.get(), "A", 0), QrStatusInvalidOption);
     EXPECT_STREQ(symbol->errorText, "error: Symbology not supported");
     EXPECT_EQ(symbol->rows, 0);
@@ -119,7 +114,7 @@ TEST(EncodeEntry, OtherSymbologiesAreRefused)
 TEST(EncodeEntry, NullArguments)
 {
     EXPECT_EQ(EncodeQrSymbol(nullptr, "A", 0), QrStatusInvalidData);
-    SymbolPtr symbol = NewSymbol(0, 0);
+    QrSymbolOwner symbol = NewSymbol(0, 0);
     EXPECT_EQ(EncodeQrSymbol(symbol.get(), static_cast<const char*>(nullptr), 5),
               QrStatusInvalidData);
     EXPECT_STREQ(symbol->errorText, "error: No input data");
@@ -127,10 +122,10 @@ TEST(EncodeEntry, NullArguments)
 
 TEST(EncodeEntry, SecondEncodeReplacesTheMatrixAndClearsTheError)
 {
-    SymbolPtr first = NewSymbol(0, 0);
+    QrSymbolOwner first = NewSymbol(0, 0);
     ASSERT_EQ(EncodeQrSymbol(first.get(), "HELLO WORLD", 0), 0);
 
-    SymbolPtr reused = NewSymbol(0, 0);
+    QrSymbolOwner reused = NewSymbol(0, 0);
     ASSERT_EQ(EncodeQrSymbol(reused.get(), "", 0), QrStatusInvalidData);
     ASSERT_EQ(EncodeQrSymbol(reused.get(), "some other text", 0), 0);
     reused->levelOption = 0;
@@ -142,7 +137,7 @@ TEST(EncodeEntry, SecondEncodeReplacesTheMatrixAndClearsTheError)
 
 TEST(EncodeEntry, MatrixIsPackedSevenModulesPerByte)
 {
-    SymbolPtr symbol = NewSymbol(0, 0);
+    QrSymbolOwner symbol = NewSymbol(0, 0);
     ASSERT_EQ(EncodeQrSymbol(symbol.get(), "01234567", 0), 0);
     // Row 0 of the digits example: 111111101001001111111.
     const char* row0 = "111111101001001111111";
@@ -156,7 +151,7 @@ TEST(EncodeEntry, MatrixIsPackedSevenModulesPerByte)
 
 TEST(EncodeEntry, Version40RowsUse26Bytes)
 {
-    SymbolPtr symbol = NewSymbol(QrLevelL, 40);
+    QrSymbolOwner symbol = NewSymbol(QrLevelL, 40);
     ASSERT_EQ(EncodeQrSymbol(symbol.get(), "X", 0), 0);
     EXPECT_EQ(symbol->rows, 177);
     bool anyIn26 = false;
@@ -185,7 +180,7 @@ TEST(EncodeEntry, HanziSymbolsMatchTheirCodewordVectors)
          "40 16 1D 10 71 E0 0F 00 78 03 C0 1E 00 F0 07 80 00 EC 11"},
     };
     for (const Row& row : rows) {
-        SymbolPtr symbol = NewSymbol(0, 0, QrInputGb2312);
+        QrSymbolOwner symbol = NewSymbol(0, 0, QrInputGb2312);
         ASSERT_EQ(EncodeQrSymbol(symbol.get(), row.text.c_str(), 0), 0);
         const int version = symbol->versionOption;
         const int level = symbol->levelOption;

@@ -14,11 +14,6 @@
 
 namespace {
 
-struct SymbolDeleter {
-    void operator()(QrSymbol* s) const { FreeQrSymbol(s); }
-};
-using SymbolPtr = std::unique_ptr<QrSymbol, SymbolDeleter>;
-
 std::int64_t Estimate(const std::string& text, int inputMode)
 {
     const auto values = MakeCharacterValues(reinterpret_cast<const unsigned char*>(text.data()),
@@ -130,7 +125,7 @@ void CheckRoundTrip(const RoundTrip& t)
     SCOPED_TRACE("version " + std::to_string(t.version) + " level " + std::to_string(t.level) +
                  " module size " + std::to_string(t.moduleSize) + " mode " +
                  std::to_string(t.inputMode) + " length " + std::to_string(t.input.size()));
-    SymbolPtr symbol(CreateQrSymbol());
+    QrSymbolOwner symbol = NewQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
     symbol->inputMode = t.inputMode;
     symbol->levelOption = t.level;
@@ -213,7 +208,7 @@ TEST(RoundTrip, ShortTextsWithAutomaticChoices)
                                  std::string("\0\x01\xFF\x80", 4),
                                  "abc\xD6\xD0\xCE\xC4"};
     for (const std::string& text : texts) {
-        SymbolPtr symbol(CreateQrSymbol());
+        QrSymbolOwner symbol = NewQrSymbol();
         symbol->symbology = QrSymbologyQrCode;
         ASSERT_EQ(EncodeQrSymbol(symbol.get(), text.data(), int(text.size())), 0);
         std::vector<std::uint8_t> jpeg;

@@ -15,11 +15,6 @@
 
 namespace {
 
-struct SymbolDeleter {
-    void operator()(QrSymbol* s) const { FreeQrSymbol(s); }
-};
-using SymbolPtr = std::unique_ptr<QrSymbol, SymbolDeleter>;
-
 int PickOption(std::mt19937& random)
 {
     static const int special[] = {INT_MIN, -100, -1, 0,  1,  2,    3,      4,
@@ -59,7 +54,7 @@ TEST(EncoderStress, RandomInputsAndOptions)
 {
     std::mt19937 random(TestSeed("RandomInputsAndOptions", 31337));
     for (int trial = 0; trial < 300; ++trial) {
-        SymbolPtr symbol(CreateQrSymbol());
+        QrSymbolOwner symbol = NewQrSymbol();
         ASSERT_NE(symbol, nullptr);
         symbol->symbology = random() % 10 == 0 ? PickOption(random) : QrSymbologyQrCode;
         symbol->levelOption = PickOption(random);
@@ -108,14 +103,14 @@ TEST(EncoderStress, LengthsAroundEveryCapacity)
     const Limit limits[] = {{1, 7089, 2953}, {2, 5596, 2331}, {3, 3993, 1663}, {4, 3057, 1273}};
     for (const Limit& l : limits) {
         for (int extra = 0; extra <= 1; ++extra) {
-            SymbolPtr digits(CreateQrSymbol());
+            QrSymbolOwner digits = NewQrSymbol();
             digits->symbology = QrSymbologyQrCode;
             digits->levelOption = l.level;
             EXPECT_EQ(EncodeQrSymbol(digits.get(),
                                      std::string(std::size_t(l.digits + extra), '9').c_str(), 0),
                       extra ? QrStatusTooLong : 0)
                 << "level " << l.level;
-            SymbolPtr bytes(CreateQrSymbol());
+            QrSymbolOwner bytes = NewQrSymbol();
             bytes->symbology = QrSymbologyQrCode;
             bytes->levelOption = l.level;
             EXPECT_EQ(EncodeQrSymbol(bytes.get(),

@@ -19,14 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SymbolDeleter {
-    void operator()(QrSymbol* s) const { FreeQrSymbol(s); }
-};
-using SymbolPtr = std::unique_ptr<QrSymbol, SymbolDeleter>;
-
-SymbolPtr EncodedSymbol(int version, const std::string& text = "HELLO WORLD")
+QrSymbolOwner EncodedSymbol(int version, const std::string& text = "HELLO WORLD")
 {
-    SymbolPtr symbol(CreateQrSymbol());
+    QrSymbolOwner symbol = NewQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
     symbol->versionOption = version;
     EXPECT_EQ(EncodeQrSymbol(symbol.get(), text.c_str(), 0), 0);
@@ -80,7 +75,7 @@ TEST(SymbolJpeg, ImageSidesAndCornerPixels)
     for (const SideCase& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version) + " module size " +
                      std::to_string(c.moduleSize));
-        SymbolPtr symbol = EncodedSymbol(c.version);
+        QrSymbolOwner symbol = EncodedSymbol(c.version);
         EXPECT_EQ(QuietZoneModules(symbol->width), c.quiet);
         QrImageSide = -1;
         const std::string path = dir.file("side.jpg");
@@ -108,7 +103,7 @@ TEST(SymbolJpeg, QuietZoneByWidth)
 
 TEST(SymbolJpeg, RasterIsModulesDrawnAsSquaresInsideTheQuietZone)
 {
-    SymbolPtr symbol = EncodedSymbol(2);
+    QrSymbolOwner symbol = EncodedSymbol(2);
     const int m = 3;
     const int quiet = QuietZoneModules(symbol->width);
     const auto pixels = RenderSymbolPixels(*symbol, m);
@@ -124,7 +119,7 @@ TEST(SymbolJpeg, RasterIsModulesDrawnAsSquaresInsideTheQuietZone)
 TEST(SymbolJpeg, FileAndMemoryOutputsAreTheSameJpeg)
 {
     TempDir dir;
-    SymbolPtr symbol = EncodedSymbol(3);
+    QrSymbolOwner symbol = EncodedSymbol(3);
     std::vector<std::uint8_t> memory;
     ASSERT_EQ(WriteSymbolJpegToMemory(symbol.get(), 4, memory), 1);
     const std::string path = dir.file("same.jpg");
@@ -146,7 +141,7 @@ TEST(SymbolJpeg, ExistingFileIsReplacedAndNothingElseIsLeft)
     TempDir dir;
     const std::string path = dir.file("qr.jpg");
     std::ofstream(path) << "old contents";
-    SymbolPtr symbol = EncodedSymbol(1);
+    QrSymbolOwner symbol = EncodedSymbol(1);
     ASSERT_EQ(WriteSymbolJpeg(symbol.get(), 2, path.c_str()), 1);
     const auto image = ReadGrayJpegFile(path);
     ASSERT_TRUE(image.has_value());
@@ -164,7 +159,7 @@ TEST(SymbolJpeg, NoPathWritesTheDefaultFile)
     TempDir dir;
     const std::string path = dir.file("default.jpg");
     SetDefaultSymbolJpegPath(path.c_str());
-    SymbolPtr symbol = EncodedSymbol(1);
+    QrSymbolOwner symbol = EncodedSymbol(1);
     EXPECT_EQ(WriteSymbolJpeg(symbol.get(), 3, nullptr), 1);
     EXPECT_EQ(WriteSymbolJpeg(symbol.get(), 1, nullptr), 1);
     SetDefaultSymbolJpegPath(initial.c_str());
@@ -176,7 +171,7 @@ TEST(SymbolJpeg, NoPathWritesTheDefaultFile)
 TEST(SymbolJpeg, UncreatableFileReturnsZeroAndLeavesNothing)
 {
     TempDir dir;
-    SymbolPtr symbol = EncodedSymbol(1);
+    QrSymbolOwner symbol = EncodedSymbol(1);
     const std::string missingFolder = dir.file("no/such/folder/qr.jpg");
     EXPECT_EQ(WriteSymbolJpeg(symbol.get(), 2, missingFolder.c_str()), 0);
     EXPECT_EQ(WriteSymbolJpeg(symbol.get(), 2, ""), 0);
@@ -214,7 +209,7 @@ TEST(SymbolJpeg, FailedWriteKeepsTheOldFileAndTheProcessRuns)
     TempDir dir;
     const std::string path = dir.file("qr.jpg");
     std::ofstream(path) << "old contents";
-    SymbolPtr symbol = EncodedSymbol(10);
+    QrSymbolOwner symbol = EncodedSymbol(10);
     int result = -1;
     {
         FileSizeLimit limit(2000); // the picture needs far more
@@ -231,7 +226,7 @@ TEST(SymbolJpeg, FailedWriteOfANewFileLeavesNoFile)
 {
     TempDir dir;
     const std::string path = dir.file("fresh.jpg");
-    SymbolPtr symbol = EncodedSymbol(10);
+    QrSymbolOwner symbol = EncodedSymbol(10);
     int result = -1;
     {
         FileSizeLimit limit(2000);
@@ -245,14 +240,14 @@ TEST(SymbolJpeg, BadRecordsAndModuleSizesAreRefused)
 {
     TempDir dir;
     const std::string path = dir.file("bad.jpg");
-    SymbolPtr empty(CreateQrSymbol()); // never encoded: no matrix
+    QrSymbolOwner empty = NewQrSymbol(); // never encoded: no matrix
     EXPECT_EQ(WriteSymbolJpeg(empty.get(), 5, path.c_str()), 0);
     EXPECT_EQ(WriteSymbolJpeg(nullptr, 5, path.c_str()), 0);
-    SymbolPtr symbol = EncodedSymbol(1);
+    QrSymbolOwner symbol = EncodedSymbol(1);
     for (int moduleSize : {0, -1, -2147483647 - 1, 2147483647, 2621})
         EXPECT_EQ(WriteSymbolJpeg(symbol.get(), moduleSize, path.c_str()), 0) << moduleSize;
     // Mismatched or impossible sizes.
-    SymbolPtr odd = EncodedSymbol(1);
+    QrSymbolOwner odd = EncodedSymbol(1);
     odd->width = 22;
     EXPECT_EQ(WriteSymbolJpeg(odd.get(), 1, path.c_str()), 0);
     odd->rows = odd->width = 400;

@@ -49,7 +49,8 @@ QImage Fixture(const char* name)
 // A byte-mode symbol of the given bytes, 4 pixels a module, with a quiet zone.
 QImage EncodedFrame(const QByteArray& bytes)
 {
-    QrSymbol* symbol = CreateQrSymbol();
+    const QrSymbolOwner symbolOwner = NewQrSymbol();
+    QrSymbol* symbol = symbolOwner.get();
     symbol->symbology = QrSymbologyQrCode;
     symbol->inputMode = QrInputBytes;
     const int status = EncodeQrSymbol(symbol, bytes.constData(), static_cast<int>(bytes.size()));
@@ -66,7 +67,6 @@ QImage EncodedFrame(const QByteArray& bytes)
                             image.setPixel((column + 4) * 4 + dx, (row + 4) * 4 + dy,
                                            qRgb(0, 0, 0));
     }
-    FreeQrSymbol(symbol);
     return FrameWith(image);
 }
 
