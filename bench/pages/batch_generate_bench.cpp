@@ -65,12 +65,12 @@ void PageBatch(benchmark::State& state)
 {
     QTemporaryDir folder;
     CBatMake page;
-    ById<QLineEdit>(&page, CBatMake::kFolderEditId)->setText(folder.path());
-    ById<QComboBox>(&page, CBatMake::kModuleSizeListId)->setCurrentIndex(kModuleSize - 1);
-    ById<QPlainTextEdit>(&page, CBatMake::kTextBoxId)->setPlainText(BatchLines().join('\n'));
+    ById<QLineEdit>(&page, CBatMake::IDC_FOLDER)->setText(folder.path());
+    ById<QComboBox>(&page, CBatMake::IDC_MODULE_SIZE_LIST)->setCurrentIndex(kModuleSize - 1);
+    ById<QPlainTextEdit>(&page, CBatMake::IDC_TEXT)->setPlainText(BatchLines().join('\n'));
     int messages = 0;
     SetMessageSink([&messages](QWidget*, const QString&, MessageIcon) { ++messages; });
-    QPushButton* run = ById<QPushButton>(&page, CBatMake::kRunButtonId);
+    QPushButton* run = ById<QPushButton>(&page, CBatMake::IDC_RUN);
 
     for (auto _ : state) {
         PrepareFolder(state, folder);

@@ -10,6 +10,7 @@ class CTarvel : public QWidget {
     Q_OBJECT
 
 public:
+    // Control ids of the page's dialog template (also the controls' objectNames).
     static constexpr int IDC_BANNER = 1056;
     static constexpr int IDC_MAKER_LINK = 1064;
     static constexpr int IDC_MAIL_LINK = 1070;

@@ -20,7 +20,7 @@ class ResultActions : public QWidget {
     Q_OBJECT
 
 public:
-    // Control ids, also their objectNames.
+    // Control ids of the page's dialog template (also the controls' objectNames).
     static constexpr int IDC_RECORD_CHOICE = 1041;
     static constexpr int IDC_COPY = 1042;
     static constexpr int IDC_RECORD_ACTION = 1043;

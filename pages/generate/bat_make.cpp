@@ -26,31 +26,30 @@ CBatMake::CBatMake(QWidget* parent) : QWidget(parent)
 
     AddGroupBox(this, units, QStringLiteral("参数："), 2, 2, 390, 72);
     AddLabel(this, units, QStringLiteral("  版本号："), 2, 15, 42, 8);
-    versionList_ = AddDropDown(this, units, kVersionListId, 44, 12, 74);
+    versionList_ = AddDropDown(this, units, IDC_VERSION_LIST, 44, 12, 74);
     AddLabel(this, units, QStringLiteral("纠错级别："), 3, 37, 42, 8);
-    levelList_ = AddDropDown(this, units, kLevelListId, 44, 34, 74);
+    levelList_ = AddDropDown(this, units, IDC_LEVEL_LIST, 44, 34, 74);
     AddLabel(this, units, QStringLiteral(" 模块像素："), 0, 57, 45, 8);
-    moduleSizeList_ = AddDropDown(this, units, kModuleSizeListId, 44, 54, 74);
+    moduleSizeList_ = AddDropDown(this, units, IDC_MODULE_SIZE_LIST, 44, 54, 74);
     AddLabel(this, units, QStringLiteral("中文编码："), 131, 16, 41, 8);
-    chineseList_ = AddDropDown(this, units, kChineseListId, 175, 13, 74);
+    chineseList_ = AddDropDown(this, units, IDC_CHINESE_LIST, 175, 13, 74);
     AddLabel(this, units, QStringLiteral("文件前缀："), 131, 36, 42, 8);
-    prefixEdit_ = AddLineEdit(this, units, kPrefixEditId, QStringLiteral("batqr"), 175, 32, 73, 14);
+    prefixEdit_ = AddLineEdit(this, units, IDC_PREFIX, QStringLiteral("batqr"), 175, 32, 73, 14);
     AddLabel(this, units, QStringLiteral(".JPG(保存文件的名称前缀)"), 250, 34, 117, 8);
     AddLabel(this, units, QStringLiteral("保存路径："), 130, 56, 41, 8);
-    folderEdit_ = AddLineEdit(this, units, kFolderEditId, QDir::homePath(), 175, 53, 184, 14);
-    browseButton_ =
-        AddButton(this, units, kBrowseButtonId, QStringLiteral("浏览"), 365, 53, 22, 14);
+    folderEdit_ = AddLineEdit(this, units, IDC_FOLDER, QDir::homePath(), 175, 53, 184, 14);
+    browseButton_ = AddButton(this, units, IDC_BROWSE, QStringLiteral("浏览"), 365, 53, 22, 14);
     counter_ =
         AddLabel(this, units,
                  QStringLiteral("文本框内每行为一条待编码内容,最多允许输入100行，每行最大长度"
                                 "300字符，您还可输入 100 行"),
-                 3, 78, 386, 8, kCounterId);
-    textBox_ = AddTextBox(this, units, kTextBoxId, 3, 93, 387, 149);
-    runButton_ = AddButton(this, units, kRunButtonId, QStringLiteral("批量生成"), 166, 246, 50, 16);
+                 3, 78, 386, 8, IDC_COUNTER);
+    textBox_ = AddTextBox(this, units, IDC_TEXT, 3, 93, 387, 149);
+    runButton_ = AddButton(this, units, IDC_RUN, QStringLiteral("批量生成"), 166, 246, 50, 16);
     runButton_->setDefault(true);
     statusLine_ = AddLabel(
         this, units, QStringLiteral("请输入编码内容，点击 批量生成 按钮，进行二维码批量生成操作"),
-        2, 269, 331, 10, kStatusLineId);
+        2, 269, 331, 10, IDC_STATUS);
 
     FillLevelList(levelList_);
     FillChineseEncodingList(chineseList_);

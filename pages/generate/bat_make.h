@@ -18,17 +18,17 @@ class CBatMake : public QWidget {
 
 public:
     // Control ids of the page's dialog template (also the controls' objectNames).
-    static constexpr int kVersionListId = 1048;
-    static constexpr int kLevelListId = 1049;
-    static constexpr int kModuleSizeListId = 1051;
-    static constexpr int kChineseListId = 1050;
-    static constexpr int kPrefixEditId = 1055;
-    static constexpr int kFolderEditId = 1052;
-    static constexpr int kBrowseButtonId = 1057;
-    static constexpr int kCounterId = 1047;
-    static constexpr int kTextBoxId = 1046;
-    static constexpr int kRunButtonId = 1045;
-    static constexpr int kStatusLineId = 1068;
+    static constexpr int IDC_VERSION_LIST = 1048;
+    static constexpr int IDC_LEVEL_LIST = 1049;
+    static constexpr int IDC_MODULE_SIZE_LIST = 1051;
+    static constexpr int IDC_CHINESE_LIST = 1050;
+    static constexpr int IDC_PREFIX = 1055;
+    static constexpr int IDC_FOLDER = 1052;
+    static constexpr int IDC_BROWSE = 1057;
+    static constexpr int IDC_COUNTER = 1047;
+    static constexpr int IDC_TEXT = 1046;
+    static constexpr int IDC_RUN = 1045;
+    static constexpr int IDC_STATUS = 1068;
 
     static constexpr int kMaxLines = 100;
 

@@ -75,31 +75,30 @@ CMakeQr::CMakeQr(QWidget* parent) : QWidget(parent)
 
     AddGroupBox(this, units, QStringLiteral("参数："), 2, 2, 171, 101);
     AddLabel(this, units, QStringLiteral("  版本号："), 4, 15, 42, 8);
-    versionList_ = AddDropDown(this, units, kVersionListId, 47, 12, 119);
+    versionList_ = AddDropDown(this, units, IDC_VERSION_LIST, 47, 12, 119);
     AddLabel(this, units, QStringLiteral("纠错级别："), 4, 36, 42, 8);
-    levelList_ = AddDropDown(this, units, kLevelListId, 47, 35, 119);
+    levelList_ = AddDropDown(this, units, IDC_LEVEL_LIST, 47, 35, 119);
     AddLabel(this, units, QStringLiteral(" 模块像素："), 0, 60, 45, 8);
-    moduleSizeList_ = AddDropDown(this, units, kModuleSizeListId, 47, 58, 119);
+    moduleSizeList_ = AddDropDown(this, units, IDC_MODULE_SIZE_LIST, 47, 58, 119);
     AddLabel(this, units, QStringLiteral("中文编码："), 4, 84, 41, 8);
-    chineseList_ = AddDropDown(this, units, kChineseListId, 47, 82, 119);
+    chineseList_ = AddDropDown(this, units, IDC_CHINESE_LIST, 47, 82, 119);
     counter_ = AddLabel(this, units, QStringLiteral("二维码内容：还可输入300个字符"), 7, 110, 162,
-                        8, kCounterId);
-    textBox_ = AddTextBox(this, units, kTextBoxId, 7, 124, 168, 115);
+                        8, IDC_COUNTER);
+    textBox_ = AddTextBox(this, units, IDC_TEXT, 7, 124, 168, 115);
     new GbkByteCap(textBox_, kTextBoxMaxBytes);
 
     pictureArea_ = new PictureArea(&picture_, this);
-    SetControlId(pictureArea_, kPictureAreaId);
+    SetControlId(pictureArea_, IDC_PICTURE);
     units.place(pictureArea_, 178, 5, 215, 235);
 
     generateButton_ =
-        AddButton(this, units, kGenerateButtonId, QStringLiteral("生成"), 112, 247, 44, 15);
+        AddButton(this, units, IDC_GENERATE, QStringLiteral("生成"), 112, 247, 44, 15);
     generateButton_->setDefault(true);
-    saveButton_ =
-        AddButton(this, units, kSaveButtonId, QStringLiteral("保存图像"), 224, 247, 43, 15);
+    saveButton_ = AddButton(this, units, IDC_SAVE, QStringLiteral("保存图像"), 224, 247, 43, 15);
     statusLine_ =
         AddLabel(this, units,
                  QStringLiteral("请输入二维码内容后，点击 生成按钮 来生成二维码生成操作       "), 7,
-                 268, 385, 9, kStatusLineId);
+                 268, 385, 9, IDC_STATUS);
 
     FillLevelList(levelList_);
     FillChineseEncodingList(chineseList_);

@@ -20,16 +20,16 @@ class CMakeQr : public QWidget {
 
 public:
     // Control ids of the page's dialog template (also the controls' objectNames).
-    static constexpr int kVersionListId = 1019;
-    static constexpr int kLevelListId = 1025;
-    static constexpr int kModuleSizeListId = 1021;
-    static constexpr int kChineseListId = 1018;
-    static constexpr int kCounterId = 1040;
-    static constexpr int kTextBoxId = 1020;
-    static constexpr int kPictureAreaId = 1027;
-    static constexpr int kGenerateButtonId = 1022;
-    static constexpr int kSaveButtonId = 1023;
-    static constexpr int kStatusLineId = 1059;
+    static constexpr int IDC_VERSION_LIST = 1019;
+    static constexpr int IDC_LEVEL_LIST = 1025;
+    static constexpr int IDC_MODULE_SIZE_LIST = 1021;
+    static constexpr int IDC_CHINESE_LIST = 1018;
+    static constexpr int IDC_COUNTER = 1040;
+    static constexpr int IDC_TEXT = 1020;
+    static constexpr int IDC_PICTURE = 1027;
+    static constexpr int IDC_GENERATE = 1022;
+    static constexpr int IDC_SAVE = 1023;
+    static constexpr int IDC_STATUS = 1059;
 
     // The text box never holds more GBK bytes than this, whatever the version allows.
     static constexpr int kTextBoxMaxBytes = 200;

@@ -13,6 +13,7 @@ class CParamDlg : public QWidget {
     Q_OBJECT
 
 public:
+    // Control ids of the page's dialog template (also the controls' objectNames).
     static constexpr int IDC_ADDRESS = 1065;
     static constexpr int IDC_PORT = 1066;
     static constexpr int IDC_INTERVAL = 1067;

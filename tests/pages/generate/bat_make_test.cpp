@@ -104,7 +104,7 @@ private:
     QLineEdit* edit(int id) { return ControlById<QLineEdit>(page_.get(), id); }
     QPlainTextEdit* textBox()
     {
-        return ControlById<QPlainTextEdit>(page_.get(), CBatMake::kTextBoxId);
+        return ControlById<QPlainTextEdit>(page_.get(), CBatMake::IDC_TEXT);
     }
     QString label(int id) { return ControlById<QLabel>(page_.get(), id)->text(); }
     void run(const QString& text);
@@ -124,7 +124,7 @@ void BatMakeTest::init()
     QVERIFY(folder_->isValid());
     recorder_ = std::make_unique<MessageRecorder>();
     page_ = std::make_unique<CBatMake>();
-    edit(CBatMake::kFolderEditId)->setText(folder_->path());
+    edit(CBatMake::IDC_FOLDER)->setText(folder_->path());
 }
 
 void BatMakeTest::cleanup()
@@ -137,30 +137,29 @@ void BatMakeTest::cleanup()
 void BatMakeTest::run(const QString& text)
 {
     textBox()->setPlainText(text);
-    ControlById<QPushButton>(page_.get(), CBatMake::kRunButtonId)->click();
+    ControlById<QPushButton>(page_.get(), CBatMake::IDC_RUN)->click();
 }
 
 void BatMakeTest::startsWithDesignedTexts()
 {
     CBatMake fresh;
-    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::kCounterId)->text(),
+    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::IDC_COUNTER)->text(),
              QStringLiteral("文本框内每行为一条待编码内容,最多允许输入100行，每行最大长度300字符，"
                             "您还可输入 100 行"));
-    QCOMPARE(ControlById<QLineEdit>(&fresh, CBatMake::kPrefixEditId)->text(),
-             QStringLiteral("batqr"));
-    QCOMPARE(ControlById<QLineEdit>(&fresh, CBatMake::kFolderEditId)->text(), QDir::homePath());
-    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::kStatusLineId)->text(),
+    QCOMPARE(ControlById<QLineEdit>(&fresh, CBatMake::IDC_PREFIX)->text(), QStringLiteral("batqr"));
+    QCOMPARE(ControlById<QLineEdit>(&fresh, CBatMake::IDC_FOLDER)->text(), QDir::homePath());
+    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::IDC_STATUS)->text(),
              QStringLiteral("请输入编码内容，点击 批量生成 按钮，进行二维码批量生成操作"));
-    QCOMPARE(ControlById<QComboBox>(&fresh, CBatMake::kModuleSizeListId)->currentText(),
+    QCOMPARE(ControlById<QComboBox>(&fresh, CBatMake::IDC_MODULE_SIZE_LIST)->currentText(),
              QStringLiteral("5"));
-    QCOMPARE(ControlById<QComboBox>(&fresh, CBatMake::kChineseListId)->currentText(),
+    QCOMPARE(ControlById<QComboBox>(&fresh, CBatMake::IDC_CHINESE_LIST)->currentText(),
              QStringLiteral("启用 "));
 
     // Edited and emptied again: an empty box is one line.
-    auto* box = ControlById<QPlainTextEdit>(&fresh, CBatMake::kTextBoxId);
+    auto* box = ControlById<QPlainTextEdit>(&fresh, CBatMake::IDC_TEXT);
     box->setPlainText(QStringLiteral("x"));
     box->clear();
-    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::kCounterId)->text(), CounterText(300, 99));
+    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::IDC_COUNTER)->text(), CounterText(300, 99));
 }
 
 void BatMakeTest::counterFollowsLimitAndLines_data()
@@ -195,11 +194,11 @@ void BatMakeTest::counterFollowsLimitAndLines()
     QFETCH(QString, expected);
 
     textBox()->setPlainText(text);
-    list(CBatMake::kVersionListId)->setCurrentIndex(version);
-    list(CBatMake::kLevelListId)->setCurrentIndex(level);
-    list(CBatMake::kModuleSizeListId)->setCurrentIndex(moduleSize);
-    list(CBatMake::kChineseListId)->setCurrentIndex(chinese);
-    QCOMPARE(label(CBatMake::kCounterId), expected);
+    list(CBatMake::IDC_VERSION_LIST)->setCurrentIndex(version);
+    list(CBatMake::IDC_LEVEL_LIST)->setCurrentIndex(level);
+    list(CBatMake::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
+    list(CBatMake::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
+    QCOMPARE(label(CBatMake::IDC_COUNTER), expected);
 }
 
 void BatMakeTest::validationStopsBeforeWriting_data()
@@ -218,33 +217,33 @@ void BatMakeTest::validationStopsBeforeWriting_data()
 
     QTest::newRow("empty prefix") << ""
                                   << "<temp>" << 0 << 0 << "a" << QStringLiteral("请输入文件前缀！")
-                                  << CBatMake::kPrefixEditId;
+                                  << CBatMake::IDC_PREFIX;
     QTest::newRow("empty folder") << "batqr"
                                   << "" << 0 << 0 << "a" << QStringLiteral("请选择文件保存路径！")
-                                  << CBatMake::kBrowseButtonId;
+                                  << CBatMake::IDC_BROWSE;
     QTest::newRow("missing folder")
         << "batqr"
         << "/nonexistent/qrtool-folder" << 0 << 0 << "a"
-        << QStringLiteral("文件保存路径无效，请重新输入！") << CBatMake::kBrowseButtonId;
+        << QStringLiteral("文件保存路径无效，请重新输入！") << CBatMake::IDC_BROWSE;
     QTest::newRow("empty text") << "batqr"
                                 << "<temp>" << 0 << 0 << "" << QStringLiteral("请输入编码内容！")
-                                << CBatMake::kTextBoxId;
+                                << CBatMake::IDC_TEXT;
     QTest::newRow("100 lines and a final break")
         << "batqr"
         << "<temp>" << 0 << 0 << NumberedLines(100).join('\n') + '\n'
-        << QStringLiteral("您最多可输入100行编码内容，请重新输入！") << CBatMake::kTextBoxId;
+        << QStringLiteral("您最多可输入100行编码内容，请重新输入！") << CBatMake::IDC_TEXT;
     QTest::newRow("line 2 over the version 1 limit")
         << "batqr"
         << "<temp>" << 1 << 1 << "ok\nabcdefgh\nalso too long"
-        << lineError.arg("2", "abcdefgh", "7", "8") << CBatMake::kTextBoxId;
+        << lineError.arg("2", "abcdefgh", "7", "8") << CBatMake::IDC_TEXT;
     QTest::newRow("Chinese counts 2")
         << "batqr"
         << "<temp>" << 1 << 0 << "中文中文" << lineError.arg("1", "中文中文", "7", "8")
-        << CBatMake::kTextBoxId;
+        << CBatMake::IDC_TEXT;
     QTest::newRow("line of 301 bytes read whole")
         << "batqr"
         << "<temp>" << 0 << 0 << "a\n" + QString(301, 'x')
-        << lineError.arg("2", QString(301, 'x'), "300", "301") << CBatMake::kTextBoxId;
+        << lineError.arg("2", QString(301, 'x'), "300", "301") << CBatMake::IDC_TEXT;
 }
 
 void BatMakeTest::validationStopsBeforeWriting()
@@ -259,19 +258,19 @@ void BatMakeTest::validationStopsBeforeWriting()
 
     page_->show();
     QVERIFY(QTest::qWaitForWindowActive(page_.get()));
-    edit(CBatMake::kPrefixEditId)->setText(prefix);
-    edit(CBatMake::kFolderEditId)->setText(folder == "<temp>" ? folder_->path() : folder);
-    list(CBatMake::kVersionListId)->setCurrentIndex(version);
-    list(CBatMake::kLevelListId)->setCurrentIndex(level);
-    const QString statusBefore = label(CBatMake::kStatusLineId);
-    list(CBatMake::kLevelListId)->setFocus();
+    edit(CBatMake::IDC_PREFIX)->setText(prefix);
+    edit(CBatMake::IDC_FOLDER)->setText(folder == "<temp>" ? folder_->path() : folder);
+    list(CBatMake::IDC_VERSION_LIST)->setCurrentIndex(version);
+    list(CBatMake::IDC_LEVEL_LIST)->setCurrentIndex(level);
+    const QString statusBefore = label(CBatMake::IDC_STATUS);
+    list(CBatMake::IDC_LEVEL_LIST)->setFocus();
     run(text);
 
     QCOMPARE(recorder_->texts(), QStringList{message});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Error);
     QCOMPARE(QApplication::focusWidget(), ControlById<QWidget>(page_.get(), focus));
     QCOMPARE(writtenFiles(), QStringList{});
-    QCOMPARE(label(CBatMake::kStatusLineId), statusBefore);
+    QCOMPARE(label(CBatMake::IDC_STATUS), statusBefore);
     QVERIFY(textBox()->isEnabled());
 }
 
@@ -279,7 +278,7 @@ void BatMakeTest::numbersFilesByLineWithGaps()
 {
     run(QStringLiteral("a\n\nb"));
     QCOMPARE(writtenFiles(), (QStringList{"batqr1.jpg", "batqr3.jpg"}));
-    QCOMPARE(label(CBatMake::kStatusLineId), SummaryText(2));
+    QCOMPARE(label(CBatMake::IDC_STATUS), SummaryText(2));
     QCOMPARE(recorder_->texts(), QStringList{kDone});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Information);
     QCOMPARE(ReadQrCodes(folder_->filePath("batqr1.jpg")), QList<QByteArray>{"a"});
@@ -304,9 +303,9 @@ void BatMakeTest::everyFileDecodesToItsLine()
     QFETCH(int, moduleSize);
     QFETCH(QStringList, lines);
 
-    list(CBatMake::kChineseListId)->setCurrentIndex(chinese);
-    list(CBatMake::kModuleSizeListId)->setCurrentIndex(moduleSize);
-    edit(CBatMake::kPrefixEditId)->setText(QStringLiteral("码"));
+    list(CBatMake::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
+    list(CBatMake::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
+    edit(CBatMake::IDC_PREFIX)->setText(QStringLiteral("码"));
     run(lines.join('\n'));
 
     QCOMPARE(recorder_->texts(), QStringList{kDone});
@@ -321,7 +320,7 @@ void BatMakeTest::everyFileDecodesToItsLine()
         QCOMPARE(ReadQrCodes(file), QList<QByteArray>{ToGbk(lines[index])});
     }
     QCOMPARE(writtenFiles().size(), expectedCount);
-    QCOMPARE(label(CBatMake::kStatusLineId), SummaryText(expectedCount));
+    QCOMPARE(label(CBatMake::IDC_STATUS), SummaryText(expectedCount));
 }
 
 void BatMakeTest::encoderErrorReportedAndBatchGoesOn()
@@ -389,8 +388,8 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted()
     } else if (blocker == "dir-2") {
         QVERIFY(QDir(folder).mkdir("batqr2.jpg"));
     }
-    edit(CBatMake::kFolderEditId)->setText(folder);
-    edit(CBatMake::kPrefixEditId)->setText(prefix);
+    edit(CBatMake::IDC_FOLDER)->setText(folder);
+    edit(CBatMake::IDC_PREFIX)->setText(prefix);
     recorder_->answer = goOn;
     const QStringList lines = {"one", "two", "three"};
     run(lines.join('\n'));
@@ -409,7 +408,7 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted()
                                 : FolderStop(fileFolder, stopReason, int(written.size()), failed);
     QCOMPARE(recorder_->texts(), QStringList{summary});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Warning);
-    QCOMPARE(label(CBatMake::kStatusLineId), FailedSummaryText(int(written.size()), failed));
+    QCOMPARE(label(CBatMake::IDC_STATUS), FailedSummaryText(int(written.size()), failed));
     QStringList files = writtenFiles();
     files.removeAll("plain-file");
     QCOMPARE(files, written);
@@ -431,8 +430,8 @@ void BatMakeTest::readOnlyOrFullDiskStopsWithOneMessage()
     if (readOnly)
         QVERIFY(disk.makeReadOnly());
     const QString folder = QString::fromStdString(disk.path());
-    edit(CBatMake::kFolderEditId)->setText(folder);
-    list(CBatMake::kModuleSizeListId)->setCurrentIndex(5);
+    edit(CBatMake::IDC_FOLDER)->setText(folder);
+    list(CBatMake::IDC_MODULE_SIZE_LIST)->setCurrentIndex(5);
     run(NumberedLines(100).join('\n'));
 
     const int written = int(QDir(folder).entryList(QDir::Files).size());
@@ -446,7 +445,7 @@ void BatMakeTest::readOnlyOrFullDiskStopsWithOneMessage()
                  written, 100 - written)});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Warning);
     QVERIFY(recorder_->questions.isEmpty());
-    QCOMPARE(label(CBatMake::kStatusLineId), FailedSummaryText(written, 100 - written));
+    QCOMPARE(label(CBatMake::IDC_STATUS), FailedSummaryText(written, 100 - written));
     // Every file there is whole.
     for (int number = 1; number <= written; ++number)
         QCOMPARE(ReadQrCodes(folder + QStringLiteral("/batqr%1.jpg").arg(number)),
@@ -497,14 +496,14 @@ void BatMakeTest::browseFillsFolderUnlessCancelled()
         startedAt = current;
         return answer;
     });
-    auto* browse = ControlById<QPushButton>(page_.get(), CBatMake::kBrowseButtonId);
+    auto* browse = ControlById<QPushButton>(page_.get(), CBatMake::IDC_BROWSE);
     browse->click();
     QCOMPARE(startedAt, folder_->path());
-    QCOMPARE(edit(CBatMake::kFolderEditId)->text(), answer);
+    QCOMPARE(edit(CBatMake::IDC_FOLDER)->text(), answer);
 
     answer.clear();
     browse->click();
-    QCOMPARE(edit(CBatMake::kFolderEditId)->text(), QStringLiteral("/chosen/folder"));
+    QCOMPARE(edit(CBatMake::IDC_FOLDER)->text(), QStringLiteral("/chosen/folder"));
 }
 
 QTEST_MAIN(BatMakeTest)

@@ -61,10 +61,10 @@ private:
     QComboBox* list(int id) { return ControlById<QComboBox>(page_.get(), id); }
     QPlainTextEdit* textBox()
     {
-        return ControlById<QPlainTextEdit>(page_.get(), CMakeQr::kTextBoxId);
+        return ControlById<QPlainTextEdit>(page_.get(), CMakeQr::IDC_TEXT);
     }
-    QString counter() { return ControlById<QLabel>(page_.get(), CMakeQr::kCounterId)->text(); }
-    QString status() { return ControlById<QLabel>(page_.get(), CMakeQr::kStatusLineId)->text(); }
+    QString counter() { return ControlById<QLabel>(page_.get(), CMakeQr::IDC_COUNTER)->text(); }
+    QString status() { return ControlById<QLabel>(page_.get(), CMakeQr::IDC_STATUS)->text(); }
     void click(int id) { ControlById<QPushButton>(page_.get(), id)->click(); }
     void generate(const QString& text);
 
@@ -108,7 +108,7 @@ void MakeQrTest::cleanup()
 void MakeQrTest::generate(const QString& text)
 {
     textBox()->setPlainText(text);
-    click(CMakeQr::kGenerateButtonId);
+    click(CMakeQr::IDC_GENERATE);
 }
 
 void MakeQrTest::startsWithDesignedTextsAndLists()
@@ -117,12 +117,12 @@ void MakeQrTest::startsWithDesignedTextsAndLists()
     QCOMPARE(status(), kInitialStatus);
     QVERIFY(!page_->pictureReady());
 
-    QComboBox* version = list(CMakeQr::kVersionListId);
+    QComboBox* version = list(CMakeQr::IDC_VERSION_LIST);
     QCOMPARE(version->count(), 41);
     QCOMPARE(version->itemText(0), QStringLiteral("自动"));
     QCOMPARE(version->itemText(40), QStringLiteral("40"));
     QCOMPARE(version->currentIndex(), 0);
-    QComboBox* level = list(CMakeQr::kLevelListId);
+    QComboBox* level = list(CMakeQr::IDC_LEVEL_LIST);
     const QStringList levels = {QStringLiteral("自动选择"), QStringLiteral("低(7%)"),
                                 QStringLiteral("中(15%)"), QStringLiteral("强(25%)"),
                                 QStringLiteral("高(30%)")};
@@ -130,11 +130,11 @@ void MakeQrTest::startsWithDesignedTextsAndLists()
     for (int index = 0; index < levels.size(); ++index)
         QCOMPARE(level->itemText(index), levels[index]);
     QCOMPARE(level->currentIndex(), 0);
-    QComboBox* moduleSize = list(CMakeQr::kModuleSizeListId);
+    QComboBox* moduleSize = list(CMakeQr::IDC_MODULE_SIZE_LIST);
     QCOMPARE(moduleSize->count(), 20);
     QCOMPARE(moduleSize->itemText(19), QStringLiteral("20"));
     QCOMPARE(moduleSize->currentText(), QStringLiteral("5"));
-    QComboBox* chinese = list(CMakeQr::kChineseListId);
+    QComboBox* chinese = list(CMakeQr::IDC_CHINESE_LIST);
     QCOMPARE(chinese->itemText(0), QStringLiteral("禁止"));
     QCOMPARE(chinese->itemText(1), QStringLiteral("启用 "));
     QCOMPARE(chinese->currentIndex(), 1);
@@ -174,10 +174,10 @@ void MakeQrTest::counterFollowsVersionLevelAndText()
 
     // Text first, options after, so the counter must follow list changes too.
     textBox()->setPlainText(text);
-    list(CMakeQr::kVersionListId)->setCurrentIndex(version);
-    list(CMakeQr::kLevelListId)->setCurrentIndex(level);
-    list(CMakeQr::kModuleSizeListId)->setCurrentIndex(moduleSize);
-    list(CMakeQr::kChineseListId)->setCurrentIndex(chinese);
+    list(CMakeQr::IDC_VERSION_LIST)->setCurrentIndex(version);
+    list(CMakeQr::IDC_LEVEL_LIST)->setCurrentIndex(level);
+    list(CMakeQr::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
+    list(CMakeQr::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
     QCOMPARE(counter(), CounterText(remaining));
     QCOMPARE(page_->characterLimit(), remaining + int(GbkLength(WithCrLf(text))));
 }
@@ -279,10 +279,10 @@ void MakeQrTest::generateReportsWhatTheEncoderUsed()
     QFETCH(QString, expectedStatus);
     QFETCH(bool, readable);
 
-    list(CMakeQr::kVersionListId)->setCurrentIndex(version);
-    list(CMakeQr::kLevelListId)->setCurrentIndex(level);
-    list(CMakeQr::kModuleSizeListId)->setCurrentIndex(moduleSize);
-    list(CMakeQr::kChineseListId)->setCurrentIndex(chinese);
+    list(CMakeQr::IDC_VERSION_LIST)->setCurrentIndex(version);
+    list(CMakeQr::IDC_LEVEL_LIST)->setCurrentIndex(level);
+    list(CMakeQr::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
+    list(CMakeQr::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
     generate(text);
 
     QVERIFY2(recorder_->messages.isEmpty(), qPrintable(recorder_->texts().join('|')));
@@ -295,7 +295,7 @@ void MakeQrTest::generateReportsWhatTheEncoderUsed()
         QCOMPARE(ReadQrCodes(working), QList<QByteArray>{ToGbk(WithCrLf(text))});
 
     // The picture area shows the symbol: dark and light pixels inside its frame.
-    auto* area = ControlById<QWidget>(page_.get(), CMakeQr::kPictureAreaId);
+    auto* area = ControlById<QWidget>(page_.get(), CMakeQr::IDC_PICTURE);
     const QImage shown = area->grab().toImage();
     const QRect inside = shown.rect().adjusted(4, 4, -4, -4);
     bool dark = false;
@@ -333,8 +333,8 @@ void MakeQrTest::refusalsLeaveEarlierPictureSavable()
     const QString earlierStatus = status();
     const QByteArray earlierFile = FileBytes(AppFile("/qr.jpg"));
 
-    list(CMakeQr::kVersionListId)->setCurrentIndex(version);
-    list(CMakeQr::kVersionListId)->setFocus();
+    list(CMakeQr::IDC_VERSION_LIST)->setCurrentIndex(version);
+    list(CMakeQr::IDC_VERSION_LIST)->setFocus();
     generate(text);
 
     QCOMPARE(recorder_->texts(), QStringList{message});
@@ -344,7 +344,7 @@ void MakeQrTest::refusalsLeaveEarlierPictureSavable()
     QCOMPARE(status(), earlierStatus);
 
     saveName_ = appDir_->filePath(QStringLiteral("kept"));
-    click(CMakeQr::kSaveButtonId);
+    click(CMakeQr::IDC_SAVE);
     QCOMPARE(FileBytes(saveName_ + ".jpg"), earlierFile);
     QCOMPARE(recorder_->messages.size(), 1);
 }
@@ -383,14 +383,14 @@ void MakeQrTest::saveAppendsJpgAndAsksBeforeReplacing()
     }
 
     // Nothing generated yet: Save refuses without opening the dialog.
-    click(CMakeQr::kSaveButtonId);
+    click(CMakeQr::IDC_SAVE);
     QCOMPARE(recorder_->texts(), QStringList{QStringLiteral("请先生成图片")});
     QCOMPARE(saveDialogCalls_, 0);
 
     generate(QStringLiteral("save me"));
     saveName_ = target.filePath(entered);
     confirmAnswer_ = replace;
-    click(CMakeQr::kSaveButtonId);
+    click(CMakeQr::IDC_SAVE);
 
     QCOMPARE(saveDialogCalls_, 1);
     QCOMPARE(confirmAsked_, exists ? QStringList{writtenPath} : QStringList{});
@@ -415,7 +415,7 @@ void MakeQrTest::unwritableWorkingFileIsReportedNotShown()
     QVERIFY(!page_->pictureReady());
     QVERIFY(!status().startsWith(QStringLiteral("二维码生成成功")));
 
-    click(CMakeQr::kSaveButtonId);
+    click(CMakeQr::IDC_SAVE);
     QCOMPARE(recorder_->messages.last().text, QStringLiteral("请先生成图片"));
     QCOMPARE(saveDialogCalls_, 0);
 }
@@ -426,8 +426,8 @@ void MakeQrTest::saveOnAFullDiskKeepsTheOldFileAndSaysSo()
     if (!disk.ok())
         QSKIP(disk.reason().c_str());
     // A large picture, an existing file to replace and no room beside it.
-    list(CMakeQr::kModuleSizeListId)
-        ->setCurrentIndex(list(CMakeQr::kModuleSizeListId)->count() - 1);
+    list(CMakeQr::IDC_MODULE_SIZE_LIST)
+        ->setCurrentIndex(list(CMakeQr::IDC_MODULE_SIZE_LIST)->count() - 1);
     generate(QString(250, QLatin1Char('x')));
     QVERIFY(page_->pictureReady());
     QVERIFY(FileBytes(AppFile("/qr.jpg")).size() > 64 * 1024);
@@ -438,7 +438,7 @@ void MakeQrTest::saveOnAFullDiskKeepsTheOldFileAndSaysSo()
     old.close();
 
     saveName_ = QString::fromStdString(disk.file("user"));
-    click(CMakeQr::kSaveButtonId);
+    click(CMakeQr::IDC_SAVE);
     QCOMPARE(recorder_->texts(), QStringList{QStringLiteral("保存图像失败：%1").arg(target)});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Error);
     QCOMPARE(FileBytes(target), QByteArray(8192, 'o'));
@@ -460,7 +460,7 @@ void MakeQrTest::saveWritesThroughALinkAndKeepsPermissions()
     QVERIFY(QFile::link(real, link));
 
     saveName_ = target.filePath(QStringLiteral("chosen"));
-    click(CMakeQr::kSaveButtonId);
+    click(CMakeQr::IDC_SAVE);
     QCOMPARE(recorder_->messages.size(), 0);
     QCOMPARE(FileBytes(real), FileBytes(AppFile("/qr.jpg")));
     QVERIFY(QFileInfo(link).isSymLink());
