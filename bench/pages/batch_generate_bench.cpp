@@ -4,6 +4,7 @@
 // page then replaces each through a temporary file); 1 writes fresh files into an emptied folder,
 // as a first batch into a folder does. Both contenders get the same treatment.
 
+#include "bench/qrencode/bare_jpeg.h"
 #include "pages/generate/bat_make.h"
 #include "platform/message.h"
 #include "qrencode/qr_symbol.h"
@@ -22,7 +23,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -91,24 +91,7 @@ bool CompressToFile(const std::vector<std::uint8_t>& pixels, int side, const std
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = JDIMENSION(side);
-    cinfo.image_height = JDIMENSION(side);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 98, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(cinfo.next_scanline) * side);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
+    BareCompress(pixels, side, file, nullptr, nullptr);
     return std::fclose(file) == 0;
 }
 
