@@ -57,30 +57,26 @@ QComboBox* AddDropDown(QWidget* page, const DialogUnits& units, int id, int left
 QLineEdit* AddLineEdit(QWidget* page, const DialogUnits& units, int id, const QString& text,
                        int left, int top, int width, int height)
 {
-    auto* edit = new QLineEdit(text, page);
-    SetControlId(edit, id);
-    units.place(edit, left, top, width, height);
+    auto* edit = AddControl<QLineEdit>(page, units, id, left, top, width, height);
+    edit->setText(text);
     return edit;
 }
 
 QPlainTextEdit* AddTextBox(QWidget* page, const DialogUnits& units, int id, int left, int top,
                            int width, int height)
 {
-    auto* box = new QPlainTextEdit(page);
-    SetControlId(box, id);
+    auto* box = AddControl<QPlainTextEdit>(page, units, id, left, top, width, height);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setTabChangesFocus(true);
-    units.place(box, left, top, width, height);
     return box;
 }
 
 QPushButton* AddButton(QWidget* page, const DialogUnits& units, int id, const QString& text,
                        int left, int top, int width, int height)
 {
-    auto* button = new QPushButton(text, page);
-    SetControlId(button, id);
-    units.place(button, left, top, width, height);
+    auto* button = AddControl<QPushButton>(page, units, id, left, top, width, height);
+    button->setText(text);
     return button;
 }

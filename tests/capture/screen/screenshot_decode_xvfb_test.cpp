@@ -11,6 +11,7 @@
 #include "platform/message.h"
 #include "platform/notify.h"
 #include "tests/capture/screen/overlay_script.h"
+#include "tests/capture/screen/x11_test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -191,14 +192,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Real windows on the X server that xvfb-run started, whatever the environment says.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // An X11 desktop, so the screen is taken through the X server and not through a portal.
-    qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("XDG_SESSION_TYPE");
-    QApplication app(argc, argv);
-    ScreenshotDecodeXvfbTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunOnX11Desktop<ScreenshotDecodeXvfbTest>(argc, argv);
 }
 
 #include "screenshot_decode_xvfb_test.moc"

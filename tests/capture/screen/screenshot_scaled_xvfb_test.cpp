@@ -11,6 +11,7 @@
 #include "tests/capture/screen/decoded_texts.h"
 #include "tests/capture/screen/fake_screenshot_page.h"
 #include "tests/capture/screen/overlay_script.h"
+#include "tests/capture/screen/x11_test_main.h"
 #include "tests/common/notify_recorder.h"
 
 #include <QApplication>
@@ -132,14 +133,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // Real windows on the X server that xvfb-run started, whatever the environment says.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // An X11 desktop, so the screen is taken through the X server and not through a portal.
-    qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("XDG_SESSION_TYPE");
-    QApplication app(argc, argv);
-    ScreenshotScaledXvfbTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunOnX11Desktop<ScreenshotScaledXvfbTest>(argc, argv);
 }
 
 #include "screenshot_scaled_xvfb_test.moc"
