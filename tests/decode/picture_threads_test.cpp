@@ -1,6 +1,5 @@
 // Pictures decoded on several threads at once (as `qrtool decode` does with many files) give
 // what each gives alone: the engine and the picture decode keep nothing between calls.
-// Built also under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <string>
