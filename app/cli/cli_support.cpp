@@ -68,7 +68,7 @@ QString HelpText()
 }
 
 CommandArguments::CommandArguments(const QStringList& arguments,
-                                   const std::vector<OptionSpec>& options)
+                                   const std::vector<CommandOption>& options)
 {
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -86,7 +86,7 @@ CommandArguments::CommandArguments(const QStringList& arguments,
             help_ = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const CommandOption* matched = nullptr;
         std::optional<QString> inlineValue;
         if (argument.startsWith(QLatin1String("--"))) {
             QString name = argument.mid(2);
@@ -95,24 +95,24 @@ CommandArguments::CommandArguments(const QStringList& arguments,
                 inlineValue = name.mid(equals + 1);
                 name.truncate(equals);
             }
-            for (const OptionSpec& option : options)
+            for (const CommandOption& option : options)
                 if (option.name == name)
-                    spec = &option;
+                    matched = &option;
         } else if (argument.size() == 2) {
-            for (const OptionSpec& option : options)
+            for (const CommandOption& option : options)
                 if (QLatin1Char(option.shortName) == argument[1])
-                    spec = &option;
+                    matched = &option;
         }
-        if (spec == nullptr || (!spec->takesValue && inlineValue)) {
+        if (matched == nullptr || (!matched->takesValue && inlineValue)) {
             error_ = QStringLiteral("未知选项 %1 (unknown option)").arg(argument);
             return;
         }
-        if (!spec->takesValue) {
-            values_.insert(spec->name, QString());
+        if (!matched->takesValue) {
+            values_.insert(matched->name, QString());
         } else if (inlineValue) {
-            values_.insert(spec->name, *inlineValue);
+            values_.insert(matched->name, *inlineValue);
         } else if (i + 1 < arguments.size()) {
-            values_.insert(spec->name, arguments[++i]);
+            values_.insert(matched->name, arguments[++i]);
         } else {
             error_ = QStringLiteral("选项 %1 缺少取值 (option %1 needs a value)").arg(argument);
             return;

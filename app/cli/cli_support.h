@@ -21,7 +21,7 @@ void PrintError(const QString& text);
 QString HelpText();
 
 // One option a command accepts: "--name", and "-x" for its short letter.
-struct OptionSpec {
+struct CommandOption {
     QString name;
     char shortName;
     bool takesValue;
@@ -31,7 +31,7 @@ struct OptionSpec {
 // "--name=value" and "-x value"; "--" ends the options; "--help" and "-h" ask for the help.
 class CommandArguments {
 public:
-    CommandArguments(const QStringList& arguments, const std::vector<OptionSpec>& options);
+    CommandArguments(const QStringList& arguments, const std::vector<CommandOption>& options);
 
     bool ok() const { return error_.isEmpty(); }
     const QString& error() const { return error_; }

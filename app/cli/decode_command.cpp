@@ -13,9 +13,6 @@
 
 namespace {
 
-// As many codes as the engine reads from one picture.
-constexpr int kMaxCodesPerPicture = 32;
-
 enum class Interpretation { Utf8, Gbk, Hex };
 
 struct FileOutcome {
@@ -31,7 +28,7 @@ FileOutcome DecodeFile(const QString& path)
         outcome.error = PictureErrorText(loaded.error, path);
         return outcome;
     }
-    outcome.records = DecodeGrayPicture(GrayPicture(loaded.image), kMaxCodesPerPicture).records;
+    outcome.records = DecodeGrayPicture(GrayPicture(loaded.image), DECODE_MAX_SYMBOLS).records;
     return outcome;
 }
 

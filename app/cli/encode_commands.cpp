@@ -20,7 +20,7 @@ constexpr int kMaxBatchLines = 100;
 constexpr int kLargestModule = 20;
 constexpr int kLargestVersion = 40;
 
-std::vector<OptionSpec> SymbolOptions()
+std::vector<CommandOption> SymbolOptions()
 {
     return {{QStringLiteral("version"), 'v', true},
             {QStringLiteral("level"), 'l', true},
@@ -98,9 +98,9 @@ struct GenerateArguments {
 };
 
 GenerateArguments ReadGenerateArguments(const char* command, const QStringList& arguments,
-                                        const OptionSpec& extra)
+                                        const CommandOption& extra)
 {
-    std::vector<OptionSpec> options = SymbolOptions();
+    std::vector<CommandOption> options = SymbolOptions();
     options.push_back(extra);
     GenerateArguments read{CommandArguments(arguments, options), {}, std::nullopt};
     if (read.args.helpAsked()) {

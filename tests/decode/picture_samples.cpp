@@ -15,25 +15,25 @@ constexpr int kQuietModules = 4;
 
 } // namespace
 
-QImage CodePicture(const CodeSpec& spec)
+QImage CodePicture(const CodeToDraw& code)
 {
     QrSymbol* symbol = CreateQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
-    symbol->inputMode = spec.hanzi ? QrInputGb2312 : QrInputBytes;
-    symbol->versionOption = spec.version;
-    symbol->levelOption = spec.level == 0 ? -1 : spec.level;
+    symbol->inputMode = code.hanzi ? QrInputGb2312 : QrInputBytes;
+    symbol->versionOption = code.version;
+    symbol->levelOption = code.level == 0 ? -1 : code.level;
     QImage picture;
-    if (EncodeQrSymbol(symbol, spec.bytes.constData(), int(spec.bytes.size())) == QrStatusOk) {
-        const int side = (symbol->width + 2 * kQuietModules) * spec.moduleSize;
+    if (EncodeQrSymbol(symbol, code.bytes.constData(), int(code.bytes.size())) == QrStatusOk) {
+        const int side = (symbol->width + 2 * kQuietModules) * code.moduleSize;
         picture = WhitePicture(side, side);
         for (int row = 0; row < symbol->rows; ++row) {
-            for (int dy = 0; dy < spec.moduleSize; ++dy) {
+            for (int dy = 0; dy < code.moduleSize; ++dy) {
                 auto* line = reinterpret_cast<QRgb*>(
-                    picture.scanLine((row + kQuietModules) * spec.moduleSize + dy));
+                    picture.scanLine((row + kQuietModules) * code.moduleSize + dy));
                 for (int column = 0; column < symbol->width; ++column)
                     if (QrModuleDark(*symbol, row, column))
-                        std::fill_n(line + (column + kQuietModules) * spec.moduleSize,
-                                    spec.moduleSize, qRgb(0, 0, 0));
+                        std::fill_n(line + (column + kQuietModules) * code.moduleSize,
+                                    code.moduleSize, qRgb(0, 0, 0));
             }
         }
     }

@@ -8,7 +8,7 @@
 // Test pictures for the picture paths (files, drops, pastes, the command line): codes made by
 // our encoder and drawn into ordinary colour pictures.
 
-struct CodeSpec {
+struct CodeToDraw {
     QByteArray bytes;
     int moduleSize = 4; // pixels per module
     int version = 0;    // 0 automatic
@@ -18,7 +18,7 @@ struct CodeSpec {
 
 // The symbol as an RGB32 picture, black on white, with a quiet zone of 4 modules. Null when the
 // encoder refuses the bytes.
-QImage CodePicture(const CodeSpec& spec);
+QImage CodePicture(const CodeToDraw& code);
 
 // A white RGB32 picture of the given size.
 QImage WhitePicture(int width, int height);

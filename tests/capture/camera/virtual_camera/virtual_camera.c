@@ -137,7 +137,7 @@ G_DEFINE_TYPE(QrVcamSrc, qr_vcam_src, GST_TYPE_PUSH_SRC)
 enum { PROP_0, PROP_FORMATS, PROP_BEHAVIOUR, PROP_PICTURE };
 
 static void qr_vcam_src_set_property(GObject* object, guint id, const GValue* value,
-                                     GParamSpec* pspec)
+                                     GParamSpec* param)
 {
     QrVcamSrc* self = QR_VCAM_SRC(object);
     gchar** field = id == PROP_FORMATS     ? &self->formats
@@ -145,14 +145,14 @@ static void qr_vcam_src_set_property(GObject* object, guint id, const GValue* va
                     : id == PROP_PICTURE   ? &self->picture
                                            : NULL;
     if (!field) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
         return;
     }
     g_free(*field);
     *field = g_value_dup_string(value);
 }
 
-static void qr_vcam_src_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
+static void qr_vcam_src_get_property(GObject* object, guint id, GValue* value, GParamSpec* param)
 {
     QrVcamSrc* self = QR_VCAM_SRC(object);
     switch (id) {
@@ -166,7 +166,7 @@ static void qr_vcam_src_get_property(GObject* object, guint id, GValue* value, G
         g_value_set_string(value, self->picture);
         break;
     default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
 }
 
