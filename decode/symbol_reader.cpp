@@ -9,7 +9,7 @@
 #include "decode/module_bits.h"
 #include "decode/module_mapping.h"
 #include "decode/module_sampler.h"
-#include "qrencode/qr_tables.h"
+#include "qrencode/core/qr_tables.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "decode/decode_engine.h"
 #include "decode/geometry.h"
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/qr_symbol.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/symbol_jpeg.h"
 #include "tests/decode/gray_image.h"
 #include "tests/decode/test_seed.h"
