@@ -249,9 +249,10 @@ void Register()
         ->Arg(270)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
-    // Light-on-dark, 45-degree tilt, damaged finder, scaled screen, printed and photographed.
+    // Light-on-dark, 45-degree tilt, damaged finder, scaled screen, printed and photographed,
+    // curved paper, dot-styled modules, turned and tilted, high density at few pixels.
     benchmark::RegisterBenchmark("hard_synthetic_set", SyntheticSet, true)
-        ->Arg(150)
+        ->Arg(270)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
 }
