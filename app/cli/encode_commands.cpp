@@ -164,6 +164,76 @@ int RunEncodeCommand(const QStringList& arguments)
     return kExitDone;
 }
 
+namespace {
+
+// Reads the batch's lines (UTF-8, one symbol per line) into `lines`. Gives the refusal, or
+// an empty text when the file can be used.
+QString ReadBatchLines(const QString& path, QStringList& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取文本文件 (cannot read the lines file)：%1").arg(path);
+    const auto read = ReadUtf8(file.readAll());
+    if (!read)
+        return QStringLiteral("文本文件不是 UTF-8 (the lines file is not UTF-8)：%1").arg(path);
+    QString text = *read;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    // A final line break ends the last line rather than starting an empty one.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (text.isEmpty())
+        return QStringLiteral("请输入编码内容！ (the lines file is empty)");
+    lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    if (lines.size() > kMaxBatchLines)
+        return QStringLiteral("您最多可输入100行编码内容 (at most 100 lines): %1 行 (lines)")
+            .arg(lines.size());
+    return {};
+}
+
+// The refusal for a target folder that is missing or cannot be written; empty when usable.
+QString RefuseBatchFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return QStringLiteral("文件保存路径无效 (no such folder)：%1").arg(folder);
+    if (!info.isWritable())
+        return QStringLiteral("文件夹不可写入 (the folder cannot be written)：%1").arg(folder);
+    return {};
+}
+
+// Writes the batch, printing each failure on standard error and the count written on standard
+// output. No one to ask here: a file that cannot be written is reported and the run goes on.
+int WriteBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
+               const QString& prefix)
+{
+    const auto printError = [](const QString& message) {
+        QString plain = message;
+        plain.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        PrintError(QStringLiteral("qrtool batch: %1\n").arg(plain.trimmed()));
+    };
+    BatchReports reports;
+    reports.reportError = printError;
+    reports.askToGoOn = [&](const QString& question) {
+        printError(question.section(QStringLiteral("\r\n\r\n"), 0, 0));
+        return true;
+    };
+    const BatchOutcome outcome = RunBatch(lines, choice, QDir::cleanPath(folder), prefix, reports);
+    if (outcome.folderError != 0)
+        printError(QStringLiteral("无法写入文件夹 %1：%2")
+                       .arg(outcome.failedFolder, FileErrorReason(outcome.folderError)));
+    if (outcome.outOfMemory)
+        return kExitError;
+    PrintOut(QStringLiteral("二维码批量生成成功，共生成: %1 个有效二维码文件 (%1 files written)\n")
+                 .arg(outcome.filesWritten));
+    return outcome.linesFailed > 0 ? kExitError : kExitDone;
+}
+
+} // namespace
+
 int RunBatchCommand(const QStringList& arguments)
 {
     const GenerateArguments given =
@@ -175,43 +245,16 @@ int RunBatchCommand(const QStringList& arguments)
     const auto fail = [](const QString& text) { return Fail("batch", text); };
     if (args.positional().size() != 2)
         return fail(QStringLiteral("请给出文本文件和文件夹 (give the lines file and the folder)"));
-    const QString linesPath = args.positional()[0];
     const QString folder = args.positional()[1];
     const QString prefix = args.value(QStringLiteral("prefix")).value_or(QStringLiteral("batqr"));
     if (prefix.isEmpty())
         return fail(QStringLiteral("请输入文件前缀！ (the prefix is empty)"));
 
-    QFile linesFile(linesPath);
-    if (!linesFile.open(QIODevice::ReadOnly))
-        return fail(
-            QStringLiteral("无法读取文本文件 (cannot read the lines file)：%1").arg(linesPath));
-    const auto read = ReadUtf8(linesFile.readAll());
-    if (!read)
-        return fail(
-            QStringLiteral("文本文件不是 UTF-8 (the lines file is not UTF-8)：%1").arg(linesPath));
-    QString text = *read;
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    // A final line break ends the last line rather than starting an empty one.
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    if (text.isEmpty())
-        return fail(QStringLiteral("请输入编码内容！ (the lines file is empty)"));
-    if (lines.size() > kMaxBatchLines)
-        return fail(QStringLiteral("您最多可输入100行编码内容 (at most 100 lines): %1 行 (lines)")
-                        .arg(lines.size()));
-
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.isDir())
-        return fail(QStringLiteral("文件保存路径无效 (no such folder)：%1").arg(folder));
-    if (!folderInfo.isWritable())
-        return fail(
-            QStringLiteral("文件夹不可写入 (the folder cannot be written)：%1").arg(folder));
-
+    QStringList lines;
+    if (const QString refused = ReadBatchLines(args.positional()[0], lines); !refused.isEmpty())
+        return fail(refused);
+    if (const QString refused = RefuseBatchFolder(folder); !refused.isEmpty())
+        return fail(refused);
     const int limit = TextByteLimit(choice.versionIndex, choice.levelIndex);
     for (qsizetype index = 0; index < lines.size(); ++index) {
         if (lines[index].isEmpty())
@@ -219,27 +262,5 @@ int RunBatchCommand(const QStringList& arguments)
         if (const QString refused = RefuseText(lines[index], limit); !refused.isEmpty())
             return fail(QStringLiteral("第 %1 行 (line %1): %2").arg(index + 1).arg(refused));
     }
-
-    const auto printError = [](const QString& message) {
-        QString plain = message;
-        plain.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        PrintError(QStringLiteral("qrtool batch: %1\n").arg(plain.trimmed()));
-    };
-    BatchReports reports;
-    reports.reportError = printError;
-    // No one to ask here: a file that cannot be written is reported and the run goes on.
-    reports.askToGoOn = [&](const QString& question) {
-        printError(question.section(QStringLiteral("\r\n\r\n"), 0, 0));
-        return true;
-    };
-    const BatchOutcome outcome = RunBatch(lines, choice, QDir::cleanPath(folder), prefix, reports);
-    if (outcome.folderError != 0)
-        printError(QStringLiteral("无法写入文件夹 %1：%2")
-                       .arg(outcome.failedFolder, FileErrorReason(outcome.folderError)));
-    const bool anyFailed = outcome.linesFailed > 0;
-    if (outcome.outOfMemory)
-        return kExitError;
-    PrintOut(QStringLiteral("二维码批量生成成功，共生成: %1 个有效二维码文件 (%1 files written)\n")
-                 .arg(outcome.filesWritten));
-    return anyFailed ? kExitError : kExitDone;
+    return WriteBatch(lines, choice, folder, prefix);
 }

@@ -125,16 +125,25 @@ void AlternatingRatio(benchmark::State& state, int width, int height, bool withC
     state.counters["ours_per_zbar"] = ours / zbar;
 }
 
-// Symbols read correctly: each expected text counts once.
-int Correct(const std::vector<std::string>& got, const std::vector<std::string>& expected)
+// The expected texts a reader returned, each counted once.
+std::multiset<std::string> Correct(const std::vector<std::string>& got,
+                                   const std::vector<std::string>& expected)
 {
-    std::multiset<std::string> left(expected.begin(), expected.end());
-    int n = 0;
+    std::multiset<std::string> left(expected.begin(), expected.end()), read;
     for (const auto& g : got) {
         auto it = left.find(g);
         if (it != left.end())
-            left.erase(it), ++n;
+            left.erase(it), read.insert(g);
     }
+    return read;
+}
+
+// Symbols one reader read and the other did not.
+int ReadOnlyBy(const std::multiset<std::string>& by, const std::multiset<std::string>& other)
+{
+    int n = 0;
+    for (auto it = by.begin(); it != by.end(); it = by.upper_bound(*it))
+        n += std::max(0, int(by.count(*it)) - int(other.count(*it)));
     return n;
 }
 
@@ -145,6 +154,7 @@ void SyntheticSet(benchmark::State& state, bool hard)
                           : MakeSyntheticSet(seed, int(state.range(0)));
     struct Tally {
         int symbols = 0, ours = 0, zbar = 0, zxing = 0, oursNotZbar = 0, zbarNotOurs = 0;
+        int BetterPeer() const { return std::max(zbar, zxing); }
     };
     std::map<std::string, Tally> bySpoil;
     Tally all;
@@ -152,23 +162,34 @@ void SyntheticSet(benchmark::State& state, bool hard)
         bySpoil.clear();
         all = {};
         for (const auto& item : set) {
-            const int ours = Correct(ReadOurs(item.image), item.texts);
-            const int zbar = Correct(ReadZbar(item.image), item.texts);
-            const int zxing = Correct(ReadZxing(item.image), item.texts);
+            const auto ours = Correct(ReadOurs(item.image), item.texts);
+            const auto zbar = Correct(ReadZbar(item.image), item.texts);
+            const auto zxing = Correct(ReadZxing(item.image), item.texts);
             for (Tally* t : {&bySpoil[SpoilName(item.spoil)], &all}) {
                 t->symbols += int(item.texts.size());
-                t->ours += ours, t->zbar += zbar, t->zxing += zxing;
-                t->oursNotZbar += std::max(0, ours - zbar);
-                t->zbarNotOurs += std::max(0, zbar - ours);
+                t->ours += int(ours.size()), t->zbar += int(zbar.size());
+                t->zxing += int(zxing.size());
+                t->oursNotZbar += ReadOnlyBy(ours, zbar);
+                t->zbarNotOurs += ReadOnlyBy(zbar, ours);
             }
         }
     }
-    std::printf("synthetic set, seed %u, %zu images\n%-14s %7s %6s %6s %6s %12s %12s\n", seed,
-                set.size(), "spoil", "symbols", "ours", "zbar", "zxing", "ours>zbar", "zbar>ours");
-    bySpoil["(all)"] = all;
+    std::printf("%s, seed %u, %zu images\n%-15s %7s %6s %6s %6s %10s %10s %s\n",
+                hard ? "hard synthetic set" : "synthetic set", seed, set.size(), "kind", "symbols",
+                "ours", "zbar", "zxing", "ours-only", "zbar-only", "ours>=peer");
     for (const auto& [name, t] : bySpoil)
-        std::printf("%-14s %7d %6d %6d %6d %12d %12d\n", name.c_str(), t.symbols, t.ours, t.zbar,
-                    t.zxing, t.oursNotZbar, t.zbarNotOurs);
+        std::printf("%-15s %7d %6d %6d %6d %10d %10d %s\n", name.c_str(), t.symbols, t.ours, t.zbar,
+                    t.zxing, t.oursNotZbar, t.zbarNotOurs, t.ours >= t.BetterPeer() ? "yes" : "NO");
+    const int peer = all.BetterPeer();
+    std::printf(
+        "overall: ours %d of %d, better peer (%s) %d: %.2fx (goal 1.1x); "
+        "kinds where ours >= better peer: %d of %zu\n"
+        "reads libzbar made that we lost: %d\n",
+        all.ours, all.symbols, all.zbar >= all.zxing ? "libzbar" : "zxing-cpp", peer,
+        peer > 0 ? double(all.ours) / peer : 0.0,
+        int(std::count_if(bySpoil.begin(), bySpoil.end(),
+                          [](const auto& k) { return k.second.ours >= k.second.BetterPeer(); })),
+        bySpoil.size(), all.zbarNotOurs);
     state.counters["symbols"] = all.symbols;
     state.counters["ours"] = all.ours;
     state.counters["zbar"] = all.zbar;
@@ -228,9 +249,10 @@ void Register()
         ->Arg(270)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
-    // Light-on-dark, 45-degree tilt, damaged finder, scaled screen, printed and photographed.
+    // Light-on-dark, 45-degree tilt, damaged finder, scaled screen, printed and photographed,
+    // curved paper, dot-styled modules, turned and tilted, high density at few pixels.
     benchmark::RegisterBenchmark("hard_synthetic_set", SyntheticSet, true)
-        ->Arg(150)
+        ->Arg(270)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
 }
