@@ -15,7 +15,7 @@
 #include "qrencode/core/qr_tables.h"
 #include "qrencode/error_correction.h"
 #include "qrencode/reed_solomon.h"
-#include "tests/decode/test_seed.h"
+#include "tests/common/test_seed.h"
 
 namespace {
 
