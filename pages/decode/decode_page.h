@@ -40,6 +40,12 @@ public:
     static constexpr int IDC_OUTPUT_ENCODING = 1018;
     static constexpr int IDC_SCREENSHOT_DECODE = 1033;
     static constexpr int IDC_PREVIEW = 1034;
+    // Made by the page's helpers: "打开图片" (PictureInput); the record choice, "复制" and the
+    // record's action beside the result box (ResultActions).
+    static constexpr int IDC_OPEN_PICTURE = 1040;
+    static constexpr int IDC_RECORD_CHOICE = 1041;
+    static constexpr int IDC_COPY = 1042;
+    static constexpr int IDC_RECORD_ACTION = 1043;
 
     // With the real camera.
     explicit CTestDlg(QWidget* parent = nullptr);

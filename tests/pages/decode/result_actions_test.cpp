@@ -65,9 +65,9 @@ private:
     {
         return page_->findChild<T*>(QString::number(id));
     }
-    QComboBox* choice() const { return control<QComboBox>(ResultActions::IDC_RECORD_CHOICE); }
-    QPushButton* copy() const { return control<QPushButton>(ResultActions::IDC_COPY); }
-    QPushButton* action() const { return control<QPushButton>(ResultActions::IDC_RECORD_ACTION); }
+    QComboBox* choice() const { return control<QComboBox>(CTestDlg::IDC_RECORD_CHOICE); }
+    QPushButton* copy() const { return control<QPushButton>(CTestDlg::IDC_COPY); }
+    QPushButton* action() const { return control<QPushButton>(CTestDlg::IDC_RECORD_ACTION); }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<CTestDlg> page_;
