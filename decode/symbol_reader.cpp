@@ -62,7 +62,7 @@ ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int ve
 {
     if (!FindersInPlace(img, mapping, SymbolSize(version)))
         return ReadOutcome::NotFound;
-    for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five}) {
+    for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five, Taps::Deblurred}) {
         const ReadOutcome outcome = AttemptWith(img, mapping, version, taps, out, versionSeen);
         if (outcome != ReadOutcome::NotFound || versionSeen != 0)
             return outcome;
