@@ -26,6 +26,7 @@ enum class Spoil {
     DamagedFinder,    // one finder pattern partly covered by a mark
     ScaledScreen,     // a screen scaled by 125 or 150 %: fractional modules, blended edges
     Printed,          // printed and photographed: perspective, blur, light, glare, noise, JPEG
+    FinderDestroyed,  // one finder pattern largely covered: a sticker, a blot or a smear
     HardCount
 };
 

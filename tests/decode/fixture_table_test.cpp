@@ -95,4 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Inverted, FixtureTable, testing::ValuesIn(LoadRows("inv
 // Strong perspective: paper tilted about 45 degrees away from the camera.
 INSTANTIATE_TEST_SUITE_P(Geometry, FixtureTable, testing::ValuesIn(LoadRows("geometry")), RowName);
 
+// One finder pattern destroyed (a sticker, a blot, a smear): read from the other two.
+INSTANTIATE_TEST_SUITE_P(Damaged, FixtureTable, testing::ValuesIn(LoadRows("damaged")), RowName);
+
 } // namespace
