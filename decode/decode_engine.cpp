@@ -177,13 +177,45 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
 
 } // namespace
 
+DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults)
+{
+    DecodeOutcome outcome;
+    const int stride = image.stride == 0 ? image.width : image.stride;
+    const bool usable =
+        image.pixels && image.width > 0 && image.height > 0 && stride >= image.width;
+    const bool fits = image.width <= DECODE_MAX_WIDTH && image.height <= DECODE_MAX_HEIGHT;
+    try {
+        outcome.records.resize(std::size_t(std::clamp(maxResults, 0, DECODE_MAX_SYMBOLS)));
+        const unsigned char* pixels = usable ? image.pixels : nullptr;
+        std::vector<unsigned char> packed;
+        if (usable && fits && stride != image.width) {
+            const std::size_t width = std::size_t(image.width);
+            packed.resize(width * std::size_t(image.height));
+            for (std::size_t y = 0; y < std::size_t(image.height); ++y)
+                std::memcpy(packed.data() + y * width, image.pixels + y * std::size_t(stride),
+                            width);
+            pixels = packed.data();
+        }
+        const std::int32_t n = Decode(pixels, image.width, image.height, outcome.records.data(),
+                                      int(outcome.records.size()));
+        if (n < 0)
+            outcome.error = n;
+        outcome.records.resize(std::size_t(std::max(n, 0)));
+    } catch (const std::bad_alloc&) {
+        // Working memory that could not be had part-way through: nothing was decoded.
+        outcome.records.clear();
+        outcome.error = DECODE_ERROR_NO_MEMORY;
+    }
+    return outcome;
+}
+
 std::int32_t DecodeGrayImage(const unsigned char* pixels, int width, int height,
                              DecodeResult* results, int maxResults)
 {
-    try {
-        return Decode(pixels, width, height, results, maxResults);
-    } catch (const std::bad_alloc&) {
-        // Working memory that could not be had part-way through: nothing was decoded.
-        return DECODE_ERROR_NO_MEMORY;
-    }
+    const DecodeOutcome outcome =
+        DecodeGray({pixels, width, height, width}, results ? maxResults : 0);
+    if (outcome.error != 0)
+        return outcome.error;
+    std::copy(outcome.records.begin(), outcome.records.end(), results);
+    return std::int32_t(outcome.records.size());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Reads QR Code symbols from an 8-bit gray image. The data of each symbol comes back as the raw
 // bytes of its segments, with no character-set conversion; GB 2312 Hanzi-mode segments are read
@@ -45,15 +46,38 @@ struct DecodeResult {
     std::int32_t qrEccLevel;      // DECODE_ECC_L..H; 0 for a joined structured-append group
 };
 
-// Decodes the QR codes in a gray image of width x height bytes (0 black, 255 white), rows from
-// the top without gaps. Fills at most maxResults records of results, in the order the symbols
-// are found, and returns their count, or one of the negative DECODE_ERROR_* codes. An image
-// without a readable code gives 0. The pixels are only read during the call.
+// A gray image the caller owns: 8 bits per pixel (0 black, 255 white), rows from the top, each
+// row starting stride bytes after the one before. A stride of 0 means rows without gaps.
+struct GrayImageView {
+    const unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+// What one decode gives: the records in the order the symbols are found, or an error and no
+// records. A vector rather than a fixed array: the most records one call fills (32) are 160 KB,
+// too much to return by value on a capture thread's stack, while most frames hold one code or
+// none and the list holds only what was found.
+struct DecodeOutcome {
+    std::int32_t error = 0; // 0, or one of the negative DECODE_ERROR_* codes
+    std::vector<DecodeResult> records;
+};
+
+// Decodes the QR codes in the image, keeping at most maxResults records. Rows with gaps are
+// packed into a copy first (the reader needs them without). An image without a readable code,
+// a null or empty view, or a stride shorter than the width gives no records and no error. The
+// pixels are only read during the call.
 //
 // The work per call is bounded whatever the image shows: an image crowded with finder-like
 // patterns is read by the engine's own search alone, and only so many candidate symbols are
 // tried, so such an image costs a small multiple of a blank one. Codes in it may be missed.
 //
-// The engine keeps nothing between calls; DecodeFrame still runs one decode at a time.
+// The engine keeps nothing between calls, so calls on several threads may overlap.
+DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults = DECODE_MAX_SYMBOLS);
+
+// The same decode into an array of at least maxResults records that the caller provides, for a
+// gray image of width x height bytes without gaps between rows. Returns the number of records
+// filled, or one of the negative DECODE_ERROR_* codes.
 std::int32_t DecodeGrayImage(const unsigned char* pixels, int width, int height,
                              DecodeResult* results, int maxResults);

@@ -31,21 +31,17 @@ int DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, i
 {
     ResetDecodeResultCount();
 
-    GrayFrame gray;
-    int found = 0;
-    // Built zeroed outside the area, so the area changes in one step under its lock.
-    static_assert(sizeof(DecodeResult[DECODE_AREA_RECORDS]) == sizeof(area.records));
-    auto records = std::make_unique<DecodeResult[]>(DECODE_AREA_RECORDS);
     // A frame beyond the engine's limits after stride rounding can never be decoded: announce
     // it at once instead of converting megabytes only to have them refused.
     const bool fits = width > 0 && height > 0 && width <= DECODE_MAX_WIDTH &&
                       (width + 3) / 4 * 4 <= DECODE_MAX_WIDTH && height <= DECODE_MAX_HEIGHT;
+    GrayFrame gray;
+    DecodeOutcome outcome; // an engine error leaves it empty, announced as nothing found
     if (fits && PrepareGrayFrame(pixels, byteCount, width, height, bitsPerPixel, gray)) {
         std::lock_guard lock(engineLock);
-        found = DecodeGrayImage(gray.pixels.data(), gray.stride, gray.height, records.get(),
-                                DECODE_AREA_RECORDS);
+        outcome = DecodeGray(gray.View(), DECODE_AREA_RECORDS);
     }
-    PublishDecodeResults(records.get(), std::max(found, 0));
+    PublishDecodeResults(outcome.records.data(), int(outcome.records.size()));
     return 1;
 }
 

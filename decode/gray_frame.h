@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "decode/decode_engine.h"
+
 // Reduction of a colour frame in bottom-up bitmap layout to the gray image the decode engine
 // reads: top row first, each row `stride` bytes, the width rounded up to a multiple of 4.
 
@@ -11,6 +13,9 @@ struct GrayFrame {
     int stride = 0; // the image width the engine sees: width rounded up to a multiple of 4
     int height = 0;
     std::vector<unsigned char> pixels; // stride x height
+
+    // The image as the engine reads it: stride pixels wide, padding columns included.
+    GrayImageView View() const { return {pixels.data(), stride, height, stride}; }
 };
 
 // Gray value of one pixel: (G x 0.587 + R x 0.299) + B x 0.114 in double precision, added in

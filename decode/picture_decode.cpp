@@ -14,22 +14,12 @@ namespace {
 // maxResults). Returns the number added.
 int DecodeFitting(const QImage& gray, int maxResults, std::vector<DecodeResult>& out)
 {
-    const int width = gray.width(), height = gray.height();
-    // The engine reads rows without gaps; QImage pads its rows to 4 bytes.
-    std::vector<unsigned char> packed;
-    const unsigned char* pixels = gray.constBits();
-    if (gray.bytesPerLine() != width) {
-        packed.resize(std::size_t(width) * std::size_t(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(packed.data() + std::size_t(y) * std::size_t(width), gray.constScanLine(y),
-                        std::size_t(width));
-        pixels = packed.data();
-    }
-    std::vector<DecodeResult> found(std::size_t(std::max(maxResults, 1)));
-    const int count = DecodeGrayImage(pixels, width, height, found.data(), maxResults);
+    const DecodeOutcome found = DecodeGray(
+        {gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine())}, maxResults);
     int added = 0;
-    for (int i = 0; i < count && int(out.size()) < maxResults; ++i) {
-        const DecodeResult& record = found[std::size_t(i)];
+    for (const DecodeResult& record : found.records) {
+        if (int(out.size()) >= maxResults)
+            break;
         const bool seen = std::any_of(out.begin(), out.end(), [&](const DecodeResult& kept) {
             return kept.dataLength == record.dataLength && kept.qrVersion == record.qrVersion &&
                    kept.qrEccLevel == record.qrEccLevel &&

@@ -32,20 +32,15 @@ bool Syndromes(std::span<const std::uint8_t> block, int ecCount, std::uint8_t* o
     return clean;
 }
 
-} // namespace
+using GfValues = std::array<std::uint8_t, kMaxEc>;    // one per error-correction codeword at most
+using Locator = std::array<std::uint8_t, kMaxEc + 1>; // lowest coefficient first
 
-int RsCorrectBlock(std::span<std::uint8_t> block, int ecCount)
+// Berlekamp-Massey: the error locator lambda from the syndromes. Returns the number of errors
+// it locates (the locator's degree).
+int ErrorLocator(const GfValues& syndromes, int ecCount, Locator& lambda)
 {
-    const int n = int(block.size());
-    if (ecCount <= 0 || ecCount > kMaxEc || n > 255 || n <= ecCount)
-        return -1;
-
-    std::array<std::uint8_t, kMaxEc> syndromes{};
-    if (Syndromes(block, ecCount, syndromes.data()))
-        return 0;
-
-    // Berlekamp-Massey: the error locator lambda, lowest coefficient first.
-    std::array<std::uint8_t, kMaxEc + 1> lambda{}, previous{}, scratch{};
+    Locator previous{}, scratch{};
+    lambda = {};
     lambda[0] = previous[0] = 1;
     int errors = 0, shift = 1;
     std::uint8_t previousDiscrepancy = 1;
@@ -70,33 +65,39 @@ int RsCorrectBlock(std::span<std::uint8_t> block, int ecCount)
             ++shift;
         }
     }
-    if (errors == 0 || 2 * errors > ecCount)
-        return -1;
+    return errors;
+}
 
-    // Chien search: codeword k carries power n-1-k; an error there makes lambda(2^-(n-1-k)) zero.
-    std::array<int, kMaxEc> positions{};
+// Chien search: codeword k carries power n-1-k; an error there makes lambda(2^-(n-1-k)) zero.
+// True when exactly `errors` positions are found (fewer or more means the locator is wrong).
+bool ErrorPositions(const Locator& lambda, int errors, int n, std::array<int, kMaxEc>& positions)
+{
     int found = 0;
-    for (int k = 0; k < n && found <= errors; ++k) {
+    for (int k = 0; k < n; ++k) {
         const int power = n - 1 - k;
         const std::uint8_t inverse = GfPower((255 - power) % 255);
         if (EvaluateLowFirst(lambda.data(), errors + 1, inverse) == 0) {
             if (found == errors)
-                return -1;
+                return false;
             positions[std::size_t(found++)] = k;
         }
     }
-    if (found != errors)
-        return -1;
+    return found == errors;
+}
 
-    // Forney: omega = S(x) lambda(x) mod x^ec; error value X * omega(X^-1) / lambda'(X^-1).
-    std::array<std::uint8_t, kMaxEc> omega{};
+// Forney: omega = S(x) lambda(x) mod x^ec; the error value at X is
+// X * omega(X^-1) / lambda'(X^-1). Fills values[e] for positions[e]; false when a derivative
+// vanishes (no consistent correction).
+bool ErrorValues(const GfValues& syndromes, int ecCount, const Locator& lambda, int errors, int n,
+                 const std::array<int, kMaxEc>& positions, GfValues& values)
+{
+    GfValues omega{};
     for (int i = 0; i < ecCount; ++i) {
         std::uint8_t v = 0;
         for (int j = 0; j <= i && j <= errors; ++j)
             v ^= GfMultiply(lambda[std::size_t(j)], syndromes[std::size_t(i - j)]);
         omega[std::size_t(i)] = v;
     }
-    std::array<std::uint8_t, kMaxEc> corrected{};
     for (int e = 0; e < errors; ++e) {
         const int power = n - 1 - positions[std::size_t(e)];
         const std::uint8_t x = GfPower(power);
@@ -105,19 +106,44 @@ int RsCorrectBlock(std::span<std::uint8_t> block, int ecCount)
         for (int i = 1; i <= errors; i += 2)
             derivative ^= GfMultiply(lambda[std::size_t(i)], GfPower((i - 1) * GfLog(xInverse)));
         if (derivative == 0)
-            return -1;
-        const std::uint8_t value =
+            return false;
+        values[std::size_t(e)] =
             GfMultiply(x, GfDivide(EvaluateLowFirst(omega.data(), ecCount, xInverse), derivative));
-        corrected[std::size_t(e)] = block[std::size_t(positions[std::size_t(e)])] ^ value;
     }
-    std::array<std::uint8_t, kMaxEc> original{};
+    return true;
+}
+
+} // namespace
+
+int RsCorrectBlock(std::span<std::uint8_t> block, int ecCount)
+{
+    const int n = int(block.size());
+    if (ecCount <= 0 || ecCount > kMaxEc || n > 255 || n <= ecCount)
+        return -1;
+
+    GfValues syndromes{};
+    if (Syndromes(block, ecCount, syndromes.data()))
+        return 0;
+    Locator lambda{};
+    const int errors = ErrorLocator(syndromes, ecCount, lambda);
+    if (errors == 0 || 2 * errors > ecCount)
+        return -1;
+    std::array<int, kMaxEc> positions{};
+    if (!ErrorPositions(lambda, errors, n, positions))
+        return -1;
+    GfValues values{};
+    if (!ErrorValues(syndromes, ecCount, lambda, errors, n, positions, values))
+        return -1;
+
+    GfValues original{};
     for (int e = 0; e < errors; ++e) {
-        original[std::size_t(e)] = block[std::size_t(positions[std::size_t(e)])];
-        block[std::size_t(positions[std::size_t(e)])] = corrected[std::size_t(e)];
+        std::uint8_t& codeword = block[std::size_t(positions[std::size_t(e)])];
+        original[std::size_t(e)] = codeword;
+        codeword ^= values[std::size_t(e)];
     }
     // A pattern beyond the code's reach can still yield a "correction"; only a codeword that
     // then checks clean is accepted.
-    std::array<std::uint8_t, kMaxEc> check{};
+    GfValues check{};
     if (!Syndromes(block, ecCount, check.data())) {
         for (int e = 0; e < errors; ++e)
             block[std::size_t(positions[std::size_t(e)])] = original[std::size_t(e)];

@@ -192,6 +192,74 @@ bool ApplicationIndicator(unsigned value, std::string& out)
     return false;
 }
 
+// What the segments read so far leave for the ones after them.
+struct SegmentState {
+    bool fnc1 = false;     // FNC1 seen: '%' in alphanumeric segments means GS
+    std::string indicator; // FNC1-in-second-position application indicator
+    std::string data;
+};
+
+// Reads the character count of a counted mode. Other modes have none; they read nothing here.
+bool ReadCount(BitReader& in, unsigned mode, int version, unsigned& count)
+{
+    switch (mode) {
+    case ModeNumeric:
+    case ModeAlphanumeric:
+    case ModeByte:
+    case ModeKanji:
+        return in.Take(CountBits(mode, version), count);
+    default:
+        count = 0;
+        return true;
+    }
+}
+
+// Reads the segment that follows a mode indicator. False for an unknown mode or a segment the
+// remaining bits cannot hold.
+bool ReadSegment(BitReader& in, unsigned mode, int version, SegmentState& state,
+                 ParsedSymbolData& out)
+{
+    unsigned count = 0;
+    if (!ReadCount(in, mode, version, count))
+        return false;
+    switch (mode) {
+    case ModeNumeric:
+        return ReadNumeric(in, count, state.data);
+    case ModeAlphanumeric:
+        return ReadAlphanumeric(in, count, state.fnc1, state.data);
+    case ModeByte:
+        return ReadBytes(in, count, state.data);
+    case ModeKanji:
+        out.doubleByteText = true;
+        return ReadKanji(in, count, state.data);
+    case ModeHanzi: {
+        unsigned subset; // GB 2312 is the only subset in use; the value is not checked
+        out.doubleByteText = true;
+        return in.Take(4, subset) && in.Take(CountBits(mode, version), count) &&
+               ReadHanzi(in, count, state.data);
+    }
+    case ModeEci:
+        return SkipEciDesignator(in);
+    case ModeFnc1First:
+        state.fnc1 = true;
+        return true;
+    case ModeFnc1Second: {
+        unsigned value;
+        state.fnc1 = true;
+        return in.Take(8, value) && ApplicationIndicator(value, state.indicator);
+    }
+    case ModeStructuredAppend: {
+        unsigned index, total, parity;
+        if (!in.Take(4, index) || !in.Take(4, total) || !in.Take(8, parity))
+            return false;
+        out.group = {true, int(index), int(total) + 1, int(parity)};
+        return out.group.index < out.group.count;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool ParseSegments(std::span<const std::uint8_t> dataCodewords, int version, ParsedSymbolData& out)
@@ -200,79 +268,15 @@ bool ParseSegments(std::span<const std::uint8_t> dataCodewords, int version, Par
     if (version < 1 || version > 40)
         return false;
     BitReader in(dataCodewords);
-    bool fnc1 = false;
-    std::string indicator;
-    std::string data;
+    SegmentState state;
     // Fewer than four bits left mean the terminator was cut short at the end of the capacity.
     while (in.remaining() >= 4) {
         const unsigned mode = in.Read(4);
         if (mode == ModeTerminator)
             break;
-        unsigned count = 0;
-        switch (mode) {
-        case ModeNumeric:
-        case ModeAlphanumeric:
-        case ModeByte:
-        case ModeKanji:
-            if (!in.Take(CountBits(mode, version), count))
-                return false;
-            break;
-        default:
-            break;
-        }
-        switch (mode) {
-        case ModeNumeric:
-            if (!ReadNumeric(in, count, data))
-                return false;
-            break;
-        case ModeAlphanumeric:
-            if (!ReadAlphanumeric(in, count, fnc1, data))
-                return false;
-            break;
-        case ModeByte:
-            if (!ReadBytes(in, count, data))
-                return false;
-            break;
-        case ModeKanji:
-            if (!ReadKanji(in, count, data))
-                return false;
-            out.doubleByteText = true;
-            break;
-        case ModeHanzi: {
-            unsigned subset; // GB 2312 is the only subset in use; the value is not checked
-            if (!in.Take(4, subset) || !in.Take(CountBits(mode, version), count) ||
-                !ReadHanzi(in, count, data))
-                return false;
-            out.doubleByteText = true;
-            break;
-        }
-        case ModeEci:
-            if (!SkipEciDesignator(in))
-                return false;
-            break;
-        case ModeFnc1First:
-            fnc1 = true;
-            break;
-        case ModeFnc1Second: {
-            unsigned value;
-            if (!in.Take(8, value) || !ApplicationIndicator(value, indicator))
-                return false;
-            fnc1 = true;
-            break;
-        }
-        case ModeStructuredAppend: {
-            unsigned index, total, parity;
-            if (!in.Take(4, index) || !in.Take(4, total) || !in.Take(8, parity))
-                return false;
-            out.group = {true, int(index), int(total) + 1, int(parity)};
-            if (out.group.index >= out.group.count)
-                return false;
-            break;
-        }
-        default:
+        if (!ReadSegment(in, mode, version, state, out))
             return false;
-        }
     }
-    out.bytes = indicator + data;
+    out.bytes = state.indicator + state.data;
     return true;
 }

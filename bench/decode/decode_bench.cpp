@@ -250,7 +250,8 @@ void Register()
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     // Light-on-dark, 45-degree tilt, damaged finder, scaled screen, printed and photographed,
-    // and the kinds after them: 30 images of each.
+    // curved paper, dot-styled modules, turned and tilted, high density at few pixels, a finder
+    // destroyed: 30 images of each.
     benchmark::RegisterBenchmark("hard_synthetic_set", SyntheticSet, true)
         ->Arg(30 * (int(Spoil::HardCount) - int(Spoil::Inverted)))
         ->Iterations(1)

@@ -23,19 +23,158 @@ std::string RandomText(std::mt19937& rng)
     return text;
 }
 
-// The symbol's modules at one pixel each, quiet zone included.
-GrayImage SymbolPixels(const std::string& text, std::mt19937& rng)
+// The symbol's modules at `perModule` pixels each, quiet zone included; `version` 0 lets the
+// encoder choose. modules, when given, receives the symbol's side in modules.
+GrayImage SymbolPixels(const std::string& text, std::mt19937& rng, int version = 0,
+                       int perModule = 1, int* modules = nullptr)
 {
     QrSymbol* symbol = CreateQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
     symbol->levelOption = 1 + int(rng() % 4);
+    if (version > 0)
+        symbol->versionOption = version;
     EncodeQrSymbol(symbol, text.data(), int(text.size()));
     GrayImage out;
-    out.width = out.height = SymbolImageSide(symbol->width, 1);
-    const auto raster = RenderSymbolPixels(*symbol, 1);
+    out.width = out.height = SymbolImageSide(symbol->width, perModule);
+    const auto raster = RenderSymbolPixels(*symbol, perModule);
     out.pixels.assign(raster.begin(), raster.end());
+    if (modules)
+        *modules = symbol->width;
     FreeQrSymbol(symbol);
     return out;
+}
+
+// Pixels of `perModule` per module for the symbol drawn at one pixel per module, its dark
+// modules as round dots of the given diameter (in modules); the finder patterns stay square,
+// as designers who round the modules keep them.
+GrayImage DotStyled(const GrayImage& symbol, int modules, int perModule, double diameter)
+{
+    const int quiet = (symbol.width - modules) / 2;
+    GrayImage out = Blank(symbol.width * perModule, symbol.height * perModule);
+    const double radius = diameter * perModule / 2;
+    auto inFinder = [&](int r, int c) {
+        return (r < 7 && c < 7) || (r < 7 && c >= modules - 7) || (r >= modules - 7 && c < 7);
+    };
+    for (int r = 0; r < modules; ++r)
+        for (int c = 0; c < modules; ++c) {
+            if (symbol.pixels[std::size_t(r + quiet) * symbol.width + std::size_t(c + quiet)] != 0)
+                continue;
+            const bool square = inFinder(r, c);
+            for (int y = 0; y < perModule; ++y)
+                for (int x = 0; x < perModule; ++x) {
+                    const double dx = x + 0.5 - perModule / 2.0, dy = y + 0.5 - perModule / 2.0;
+                    if (square || dx * dx + dy * dy <= radius * radius)
+                        out.pixels[std::size_t((r + quiet) * perModule + y) * out.width +
+                                   std::size_t((c + quiet) * perModule + x)] = 0;
+                }
+        }
+    return out;
+}
+
+// Bilinear gray level of the symbol at a point in its own pixel coordinates; white outside.
+double SampleAt(const GrayImage& image, double x, double y)
+{
+    const double sx = x - 0.5, sy = y - 0.5;
+    const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+    const double fx = sx - x0, fy = sy - y0;
+    auto at = [&](int xx, int yy) -> double {
+        if (xx < 0 || yy < 0 || xx >= image.width || yy >= image.height)
+            return 255;
+        return image.pixels[std::size_t(yy) * image.width + std::size_t(xx)];
+    };
+    return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+           fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+}
+
+// Draws the symbol onto the canvas through `toSymbol`, which takes a canvas point to the
+// symbol's pixel coordinates (false where the symbol is not seen).
+template <typename ToSymbol>
+void PlaceThrough(GrayImage& canvas, const GrayImage& symbol, ToSymbol toSymbol)
+{
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            PointF s;
+            if (!toSymbol(x + 0.5, y + 0.5, s) || s.x < 0 || s.y < 0 || s.x >= symbol.width ||
+                s.y >= symbol.height)
+                continue;
+            canvas.pixels[std::size_t(y) * canvas.width + std::size_t(x)] =
+                std::uint8_t(SampleAt(symbol, s.x, s.y) + 0.5);
+        }
+}
+
+// The symbol on paper bent round an upright cylinder of radius `bend` half-sides, seen from a
+// little above its axis: columns near the edges crowd together and every row bows downwards
+// in the middle by `bow` modules. `scale` is canvas pixels per symbol pixel at the middle.
+void PlaceCurved(GrayImage& canvas, const GrayImage& symbol, double scale, double perModule,
+                 double angle, double bend, double bow)
+{
+    const double half = symbol.width * scale / 2;
+    const double radius = bend * half;
+    const double seenHalf = radius * std::sin(half / radius); // half width on the canvas
+    const double bowPixels = bow * perModule * scale;
+    const double cx = canvas.width / 2.0, cy = canvas.height / 2.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    PlaceThrough(canvas, symbol, [&](double x, double y, PointF& out) {
+        const double X = c * (x - cx) + s * (y - cy), Y = -s * (x - cx) + c * (y - cy);
+        if (std::fabs(X) >= seenHalf)
+            return false;
+        const double u = radius * std::asin(X / radius);
+        const double v = Y - bowPixels * (1 - (X / seenHalf) * (X / seenHalf));
+        out = {u / scale + symbol.width / 2.0, v / scale + symbol.height / 2.0};
+        return true;
+    });
+}
+
+// The symbol turned by `turn` on paper that is tilted by `tilt` about the camera's horizontal
+// axis (top away), the whole picture then rolled by `roll`: the foreshortening runs along a
+// diagonal of the symbol rather than along one of its edges.
+void PlaceTurnedTilted(GrayImage& canvas, const GrayImage& symbol, double scale, double turn,
+                       double tilt, double roll)
+{
+    const double half = symbol.width / 2.0;
+    const double distance = 4 * half; // camera distance in symbol pixels: strong foreshortening
+    const double ct = std::cos(turn), st = std::sin(turn);
+    const double cr = std::cos(roll), sr = std::sin(roll);
+    const PointF local[4] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+    PointF corners[4];
+    for (int i = 0; i < 4; ++i) {
+        const double X = ct * local[i].x - st * local[i].y, Y = st * local[i].x + ct * local[i].y;
+        const double depth = distance + Y * std::sin(tilt);
+        const double px = scale * distance * X / depth,
+                     py = scale * distance * Y * std::cos(tilt) / depth;
+        corners[i] = {canvas.width / 2.0 + cr * px - sr * py,
+                      canvas.height / 2.0 + sr * px + cr * py};
+    }
+    const PointF src[4] = {{0, 0},
+                           {double(symbol.width), 0},
+                           {double(symbol.width), double(symbol.height)},
+                           {0, double(symbol.height)}};
+    Perspective back;
+    if (!Perspective::FromQuads(corners, src, back))
+        return;
+    PlaceThrough(canvas, symbol, [&](double x, double y, PointF& out) {
+        out = back.Map(x, y);
+        return true;
+    });
+}
+
+// A light camera blur: the 1-2-1 kernel along both axes.
+void Soften(GrayImage& image)
+{
+    const int w = image.width, h = image.height;
+    GrayImage tmp = image;
+    auto px = [&](const GrayImage& g, int x, int y) {
+        return int(g.pixels[std::size_t(std::clamp(y, 0, h - 1)) * w +
+                            std::size_t(std::clamp(x, 0, w - 1))]);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            tmp.pixels[std::size_t(y) * w + x] = std::uint8_t(
+                (px(image, x - 1, y) + 2 * px(image, x, y) + px(image, x + 1, y) + 2) / 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.pixels[std::size_t(y) * w + x] =
+                std::uint8_t((px(tmp, x, y - 1) + 2 * px(tmp, x, y) + px(tmp, x, y + 1) + 2) / 4);
 }
 
 // Draws the symbol (1 px per module) onto the canvas, module size `scale`, centred at (cx, cy),
@@ -119,9 +258,10 @@ void Background(GrayImage& image, std::mt19937& rng)
 const char* SpoilName(Spoil spoil)
 {
     static const char* names[] = {
-        "blur",         "noise",          "rotation",      "perspective",   "low_contrast",
-        "uneven_light", "jpeg",           "small_modules", "several_codes", "inverted",
-        "tilt_45",      "damaged_finder", "scaled_screen", "printed_photo", "finder_destroyed"};
+        "blur",         "noise",          "rotation",      "perspective",     "low_contrast",
+        "uneven_light", "jpeg",           "small_modules", "several_codes",   "inverted",
+        "tilt_45",      "damaged_finder", "scaled_screen", "printed_photo",   "curved",
+        "dots",         "turned_tilted",  "high_density",  "finder_destroyed"};
     return names[int(spoil)];
 }
 
@@ -178,6 +318,61 @@ void Glare(GrayImage& image, std::mt19937& rng)
         }
 }
 
+// Draws one symbol of the kinds from Spoil::Curved on in the middle of the canvas; gives its text.
+std::string PlaceShaped(GrayImage& canvas, Spoil spoil, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::string text = RandomText(rng);
+    const double fit = 0.9 * std::min(canvas.width, canvas.height);
+    int modules = 0;
+    switch (spoil) {
+    case Spoil::Curved: {
+        const int perModule = 4;
+        // Bending shows over many modules: labels of a few dozen characters and up.
+        const GrayImage symbol = SymbolPixels(text, rng, 4 + int(rng() % 5), perModule, &modules);
+        const double scale =
+            std::min(3 + 3 * unit(rng), fit * perModule / symbol.width) / perModule;
+        PlaceCurved(canvas, symbol, scale, perModule, (unit(rng) - 0.5) * 0.3, 1.6 + unit(rng),
+                    0.5 + 0.7 * unit(rng));
+        break;
+    }
+    case Spoil::Dots: {
+        const int perModule = 8;
+        const GrayImage plain = SymbolPixels(text, rng, 0, 1, &modules);
+        const GrayImage symbol = DotStyled(plain, modules, perModule, 0.6 + 0.2 * unit(rng));
+        const double scale = std::min(2.5 + 3 * unit(rng), fit / plain.width) / perModule;
+        PlaceTurnedTilted(canvas, symbol, scale, (unit(rng) - 0.5) * 0.4, 0.3 * unit(rng), 0);
+        break;
+    }
+    case Spoil::TurnedTilted: {
+        const int perModule = 4;
+        const GrayImage symbol = SymbolPixels(text, rng, 0, perModule, &modules);
+        const double turn = (rng() % 2 ? 1 : -1) * (30 + 15 * unit(rng)) * kPi / 180;
+        const double scale =
+            std::min(4 + 3 * unit(rng), fit * perModule / symbol.width) / perModule;
+        PlaceTurnedTilted(canvas, symbol, scale, turn, (40 + 10 * unit(rng)) * kPi / 180,
+                          unit(rng) * 2 * kPi);
+        break;
+    }
+    case Spoil::HighDensity: {
+        // Long enough for version 20 at any level, short enough for it at level H.
+        text.clear();
+        const int length = 150 + int(rng() % 200);
+        for (int i = 0; i < length; ++i)
+            text += RandomText(rng).front();
+        const int perModule = 4;
+        const GrayImage symbol = SymbolPixels(text, rng, 20 + int(rng() % 6), perModule, &modules);
+        const double scale =
+            std::min(2.2 + 0.8 * unit(rng), fit * perModule / symbol.width) / perModule;
+        PlaceTurnedTilted(canvas, symbol, scale, (unit(rng) - 0.5) * 0.2, 0.25 * unit(rng), 0);
+        break;
+    }
+    default:
+        break;
+    }
+    return text;
+}
+
 std::vector<SyntheticImage> MakeSet(std::uint32_t seed, int count, int width, int height,
                                     int firstKind, int kinds)
 {
@@ -191,6 +386,10 @@ std::vector<SyntheticImage> MakeSet(std::uint32_t seed, int count, int width, in
         Background(item.image, rng);
         const int codes = item.spoil == Spoil::SeveralCodes ? 2 + int(rng() % 3) : 1;
         for (int k = 0; k < codes; ++k) {
+            if (item.spoil >= Spoil::Curved) {
+                item.texts.push_back(PlaceShaped(item.image, item.spoil, rng));
+                continue;
+            }
             const std::string text = RandomText(rng);
             GrayImage symbol = SymbolPixels(text, rng);
             double tilt = 0;
@@ -274,6 +473,18 @@ std::vector<SyntheticImage> MakeSet(std::uint32_t seed, int count, int width, in
             break;
         case Spoil::ScaledScreen:
             break; // a screen grab: sharp apart from the scaling
+        case Spoil::Curved:
+        case Spoil::Dots:
+        case Spoil::TurnedTilted:
+            Soften(item.image);
+            AddNoise(item.image, 4, rng);
+            item.image = JpegRoundTrip(item.image, 60 + int(rng() % 30));
+            break;
+        case Spoil::HighDensity:
+            Soften(item.image);
+            AddNoise(item.image, 3, rng);
+            item.image = JpegRoundTrip(item.image, 50 + int(rng() % 35));
+            break;
         case Spoil::Printed: {
             BoxBlur(item.image, 1);
             const double ox = unit(rng) * width, oy = unit(rng) * height;

@@ -148,6 +148,53 @@ TEST(EngineSymbols, MirroredSymbolIsRead)
     EXPECT_STREQ(results[0].data, "mirror");
 }
 
+// The value call over views of rows with gaps: the engine sees only the width of each row.
+TEST(EngineView, RowsWithGapsReadAsThePackedImage)
+{
+    const GrayImage symbol = EncoderSymbol("view", 4);
+    GrayImage packed = Blank(301, 240);
+    Paste(packed, symbol, 20, 10);
+    struct Case {
+        int stride;
+        unsigned char gap; // the bytes between rows, which the engine must not read as pixels
+    };
+    for (const Case c : {Case{0, 0}, Case{301, 0}, Case{304, 0}, Case{304, 255}, Case{640, 0}}) {
+        const int stride = c.stride == 0 ? packed.width : c.stride;
+        std::vector<unsigned char> rows(std::size_t(stride) * std::size_t(packed.height), c.gap);
+        for (int y = 0; y < packed.height; ++y)
+            std::copy_n(packed.pixels.begin() + std::ptrdiff_t(y) * packed.width, packed.width,
+                        rows.begin() + std::ptrdiff_t(y) * stride);
+        const DecodeOutcome outcome =
+            DecodeGray({rows.data(), packed.width, packed.height, c.stride});
+        EXPECT_EQ(outcome.error, 0) << "stride " << c.stride;
+        ASSERT_EQ(outcome.records.size(), 1u) << "stride " << c.stride;
+        EXPECT_STREQ(outcome.records[0].data, "view");
+    }
+}
+
+TEST(EngineView, ErrorsAndLimitsComeBackInTheOutcome)
+{
+    std::set<std::string> texts;
+    const GrayImage crowded = ManySymbols(12, texts);
+    const DecodeOutcome all = DecodeGray(crowded.View());
+    EXPECT_EQ(all.error, 0);
+    EXPECT_EQ(all.records.size(), 12u) << "the default keeps every record one call gives";
+    EXPECT_EQ(DecodeGray(crowded.View(), 5).records.size(), 5u);
+    EXPECT_TRUE(DecodeGray(crowded.View(), 0).records.empty());
+
+    const GrayImage large = Blank(1281, 20);
+    const DecodeOutcome refused = DecodeGray(large.View());
+    EXPECT_EQ(refused.error, DECODE_ERROR_TOO_LARGE);
+    EXPECT_TRUE(refused.records.empty());
+    EXPECT_EQ(DecodeGray({large.pixels.data(), 1281, 20, 1300}).error, DECODE_ERROR_TOO_LARGE);
+
+    // A stride shorter than a row is a view of nothing, not a read beyond the pixels.
+    const DecodeOutcome narrow = DecodeGray({crowded.pixels.data(), 1280, 1024, 1000});
+    EXPECT_EQ(narrow.error, 0);
+    EXPECT_TRUE(narrow.records.empty());
+    EXPECT_TRUE(DecodeGray({}).records.empty());
+}
+
 // A patch of finder-like patterns (7 x 7 one-pixel modules with a one-pixel gap) at the top
 // left of the image: rows x columns of them.
 void DrawFinderGrid(GrayImage& image, int rows, int columns)

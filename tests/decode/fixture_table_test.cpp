@@ -61,15 +61,15 @@ TEST_P(FixtureTable, DecodesAsExpected)
     ASSERT_FALSE(image.isNull()) << row.file;
     const GrayImage gray = GrayFromQImage(image);
 
-    std::vector<DecodeResult> results(8);
-    const int n = DecodeGrayImage(gray.pixels.data(), gray.width, gray.height, results.data(), 8);
-    ASSERT_EQ(n, row.count) << row.file;
+    const DecodeOutcome outcome = DecodeGray(gray.View(), 8);
+    ASSERT_EQ(outcome.error, 0) << row.file;
+    ASSERT_EQ(int(outcome.records.size()), row.count) << row.file;
 
     std::vector<std::string> got;
-    for (int i = 0; i < n; ++i) {
-        EXPECT_EQ(results[i].symbolType, DECODE_SYMBOL_QR);
-        EXPECT_EQ(results[i].data[results[i].dataLength], 0) << "zero byte after the data";
-        got.push_back(RecordText(results[i]));
+    for (const DecodeResult& record : outcome.records) {
+        EXPECT_EQ(record.symbolType, DECODE_SYMBOL_QR);
+        EXPECT_EQ(record.data[record.dataLength], 0) << "zero byte after the data";
+        got.push_back(RecordText(record));
     }
     // The order of several records in one image is not significant.
     std::vector<std::string> expected = row.records;

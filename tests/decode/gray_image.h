@@ -14,6 +14,8 @@ struct GrayImage {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> pixels;
+
+    GrayImageView View() const { return {pixels.data(), width, height}; }
 };
 
 // Rows from the top without gaps, one byte of luminance per pixel.

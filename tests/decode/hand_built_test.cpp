@@ -154,18 +154,18 @@ TEST_P(HandBuilt, GivesTheBytesOfEachMode)
 {
     const HandCase& c = GetParam();
     const GrayImage image = HandBuiltSymbol(c.write, 2, 2, 3);
-    std::vector<DecodeResult> results(8);
-    const int n =
-        DecodeGrayImage(image.pixels.data(), image.width, image.height, results.data(), 8);
+    const DecodeOutcome outcome = DecodeGray(image.View(), 8);
+    ASSERT_EQ(outcome.error, 0);
     if (!c.expectedHex) {
-        EXPECT_EQ(n, 0);
+        EXPECT_TRUE(outcome.records.empty());
         return;
     }
-    ASSERT_EQ(n, 1);
-    EXPECT_EQ(Hex(std::string(results[0].data, std::size_t(results[0].dataLength))), c.expectedHex);
-    EXPECT_EQ(results[0].data[results[0].dataLength], 0);
-    EXPECT_EQ(results[0].qrVersion, 2);
-    EXPECT_EQ(results[0].qrEccLevel, DECODE_ECC_M);
+    ASSERT_EQ(outcome.records.size(), 1u);
+    const DecodeResult& record = outcome.records[0];
+    EXPECT_EQ(Hex(std::string(record.data, std::size_t(record.dataLength))), c.expectedHex);
+    EXPECT_EQ(record.data[record.dataLength], 0);
+    EXPECT_EQ(record.qrVersion, 2);
+    EXPECT_EQ(record.qrEccLevel, DECODE_ECC_M);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HandBuilt, testing::ValuesIn(Cases()),
@@ -238,12 +238,9 @@ TEST_P(StructuredAppend, JoinsOnlyCompleteGroupsNeverMixesTwo)
         place(Member(*m.group, m.index));
     if (c.withPlainSymbol)
         place(HandBuiltSymbol([](BitStream& b) { Bytes(b, {'Z'}); }, 1, 1, 0));
-    std::vector<DecodeResult> results(8);
-    const int n =
-        DecodeGrayImage(canvas.pixels.data(), canvas.width, canvas.height, results.data(), 8);
     std::vector<std::string> got;
-    for (int i = 0; i < n; ++i)
-        got.push_back(RecordText(results[i]));
+    for (const DecodeResult& record : DecodeGray(canvas.View(), 8).records)
+        got.push_back(RecordText(record));
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.expected);
 }

@@ -193,16 +193,14 @@ TEST(RoundTrip, EncoderSymbolsComeBackExactly)
         Encoded encoded;
         ASSERT_TRUE(Encode(c, rng, encoded));
         const GrayImage image = Transform(c, encoded.image, rng);
-        std::vector<DecodeResult> results(8);
-        const int n =
-            DecodeGrayImage(image.pixels.data(), image.width, image.height, results.data(), 8);
-        EXPECT_EQ(n, 1);
-        if (n != 1)
+        const DecodeOutcome outcome = DecodeGray(image.View(), 8);
+        EXPECT_EQ(outcome.records.size(), 1u);
+        if (outcome.records.size() != 1)
             continue;
-        EXPECT_EQ(Hex(std::string(results[0].data, std::size_t(results[0].dataLength))),
-                  Hex(encoded.text));
-        EXPECT_EQ(results[0].qrVersion, encoded.version);
-        EXPECT_EQ(results[0].qrEccLevel, encoded.level - 1);
+        const DecodeResult& record = outcome.records[0];
+        EXPECT_EQ(Hex(std::string(record.data, std::size_t(record.dataLength))), Hex(encoded.text));
+        EXPECT_EQ(record.qrVersion, encoded.version);
+        EXPECT_EQ(record.qrEccLevel, encoded.level - 1);
     }
 }
 
