@@ -258,10 +258,10 @@ void Background(GrayImage& image, std::mt19937& rng)
 const char* SpoilName(Spoil spoil)
 {
     static const char* names[] = {
-        "blur",         "noise",          "rotation",      "perspective",     "low_contrast",
-        "uneven_light", "jpeg",           "small_modules", "several_codes",   "inverted",
-        "tilt_45",      "damaged_finder", "scaled_screen", "printed_photo",   "curved",
-        "dots",         "turned_tilted",  "high_density",  "finder_destroyed"};
+        "blur",         "noise",          "rotation",      "perspective",   "low_contrast",
+        "uneven_light", "jpeg",           "small_modules", "several_codes", "inverted",
+        "tilt_45",      "damaged_finder", "scaled_screen", "printed_photo", "finder_destroyed",
+        "curved",       "dots",           "turned_tilted", "high_density"};
     return names[int(spoil)];
 }
 
