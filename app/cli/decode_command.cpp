@@ -1,7 +1,7 @@
 #include "app/cli/decode_command.h"
 
 #include "app/cli/cli_support.h"
-#include "decode/picture_decode.h"
+#include "capture/picture/picture_decode.h"
 #include "platform/gbk.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "capture/camera/bgr_frame.h"
 #include "capture/camera/frame_file.h"
 #include "capture/camera/save_frame.h"
-#include "decode/decode_frame.h"
+#include "capture/handoff/decode_frame.h"
 
 #include <QImage>
 #include <QPainter>

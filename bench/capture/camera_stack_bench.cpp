@@ -8,7 +8,7 @@
 // grab first waits for the next frame (about 17 ms on average).
 #include "bench/capture/bare_zbar.h"
 #include "capture/camera/camera_capture.h"
-#include "decode/decode_frame.h"
+#include "capture/handoff/decode_frame.h"
 #include "platform/app_dir.h"
 #include "platform/notify.h"
 #include "tests/capture/camera/virtual_camera/virtual_camera_rig.h"

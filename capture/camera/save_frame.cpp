@@ -1,7 +1,7 @@
 #include "capture/camera/save_frame.h"
 
 #include "capture/camera/frame_file.h"
-#include "decode/decode_frame.h"
+#include "capture/handoff/decode_frame.h"
 #include "platform/notify.h"
 
 int SaveFrameAndDecode(const std::uint8_t* pixels, std::size_t pixelBytes, int width, int height,

@@ -1,6 +1,6 @@
 #include "capture/screen/bitmap_file.h"
 
-#include "decode/decode_frame.h"
+#include "capture/handoff/decode_frame.h"
 #include "platform/atomic_file.h"
 
 #include <QFile>

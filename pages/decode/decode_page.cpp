@@ -1,7 +1,7 @@
 #include "pages/decode/decode_page.h"
 
 #include "capture/camera/qt_camera_source.h"
-#include "decode/decode_frame.h"
+#include "capture/handoff/decode_frame.h"
 #include "pages/decode/picture_input.h"
 #include "pages/decode/result_actions.h"
 #include "pages/decode/result_text.h"

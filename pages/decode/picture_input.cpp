@@ -1,7 +1,7 @@
 #include "pages/decode/picture_input.h"
 
-#include "decode/decode_frame.h"
-#include "decode/picture_decode.h"
+#include "capture/handoff/decode_frame.h"
+#include "capture/picture/picture_decode.h"
 #include "pages/decode/decode_page.h"
 #include "pages/display/picture_area.h"
 #include "platform/dialog_units.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decode/decode_frame.h"
+#include "capture/handoff/decode_frame.h"
 
 #include <QDialog>
 #include <QWidget>

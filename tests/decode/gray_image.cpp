@@ -131,3 +131,20 @@ GrayImage JpegRoundTrip(const GrayImage& image, int quality)
     q.save(&buffer, "JPG", quality);
     return GrayFromQImage(QImage::fromData(bytes, "JPG"));
 }
+
+std::vector<unsigned char> BottomUpFrame(const GrayImage& picture, int bitsPerPixel,
+                                         unsigned char fourth)
+{
+    const int b = bitsPerPixel / 8;
+    const std::size_t rowBytes = (std::size_t(picture.width) * b + 3) / 4 * 4;
+    std::vector<unsigned char> frame(rowBytes * std::size_t(picture.height), 0xEE);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            unsigned char* p =
+                frame.data() + rowBytes * std::size_t(picture.height - 1 - y) + std::size_t(x) * b;
+            p[0] = p[1] = p[2] = picture.pixels[std::size_t(y) * picture.width + x];
+            if (b == 4)
+                p[3] = fourth;
+        }
+    return frame;
+}

@@ -44,6 +44,11 @@ GrayImage RotateQuarter(const GrayImage& image, int quarterTurns);
 // bottom right, bottom left) land on `corners`, sampled bilinearly.
 GrayImage Warp(const GrayImage& image, int width, int height, const PointF corners[4]);
 
+// The picture as a bottom-up colour bitmap, the layout cameras and screens deliver: blue, green,
+// red and at 32 bits per pixel a fourth byte, each row padded to 4 bytes (padding 0xEE).
+std::vector<unsigned char> BottomUpFrame(const GrayImage& picture, int bitsPerPixel,
+                                         unsigned char fourth = 0);
+
 // Copies image into canvas with its top-left pixel at (x, y); parts outside are cut off.
 void Paste(GrayImage& canvas, const GrayImage& image, int x, int y);
 

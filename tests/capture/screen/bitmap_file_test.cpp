@@ -1,7 +1,7 @@
 // The captured region's bitmap file and its hand-off to the decoder.
 
+#include "capture/handoff/decode_frame.h"
 #include "capture/screen/bitmap_file.h"
-#include "decode/decode_frame.h"
 #include "tests/capture/screen/decoded_texts.h"
 #include "tests/common/notify_recorder.h"
 

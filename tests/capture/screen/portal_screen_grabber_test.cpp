@@ -2,11 +2,11 @@
 // session bus that dbus-run-session gives this test: the picture, the request's answers and a
 // missing portal, through the grabber and through the whole screenshot decode.
 
+#include "capture/handoff/decode_frame.h"
 #include "capture/screen/portal_screen_grabber.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"
 #include "capture/screen/screenshot_flow.h"
-#include "decode/decode_frame.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "tests/capture/screen/fake_screenshot_page.h"

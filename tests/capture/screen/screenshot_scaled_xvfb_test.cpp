@@ -3,10 +3,10 @@
 // them in screen pixels, and cs.bmp must hold exactly the selected screen pixels at the screen's
 // full resolution, decoded to the codes' texts.
 
+#include "capture/handoff/decode_frame.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"
 #include "capture/screen/screenshot_flow.h"
-#include "decode/decode_frame.h"
 #include "platform/app_dir.h"
 #include "tests/capture/screen/decoded_texts.h"
 #include "tests/capture/screen/fake_screenshot_page.h"

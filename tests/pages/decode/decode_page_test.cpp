@@ -3,7 +3,7 @@
 #include "capture/camera/frame_file.h"
 #include "capture/camera/grab_request.h"
 #include "capture/camera/test_frame_source.h"
-#include "decode/decode_frame.h"
+#include "capture/handoff/decode_frame.h"
 #include "pages/decode/decode_page.h"
 #include "pages/display/picture_area.h"
 #include "platform/app_dir.h"

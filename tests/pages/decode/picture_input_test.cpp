@@ -2,7 +2,7 @@
 // mime data and clipboard: each is shown, decoded and rendered like a camera result, and what
 // cannot be read is said without losing the rest.
 #include "capture/camera/test_frame_source.h"
-#include "decode/decode_frame.h"
+#include "capture/handoff/decode_frame.h"
 #include "pages/decode/decode_page.h"
 #include "pages/decode/picture_input.h"
 #include "platform/app_dir.h"

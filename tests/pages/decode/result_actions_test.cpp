@@ -2,7 +2,7 @@
 // decode hands them: copying all or one record whole, opening web addresses only after the
 // whole address was shown and agreed to, and Wi-Fi networks with the password kept hidden.
 #include "capture/camera/test_frame_source.h"
-#include "decode/decode_frame.h"
+#include "capture/handoff/decode_frame.h"
 #include "pages/decode/decode_page.h"
 #include "pages/decode/result_actions.h"
 #include "platform/app_dir.h"

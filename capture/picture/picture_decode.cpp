@@ -1,4 +1,4 @@
-#include "decode/picture_decode.h"
+#include "capture/picture/picture_decode.h"
 
 #include <QFileInfo>
 #include <QImageReader>

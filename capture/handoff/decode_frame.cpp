@@ -1,4 +1,4 @@
-#include "decode/decode_frame.h"
+#include "capture/handoff/decode_frame.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "decode/picture_decode.h"
+#include "capture/picture/picture_decode.h"
 #include "tests/decode/picture_samples.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "decode/picture_decode.h"
+#include "capture/picture/picture_decode.h"
 #include "tests/decode/picture_samples.h"
 
 namespace {
