@@ -40,14 +40,14 @@ ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size
 
 // Whether the three finder patterns (with their separators) appear where the mapping puts
 // them: a cheap test that turns away chance triples and wild mappings before any real work.
-bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size)
+bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size, int skipped)
 {
     int wrong = 0, checked = 0;
     const int origins[3][2] = {{0, 0}, {size - 7, 0}, {0, size - 7}};
-    for (const auto& o : origins)
-        for (int r = -1; r <= 7; ++r)
+    for (int finder = 0; finder < 3; ++finder)
+        for (int r = -1; r <= 7 && finder != skipped; ++r)
             for (int c = -1; c <= 7; ++c) {
-                const int row = o[1] + r, column = o[0] + c;
+                const int row = origins[finder][1] + r, column = origins[finder][0] + c;
                 if (row < 0 || column < 0 || row >= size || column >= size)
                     continue;
                 const int ring = std::min(std::min(r, c), std::min(6 - r, 6 - c));

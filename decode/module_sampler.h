@@ -22,4 +22,7 @@ ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size
 
 // Whether the three finder patterns (with their separators) appear where the mapping puts
 // them: a cheap test that turns away chance triples and wild mappings before any real work.
-bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size);
+// `skipped` names a finder not to check (0 top left, 1 top right, 2 bottom left), as when it
+// is known to be destroyed.
+bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size,
+                    int skipped = -1);

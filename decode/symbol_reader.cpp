@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "decode/alignment_search.h"
+#include "decode/finder_outline.h"
 #include "decode/finder_search.h"
 #include "decode/module_bits.h"
 #include "decode/module_mapping.h"
@@ -54,12 +55,35 @@ ReadOutcome AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, in
     return ReadGrid(bits.Transposed(), mapping, version, out, versionSeen);
 }
 
+// Whether the timing lines (row and column 6 between the finders) alternate where the mapping
+// puts them, allowing a third of their modules wrong: with a finder destroyed they and the two
+// other finders are what shows that a guessed corner is right.
+bool TimingInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size)
+{
+    int wrong = 0, checked = 0;
+    for (int i = 8; i <= size - 9; ++i) {
+        const bool dark = i % 2 == 0;
+        wrong += DarkAt(img, mapping.Map(i + 0.5, 6.5)) != dark;
+        wrong += DarkAt(img, mapping.Map(6.5, i + 0.5)) != dark;
+        checked += 2;
+    }
+    return wrong * 3 <= checked;
+}
+
+// The function patterns a mapping must show before a read is tried: all three finders, or,
+// with one finder lost, the other two and the timing lines.
+bool Placed(const BinaryImage& img, const ModuleMapping& mapping, int size, int lost)
+{
+    return FindersInPlace(img, mapping, size, lost) &&
+           (lost < 0 || TimingInPlace(img, mapping, size));
+}
+
 // Samples at the centres first and, when that fails where the finder patterns are in place,
 // from the interpolated gray level, then with five taps per module.
 ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
-                    ReadSymbol& out, int& versionSeen)
+                    ReadSymbol& out, int& versionSeen, int lost = -1)
 {
-    if (!FindersInPlace(img, mapping, SymbolSize(version)))
+    if (!Placed(img, mapping, SymbolSize(version), lost))
         return ReadOutcome::NotFound;
     for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five}) {
         const ReadOutcome outcome = AttemptWith(img, mapping, version, taps, out, versionSeen);
@@ -176,13 +200,65 @@ bool ScalesDiffer(const double* modules)
     return lo > 0 && hi > lo * 1.15;
 }
 
+// The perspective through the outer corners of the three finder patterns (and their centres)
+// for a symbol of `size` modules.
+bool FitOutlines(const std::vector<Anchor>& centres, const PointF outlines[3][4], Perspective& out)
+{
+    std::vector<Anchor> points = centres;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 4; ++k) {
+            const PointF m = centres[std::size_t(i)].module;
+            const double dx = (k == 1 || k == 2) ? 3.5 : -3.5, dy = k >= 2 ? 3.5 : -3.5;
+            points.push_back({{m.x + dx, m.y + dy}, outlines[i][k]});
+        }
+    return FitAnchors(points, out);
+}
+
 } // namespace
 
 ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double axisModule,
-                                      ReadSymbol& out, const double* cornerModules)
+                                      ReadSymbol& out, const double* cornerModules, int lost)
 {
     if (!(axisModule > 0.3))
         return ReadOutcome::NotFound;
+    // The finder patterns' own outlines, traced once for all versions: where the centres
+    // alone do not place the patterns (strong perspective along any direction), they do.
+    PointF traced[3][4];
+    // A guessed corner has no outline to trace.
+    const bool outlined = lost < 0 && FinderOutline(image_, tl, axisModule, traced[0]) &&
+                          FinderOutline(image_, tr, axisModule, traced[1]) &&
+                          FinderOutline(image_, bl, axisModule, traced[2]);
+    double modules[3] = {0, 0, 0};
+    if (cornerModules)
+        std::copy(cornerModules, cornerModules + 3, modules);
+    if (outlined) {
+        // Under strong perspective the right angle of the symbol can sit at another corner of
+        // the triangle of centres than the squarest one: the outlines tell which it is.
+        PointF at[3] = {tl, tr, bl};
+        double misfit[3];
+        for (int i = 0; i < 3; ++i)
+            misfit[i] = CornerMisfit(traced[i], at[i], at[(i + 1) % 3], at[(i + 2) % 3]);
+        const int best = int(std::min_element(misfit, misfit + 3) - misfit);
+        if (best != 0 && misfit[best] + 0.2 < misfit[0]) {
+            int order[3] = {best, (best + 1) % 3, (best + 2) % 3};
+            const PointF u = at[order[1]] - at[best], v = at[order[2]] - at[best];
+            if (u.x * v.y - u.y * v.x < 0) // top right lies clockwise of the corner
+                std::swap(order[1], order[2]);
+            PointF reordered[3][4];
+            double reorderedModules[3];
+            for (int i = 0; i < 3; ++i) {
+                std::copy(traced[order[i]], traced[order[i]] + 4, reordered[i]);
+                reorderedModules[i] = modules[order[i]];
+            }
+            tl = at[order[0]], tr = at[order[1]], bl = at[order[2]];
+            for (int i = 0; i < 3; ++i) {
+                std::copy(reordered[i], reordered[i] + 4, traced[i]);
+                modules[i] = reorderedModules[i];
+            }
+        }
+    }
+    cornerModules = cornerModules ? modules : nullptr;
+
     // Finder runs are measured along the image axes: across a turned symbol they are longer
     // than seven modules by 1 / max(|cos|, |sin|) of the turn.
     const PointF along = tr - tl;
@@ -192,46 +268,83 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
                    : axisModule;
     const double across = (Distance(tl, tr) + Distance(tl, bl)) / 2 / module + 7;
     std::vector<int> versions = VersionsAround(across);
+
+    PointF outlines[3][4];
+    const double down = Distance(tl, bl);
+    if (outlined && length > 0 && down > 0) {
+        const PointF ex = (module / length) * along, ey = (module / down) * (bl - tl);
+        LabelOutline(traced[0], tl, ex, ey, outlines[0]);
+        LabelOutline(traced[1], tr, ex, ey, outlines[1]);
+        LabelOutline(traced[2], bl, ex, ey, outlines[2]);
+    }
+
     for (std::size_t k = 0; k < versions.size() && k < kMaxVersionTries; ++k) {
         const int version = versions[k];
         const int size = SymbolSize(version);
         const double far = size - 3.5;
-        std::vector<Anchor> anchors = {{{3.5, 3.5}, tl}, {{far, 3.5}, tr}, {{3.5, far}, bl}};
+        const std::vector<Anchor> centres = {{{3.5, 3.5}, tl}, {{far, 3.5}, tr}, {{3.5, far}, bl}};
+        Perspective fromOutlines;
+        const bool haveOutlines = outlined && FitOutlines(centres, outlines, fromOutlines) &&
+                                  FindersInPlace(image_, ModuleMapping(fromOutlines), size);
         Perspective affine;
-        if (!FitAnchors(anchors, affine))
+        if (!FitAnchors(centres, affine))
             continue;
         // The finder patterns sit at the anchors: a cheap check before any alignment search.
-        if (!FindersInPlace(image_, ModuleMapping(affine), size)) {
+        bool startsFromOutlines = false;
+        if (!Placed(image_, ModuleMapping(affine), size, lost)) {
             Perspective scaled;
-            if (!ScalesDiffer(cornerModules) ||
-                !FitWithFinderScales(anchors, affine, cornerModules, scaled) ||
-                !FindersInPlace(image_, ModuleMapping(scaled), size))
+            if (ScalesDiffer(cornerModules) &&
+                FitWithFinderScales(centres, affine, cornerModules, scaled) &&
+                Placed(image_, ModuleMapping(scaled), size, lost))
+                affine = scaled;
+            else if (haveOutlines)
+                affine = fromOutlines, startsFromOutlines = true;
+            else
                 continue;
-            affine = scaled;
         }
-        Perspective fit = affine;
-        ModuleMapping grid;
-        LocateAlignment(image_, version, anchors, fit, version >= 7 ? &grid : nullptr);
-        std::vector<ModuleMapping> mappings;
-        if (version >= 7 && anchors.size() > 4)
-            mappings.push_back(grid);
-        if (anchors.size() > 3)
-            mappings.emplace_back(fit);
-        mappings.emplace_back(affine);
-        bool versionNamed = false;
-        for (const auto& mapping : mappings) {
-            int named = 0;
-            const ReadOutcome outcome = Attempt(image_, mapping, version, out, named);
-            if (outcome != ReadOutcome::NotFound)
-                return outcome;
-            if (named != 0) {
-                // The version information outweighs the spacing: try that version next.
-                TryNext(versions, k, named);
-                versionNamed = true;
-                break;
+        // From a first mapping: the alignment patterns found from it, then the mappings
+        // through them, then the first mapping itself. named receives a version that the
+        // version information gives instead.
+        std::vector<Anchor> anchors;
+        Perspective fit;
+        auto readFrom = [&](const Perspective& start, int& named) {
+            anchors = centres;
+            fit = start;
+            ModuleMapping grid;
+            LocateAlignment(image_, version, anchors, fit, version >= 7 ? &grid : nullptr);
+            std::vector<ModuleMapping> mappings;
+            if (lost >= 0 && anchors.size() > 3) {
+                // The guessed corner only led to the alignment patterns: the grid is held by
+                // what was seen.
+                std::vector<Anchor> seen = anchors;
+                seen.erase(seen.begin() + lost);
+                Perspective held;
+                if (FitAnchors(seen, held))
+                    mappings.emplace_back(held);
+            } else if (version >= 7 && anchors.size() > 4)
+                mappings.push_back(grid);
+            if (anchors.size() > 3)
+                mappings.emplace_back(fit);
+            mappings.emplace_back(start);
+            for (const auto& mapping : mappings) {
+                const ReadOutcome outcome = Attempt(image_, mapping, version, out, named, lost);
+                if (outcome != ReadOutcome::NotFound || named != 0)
+                    return outcome;
             }
+            return ReadOutcome::NotFound;
+        };
+        int named = 0;
+        ReadOutcome outcome = readFrom(affine, named);
+        if (outcome == ReadOutcome::NotFound && named == 0 && haveOutlines && !startsFromOutlines)
+            outcome = readFrom(fromOutlines, named);
+        if (outcome != ReadOutcome::NotFound)
+            return outcome;
+        if (named != 0) {
+            // The version information outweighs the spacing: try that version next.
+            TryNext(versions, k, named);
+            continue;
         }
-        if (versionNamed || version > kMaxNudgedVersion)
+        if (version > kMaxNudgedVersion || lost >= 0)
             continue;
         // Small symbols have at most one point besides the finders to hold the grid, and with
         // modules of a pixel or two its position is uncertain: nudge it around.
@@ -243,12 +356,13 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
             std::vector<Anchor> nudged(anchors.begin(), anchors.begin() + 3);
             nudged.push_back({{at, at}, base + n[0] * unitX + n[1] * unitY});
             Perspective p;
-            int named = 0;
+            int ignored = 0;
             if (!FitAnchors(nudged, p))
                 continue;
-            const ReadOutcome outcome = Attempt(image_, ModuleMapping(p), version, out, named);
-            if (outcome != ReadOutcome::NotFound)
-                return outcome;
+            const ReadOutcome nudgedOutcome =
+                Attempt(image_, ModuleMapping(p), version, out, ignored);
+            if (nudgedOutcome != ReadOutcome::NotFound)
+                return nudgedOutcome;
         }
     }
     return ReadOutcome::NotFound;

@@ -92,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(QrModes, FixtureTable, testing::ValuesIn(LoadRows("qr-m
 // Light-on-dark symbols, plain, turned, mirrored, on a scaled dark screen and photographed.
 INSTANTIATE_TEST_SUITE_P(Inverted, FixtureTable, testing::ValuesIn(LoadRows("inverted")), RowName);
 
-// Strong perspective: paper tilted about 45 degrees away from the camera.
+// Hard geometry: paper tilted about 45 degrees, turned and tilted at once, curved paper,
+// dot-styled modules, version 20 at under 3 pixels per module, scaled screens.
 INSTANTIATE_TEST_SUITE_P(Geometry, FixtureTable, testing::ValuesIn(LoadRows("geometry")), RowName);
+
+// One finder pattern destroyed (a sticker, a blot, a smear): read from the other two.
+INSTANTIATE_TEST_SUITE_P(Damaged, FixtureTable, testing::ValuesIn(LoadRows("damaged")), RowName);
 
 } // namespace
