@@ -22,6 +22,8 @@ constexpr int kZbarPatternLimit = 24; // more solid patterns than this: libzbar'
 constexpr int kMaxTriplesTried = 96;  // finder triples tried per pass (plain, inverted)
 constexpr int kMaxTriplesFailed = 32; // of which at most this many may find no symbol: where
                                       // the patterns are everywhere each one fails slowly
+constexpr int kMaxGuessesFailed = 48; // triples guessed from pairs (a finder destroyed) that
+                                      // may find no symbol: most guesses of a pair are wrong
 
 bool Inside(const PointF quad[4], PointF p)
 {
@@ -56,12 +58,13 @@ struct Covered {
 // Reads the symbols at finder triples not yet covered, best triples first, within the bounds on
 // triples tried and failed.
 void ReadFromTriples(SymbolReader& reader, const std::vector<FinderTriple>& triples,
-                     Covered& covered, std::vector<ReadSymbol>& found)
+                     Covered& covered, std::vector<ReadSymbol>& found,
+                     int maxFailed = kMaxTriplesFailed)
 {
     int tried = 0, failed = 0;
     for (const auto& t : triples) {
         if (int(found.size()) >= DECODE_MAX_SYMBOLS || tried >= kMaxTriplesTried ||
-            failed >= kMaxTriplesFailed)
+            failed >= maxFailed)
             break;
         if (covered.Contains(t.topLeft) || covered.Contains(t.topRight) ||
             covered.Contains(t.bottomLeft))
@@ -69,7 +72,7 @@ void ReadFromTriples(SymbolReader& reader, const std::vector<FinderTriple>& trip
         ++tried;
         ReadSymbol s;
         const ReadOutcome outcome = reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft,
-                                                       t.moduleSize, s, t.cornerModules);
+                                                       t.moduleSize, s, t.cornerModules, t.lost);
         if (outcome == ReadOutcome::NotFound) {
             ++failed;
             continue;
@@ -134,6 +137,14 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
 
     // What libzbar dropped or could not place, found by our own finder search.
     ReadFromTriples(reader, GroupFinderTriples(patterns), covered, found);
+
+    // Symbols with one finder destroyed: pairs of patterns left over, the third corner guessed.
+    std::vector<FinderPattern> left;
+    for (const auto& p : patterns)
+        if (!covered.Contains(p.center))
+            left.push_back(p);
+    if (left.size() >= 2)
+        ReadFromTriples(reader, GuessTriplesFromPairs(left), covered, found, kMaxGuessesFailed);
 
     // Light-on-dark symbols: libzbar sees none, and a second libzbar pass over an inverted
     // copy would double the cost of every frame. Our finder search over the inverted image is

@@ -307,3 +307,52 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
         out.push_back(s.triple);
     return out;
 }
+
+std::vector<FinderTriple> GuessTriplesFromPairs(const std::vector<FinderPattern>& patterns)
+{
+    struct Scored {
+        const FinderPattern *p, *q;
+        double score;
+    };
+    std::vector<Scored> pairs;
+    const std::size_t n = patterns.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const FinderPattern &p = patterns[i], &q = patterns[j];
+            const double lo = std::min(p.moduleSize, q.moduleSize),
+                         hi = std::max(p.moduleSize, q.moduleSize);
+            if (!(lo > 0) || hi > lo * 1.6)
+                continue;
+            // On one edge 14 to 170 modules apart, across the diagonal up to 240.
+            const double apart = Distance(p.center, q.center) / ((lo + hi) / 2);
+            if (apart < 12 || apart > 240)
+                continue;
+            pairs.push_back({&p, &q, hi / lo});
+        }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Scored& a, const Scored& b) { return a.score < b.score; });
+    // perp turns a vector a quarter clockwise on the image (y down): the top edge's direction
+    // into the left edge's.
+    auto perp = [](PointF v) { return PointF{-v.y, v.x}; };
+    std::vector<FinderTriple> out;
+    out.reserve(pairs.size() * 6);
+    for (const auto& [p, q, score] : pairs) {
+        const double module = (p->moduleSize + q->moduleSize) / 2;
+        auto add = [&](PointF tl, PointF tr, PointF bl, int lost) {
+            FinderTriple t;
+            t.topLeft = tl, t.topRight = tr, t.bottomLeft = bl;
+            t.moduleSize = module;
+            t.lost = lost;
+            for (double& m : t.cornerModules)
+                m = module;
+            out.push_back(t);
+        };
+        for (const auto& [a, b] : {std::pair{p, q}, std::pair{q, p}}) {
+            const PointF u = b->center - a->center;
+            add(a->center, b->center, a->center + perp(u), 2); // a, b along the top
+            add(a->center, a->center - perp(u), b->center, 1); // a, b down the left
+            add(0.5 * (a->center + b->center) - 0.5 * perp(u), b->center, a->center, 0);
+        }
+    }
+    return out;
+}

@@ -19,6 +19,8 @@ struct FinderTriple {
     PointF topLeft, topRight, bottomLeft;
     double moduleSize = 0;     // mean of the three
     double cornerModules[3]{}; // each pattern's own: top left, top right, bottom left
+    int lost = -1; // corner not seen but guessed from the other two (0 top left, 1 top right,
+                   // 2 bottom left), -1 when all three were seen
 };
 
 // Finder patterns of the image, strongest first, at most maxPatterns of them.
@@ -27,6 +29,13 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
 // Triples of patterns that can be the three corners of one symbol, best first. Each triple has
 // the right-angle corner as topLeft and is oriented so that topRight lies clockwise of it.
 std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& patterns);
+
+// Where one finder of a symbol is destroyed (covered, smeared, cut off) the other two still
+// show. For each pair of patterns that can be two finders of one symbol, the triples it can
+// belong to as a square symbol: the pair on one edge (either end the corner, the symbol on
+// either side) or across the diagonal (the symbol on either side), the third corner guessed.
+// Best pairs first; the reader tells the right guess by the timing lines and the read itself.
+std::vector<FinderTriple> GuessTriplesFromPairs(const std::vector<FinderPattern>& patterns);
 
 // True when the pattern shows its 1:1:3:1:1 runs not only through its centre but also along
 // the rows and columns one module off it, as a printed finder pattern does and a speck of noise

@@ -15,11 +15,15 @@ bool DarkAt(const BinaryImage& img, PointF p);
 // How a module's colour is taken: the pixel at its centre; the gray level interpolated there
 // against the local threshold (finer for modules of one or two pixels and for blur); or the
 // majority of five points around the centre, which rides over noise and a slightly misplaced
-// grid.
-enum class Taps { Centre, Between, Five };
+// grid; or the interpolated level less a share of its four neighbours' levels, which undoes
+// the blur that a lens and JPEG spread from module to module at two or three pixels each.
+enum class Taps { Centre, Between, Five, Deblurred };
 
 ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size, Taps taps);
 
 // Whether the three finder patterns (with their separators) appear where the mapping puts
 // them: a cheap test that turns away chance triples and wild mappings before any real work.
-bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size);
+// `skipped` names a finder not to check (0 top left, 1 top right, 2 bottom left), as when it
+// is known to be destroyed.
+bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size,
+                    int skipped = -1);

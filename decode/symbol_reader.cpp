@@ -55,14 +55,37 @@ ReadOutcome AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, in
     return ReadGrid(bits.Transposed(), mapping, version, out, versionSeen);
 }
 
+// Whether the timing lines (row and column 6 between the finders) alternate where the mapping
+// puts them, allowing a third of their modules wrong: with a finder destroyed they and the two
+// other finders are what shows that a guessed corner is right.
+bool TimingInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size)
+{
+    int wrong = 0, checked = 0;
+    for (int i = 8; i <= size - 9; ++i) {
+        const bool dark = i % 2 == 0;
+        wrong += DarkAt(img, mapping.Map(i + 0.5, 6.5)) != dark;
+        wrong += DarkAt(img, mapping.Map(6.5, i + 0.5)) != dark;
+        checked += 2;
+    }
+    return wrong * 3 <= checked;
+}
+
+// The function patterns a mapping must show before a read is tried: all three finders, or,
+// with one finder lost, the other two and the timing lines.
+bool Placed(const BinaryImage& img, const ModuleMapping& mapping, int size, int lost)
+{
+    return FindersInPlace(img, mapping, size, lost) &&
+           (lost < 0 || TimingInPlace(img, mapping, size));
+}
+
 // Samples at the centres first and, when that fails where the finder patterns are in place,
 // from the interpolated gray level, then with five taps per module.
 ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
-                    ReadSymbol& out, int& versionSeen)
+                    ReadSymbol& out, int& versionSeen, int lost = -1)
 {
-    if (!FindersInPlace(img, mapping, SymbolSize(version)))
+    if (!Placed(img, mapping, SymbolSize(version), lost))
         return ReadOutcome::NotFound;
-    for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five}) {
+    for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five, Taps::Deblurred}) {
         const ReadOutcome outcome = AttemptWith(img, mapping, version, taps, out, versionSeen);
         if (outcome != ReadOutcome::NotFound || versionSeen != 0)
             return outcome;
@@ -194,14 +217,15 @@ bool FitOutlines(const std::vector<Anchor>& centres, const PointF outlines[3][4]
 } // namespace
 
 ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double axisModule,
-                                      ReadSymbol& out, const double* cornerModules)
+                                      ReadSymbol& out, const double* cornerModules, int lost)
 {
     if (!(axisModule > 0.3))
         return ReadOutcome::NotFound;
     // The finder patterns' own outlines, traced once for all versions: where the centres
     // alone do not place the patterns (strong perspective along any direction), they do.
     PointF traced[3][4];
-    const bool outlined = FinderOutline(image_, tl, axisModule, traced[0]) &&
+    // A guessed corner has no outline to trace.
+    const bool outlined = lost < 0 && FinderOutline(image_, tl, axisModule, traced[0]) &&
                           FinderOutline(image_, tr, axisModule, traced[1]) &&
                           FinderOutline(image_, bl, axisModule, traced[2]);
     double modules[3] = {0, 0, 0};
@@ -267,11 +291,11 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
             continue;
         // The finder patterns sit at the anchors: a cheap check before any alignment search.
         bool startsFromOutlines = false;
-        if (!FindersInPlace(image_, ModuleMapping(affine), size)) {
+        if (!Placed(image_, ModuleMapping(affine), size, lost)) {
             Perspective scaled;
             if (ScalesDiffer(cornerModules) &&
                 FitWithFinderScales(centres, affine, cornerModules, scaled) &&
-                FindersInPlace(image_, ModuleMapping(scaled), size))
+                Placed(image_, ModuleMapping(scaled), size, lost))
                 affine = scaled;
             else if (haveOutlines)
                 affine = fromOutlines, startsFromOutlines = true;
@@ -289,13 +313,21 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
             ModuleMapping grid;
             LocateAlignment(image_, version, anchors, fit, version >= 7 ? &grid : nullptr);
             std::vector<ModuleMapping> mappings;
-            if (version >= 7 && anchors.size() > 4)
+            if (lost >= 0 && anchors.size() > 3) {
+                // The guessed corner only led to the alignment patterns: the grid is held by
+                // what was seen.
+                std::vector<Anchor> seen = anchors;
+                seen.erase(seen.begin() + lost);
+                Perspective held;
+                if (FitAnchors(seen, held))
+                    mappings.emplace_back(held);
+            } else if (version >= 7 && anchors.size() > 4)
                 mappings.push_back(grid);
             if (anchors.size() > 3)
                 mappings.emplace_back(fit);
             mappings.emplace_back(start);
             for (const auto& mapping : mappings) {
-                const ReadOutcome outcome = Attempt(image_, mapping, version, out, named);
+                const ReadOutcome outcome = Attempt(image_, mapping, version, out, named, lost);
                 if (outcome != ReadOutcome::NotFound || named != 0)
                     return outcome;
             }
@@ -312,7 +344,7 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
             TryNext(versions, k, named);
             continue;
         }
-        if (version > kMaxNudgedVersion)
+        if (version > kMaxNudgedVersion || lost >= 0)
             continue;
         // Small symbols have at most one point besides the finders to hold the grid, and with
         // modules of a pixel or two its position is uncertain: nudge it around.

@@ -32,9 +32,11 @@ public:
     // From the centres of the three finder patterns and the module size as the finder search
     // measures it, along the image axes. cornerModules, when given, are the three patterns' own
     // module sizes (top left, top right, bottom left): under strong perspective they differ,
-    // and they tell how.
+    // and they tell how. `lost` names a corner that was guessed from the other two because its
+    // finder is destroyed (0 top left, 1 top right, 2 bottom left): the grid is then checked
+    // against the other two finders and the timing lines, and held by the alignment patterns.
     ReadOutcome FromFinders(PointF topLeft, PointF topRight, PointF bottomLeft, double axisModule,
-                            ReadSymbol& out, const double* cornerModules = nullptr);
+                            ReadSymbol& out, const double* cornerModules = nullptr, int lost = -1);
 
 private:
     const BinaryImage& image_;

@@ -174,11 +174,11 @@ void SyntheticSet(benchmark::State& state, bool hard)
             }
         }
     }
-    std::printf("%s, seed %u, %zu images\n%-15s %7s %6s %6s %6s %10s %10s %s\n",
+    std::printf("%s, seed %u, %zu images\n%-17s %7s %6s %6s %6s %10s %10s %s\n",
                 hard ? "hard synthetic set" : "synthetic set", seed, set.size(), "kind", "symbols",
                 "ours", "zbar", "zxing", "ours-only", "zbar-only", "ours>=peer");
     for (const auto& [name, t] : bySpoil)
-        std::printf("%-15s %7d %6d %6d %6d %10d %10d %s\n", name.c_str(), t.symbols, t.ours, t.zbar,
+        std::printf("%-17s %7d %6d %6d %6d %10d %10d %s\n", name.c_str(), t.symbols, t.ours, t.zbar,
                     t.zxing, t.oursNotZbar, t.zbarNotOurs, t.ours >= t.BetterPeer() ? "yes" : "NO");
     const int peer = all.BetterPeer();
     std::printf(
@@ -250,9 +250,10 @@ void Register()
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     // Light-on-dark, 45-degree tilt, damaged finder, scaled screen, printed and photographed,
-    // curved paper, dot-styled modules, turned and tilted, high density at few pixels.
+    // curved paper, dot-styled modules, turned and tilted, high density at few pixels, a finder
+    // destroyed: 30 images of each.
     benchmark::RegisterBenchmark("hard_synthetic_set", SyntheticSet, true)
-        ->Arg(270)
+        ->Arg(30 * (int(Spoil::HardCount) - int(Spoil::Inverted)))
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
 }

@@ -256,11 +256,11 @@ void Background(GrayImage& image, std::mt19937& rng)
 
 const char* SpoilName(Spoil spoil)
 {
-    static const char* names[] = {"blur",          "noise",         "rotation", "perspective",
-                                  "low_contrast",  "uneven_light",  "jpeg",     "small_modules",
-                                  "several_codes", "inverted",      "tilt_45",  "damaged_finder",
-                                  "scaled_screen", "printed_photo", "curved",   "dots",
-                                  "turned_tilted", "high_density"};
+    static const char* names[] = {
+        "blur",         "noise",          "rotation",      "perspective",   "low_contrast",
+        "uneven_light", "jpeg",           "small_modules", "several_codes", "inverted",
+        "tilt_45",      "damaged_finder", "scaled_screen", "printed_photo", "finder_destroyed",
+        "curved",       "dots",           "turned_tilted", "high_density"};
     return names[int(spoil)];
 }
 
@@ -277,6 +277,28 @@ void MarkFinder(GrayImage& symbol, std::mt19937& rng)
     for (int y = fy + oy; y < fy + oy + 2; ++y)
         for (int x = fx + ox; x < fx + ox + 3 && x < symbol.width; ++x)
             symbol.pixels[std::size_t(y) * symbol.width + x] = 0;
+}
+
+// One finder pattern (symbol at one pixel per module, quiet zone 4) largely covered: all but at
+// most a module's sliver on its inner sides, and up to two modules of the quiet zone beyond it,
+// under a light sticker, a dark blot or a gray smear. The separator is the limit inwards, so
+// the data, the format information and the timing lines stay whole.
+void DestroyFinder(GrayImage& symbol, std::mt19937& rng)
+{
+    const int side = symbol.width - 8;
+    const int corner = int(rng() % 3);
+    const bool right = corner == 1, bottom = corner == 2;
+    const int fx = 4 + (right ? side - 7 : 0), fy = 4 + (bottom ? side - 7 : 0);
+    const int outward = int(rng() % 3), inward = int(rng() % 2);
+    const int x0 = right ? fx + inward : fx - outward,
+              x1 = right ? fx + 7 + outward : fx + 7 - inward;
+    const int y0 = bottom ? fy + inward : fy - outward,
+              y1 = bottom ? fy + 7 + outward : fy + 7 - inward;
+    static const std::uint8_t shades[] = {245, 30, 128};
+    const std::uint8_t shade = shades[rng() % 3];
+    for (int y = std::max(0, y0); y < std::min(symbol.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(symbol.width, x1); ++x)
+            symbol.pixels[std::size_t(y) * symbol.width + x] = shade;
 }
 
 // A bright elliptic patch where a light source reflects off glossy paper.
@@ -396,6 +418,9 @@ std::vector<SyntheticImage> MakeSet(std::uint32_t seed, int count, int width, in
                 break;
             case Spoil::DamagedFinder:
                 MarkFinder(symbol, rng);
+                break;
+            case Spoil::FinderDestroyed:
+                DestroyFinder(symbol, rng);
                 break;
             case Spoil::ScaledScreen:
                 scale = (1 + int(rng() % 3)) * (rng() % 2 ? 1.25 : 1.5);

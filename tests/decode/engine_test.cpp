@@ -225,4 +225,31 @@ TEST(EngineSymbols, CodeBesideACrowdOfFinderPatternsIsRead)
     }
 }
 
+// Each finder pattern in turn covered (with its separator and a module of the quiet zone) by a
+// light sticker or a dark blot: the other two finders, the timing lines and the alignment
+// patterns still place the grid. Versions from 7 on carry version information beside the
+// finders, one copy of which may be lost with the covered one.
+TEST(EngineSymbols, SymbolWithOneFinderCoveredIsRead)
+{
+    const int module = 3, quiet = 4;
+    for (const int version : {2, 8, 15}) {
+        const GrayImage symbol = EncoderSymbol("one finder covered", module, version, 2);
+        const int side = symbol.width / module - 2 * quiet; // modules across the symbol
+        for (int corner = 0; corner < 3; ++corner)
+            for (const unsigned char shade : {235, 25}) {
+                GrayImage covered = symbol;
+                const int left = quiet + (corner == 1 ? side - 8 : -1);
+                const int top = quiet + (corner == 2 ? side - 8 : -1);
+                for (int y = top * module; y < (top + 9) * module; ++y)
+                    for (int x = left * module; x < (left + 9) * module; ++x)
+                        covered.pixels[std::size_t(y) * covered.width + std::size_t(x)] = shade;
+                std::vector<DecodeResult> results(2);
+                ASSERT_EQ(Decode(covered, results), 1)
+                    << "version " << version << " corner " << corner << " shade " << int(shade);
+                EXPECT_STREQ(results[0].data, "one finder covered");
+                EXPECT_EQ(results[0].qrVersion, version);
+            }
+    }
+}
+
 } // namespace
