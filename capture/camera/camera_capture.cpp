@@ -16,7 +16,9 @@ constexpr std::chrono::milliseconds kWatchPeriod{250};
 
 } // namespace
 
-CCameraCapture::CCameraCapture(std::unique_ptr<FrameSource> source) : source_(std::move(source))
+CCameraCapture::CCameraCapture(std::unique_ptr<FrameSource> source,
+                               std::function<void()> grabStartHook)
+    : source_(std::move(source)), worker_(std::move(grabStartHook))
 {
     watchTimer_.setInterval(kWatchPeriod);
     QObject::connect(&watchTimer_, &QTimer::timeout, &watchTimer_, [this] { watch(); });

@@ -24,7 +24,9 @@ class CCameraCapture {
 public:
     // The real camera (Qt Multimedia).
     CCameraCapture();
-    explicit CCameraCapture(std::unique_ptr<FrameSource> source);
+    // grabStartHook: see FrameGrabWorker.
+    explicit CCameraCapture(std::unique_ptr<FrameSource> source,
+                            std::function<void()> grabStartHook = {});
     // Stops the camera before anything is released; a running grab finishes first.
     ~CCameraCapture();
 
@@ -61,8 +63,6 @@ public:
     FrameSource& source() { return *source_; }
     // Blocks until no grab is running (for tests and shutdown).
     void waitForGrab() { worker_.waitIdle(); }
-    // See FrameGrabWorker::setGrabStartHook.
-    void setGrabStartHook(std::function<void()> hook) { worker_.setGrabStartHook(std::move(hook)); }
 
 private:
     enum class Trouble { NoFrames, CameraError, DeviceGone };

@@ -3,7 +3,10 @@
 #include "capture/camera/grab_request.h"
 #include "capture/camera/save_frame.h"
 
-FrameGrabWorker::FrameGrabWorker() : thread_([this] { run(); }) {}
+FrameGrabWorker::FrameGrabWorker(std::function<void()> grabStartHook)
+    : grabStartHook_(std::move(grabStartHook)), thread_([this] { run(); })
+{
+}
 
 FrameGrabWorker::~FrameGrabWorker()
 {
@@ -19,12 +22,6 @@ void FrameGrabWorker::setFramePath(const QString& path)
 {
     std::lock_guard lock(mutex_);
     framePath_ = path;
-}
-
-void FrameGrabWorker::setGrabStartHook(std::function<void()> hook)
-{
-    std::lock_guard lock(mutex_);
-    grabStartHook_ = std::move(hook);
 }
 
 bool FrameGrabWorker::wantsFrame() const
@@ -64,11 +61,10 @@ void FrameGrabWorker::run()
         BgrFrame frame = std::move(*pending_);
         pending_.reset();
         const QString path = framePath_;
-        const std::function<void()> grabStarts = grabStartHook_;
         lock.unlock();
 
-        if (grabStarts)
-            grabStarts();
+        if (grabStartHook_)
+            grabStartHook_();
         if (!frame.pixels.empty())
             SaveFrameAndDecode(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height,
                                path);

@@ -18,7 +18,9 @@
 // are dropped; the request is cleared only when the grab has finished.
 class FrameGrabWorker : public FrameSink {
 public:
-    FrameGrabWorker();
+    // grabStartHook, when given, is called on the worker thread as each grab begins, before the
+    // frame file is written; it lets tests hold a grab while they act.
+    explicit FrameGrabWorker(std::function<void()> grabStartHook = {});
     // Lets a running grab finish, then ends the thread.
     ~FrameGrabWorker() override;
 
@@ -34,10 +36,6 @@ public:
     // Blocks until no grab is running or waiting.
     void waitIdle();
 
-    // Called on the worker thread as each grab begins, before the frame file is written; lets
-    // tests hold a grab while they act. Set before frames flow.
-    void setGrabStartHook(std::function<void()> hook);
-
 private:
     void run();
 
@@ -46,7 +44,7 @@ private:
     std::condition_variable idle_;
     std::optional<BgrFrame> pending_;
     QString framePath_;
-    std::function<void()> grabStartHook_;
+    const std::function<void()> grabStartHook_; // fixed before the thread starts
     bool quit_ = false;
     std::atomic<bool> busy_{false};
     std::thread thread_;

@@ -33,9 +33,10 @@ void CScreenCapDlg::Tracker::ShowTrackRect(const TrackRect&, QWidget*, QWidget*)
     owner_.RefreshOverlay();
 }
 
-CScreenCapDlg::CScreenCapDlg(QWidget* parent)
-    : CScreenCapDlg(CurrentScreenGrabber().GrabPrimaryScreen(), parent)
+CScreenCapDlg::CScreenCapDlg(ScreenGrabber& grabber, QWidget* parent)
+    : CScreenCapDlg(grabber.GrabPrimaryScreen(), parent)
 {
+    liveGrabber_ = &grabber;
 }
 
 CScreenCapDlg::CScreenCapDlg(QImage frozenScreen, QWidget* parent)
@@ -105,7 +106,9 @@ QImage CScreenCapDlg::CaptureScreenRect(const TrackRect& rect, bool fromFrozen)
     const int h = std::min(rect.bottom, screenHeight_) - y;
     if (w <= 0 || h <= 0)
         return {};
-    const QImage source = fromFrozen ? frozenScreen_ : CurrentScreenGrabber().GrabPrimaryScreen();
+    const QImage source = fromFrozen     ? frozenScreen_
+                          : liveGrabber_ ? liveGrabber_->GrabPrimaryScreen()
+                                         : DesktopScreenGrabber().GrabPrimaryScreen();
     // Screen pixels may be finer than the overlay's coordinates on a scaled display: the edges
     // map to the nearest pixel edges, as the overlay drew them, and the region keeps every
     // device pixel between them.

@@ -8,6 +8,7 @@
 #include <QPoint>
 
 class QLabel;
+class ScreenGrabber;
 
 // The screen-capture overlay: freezes the primary screen when constructed, covers it with a
 // frameless topmost window showing that still picture, and lets the user drag a selection,
@@ -28,10 +29,12 @@ public:
     static constexpr TrackRect InitialSentinel{-1, -2, -3, -4};
     static constexpr TrackRect ClearedSentinel{-1, -1, -1, -1};
 
-    // Takes the picture of the screen through the current screen grabber.
-    explicit CScreenCapDlg(QWidget* parent = nullptr);
+    // Freezes the screen as grabber gives it; grabber also serves live captures and must
+    // outlive the overlay.
+    explicit CScreenCapDlg(ScreenGrabber& grabber, QWidget* parent = nullptr);
     // Shows the given picture of the primary screen (its device pixel ratio says how many of
-    // its pixels make one of the overlay's); a null one leaves the overlay black.
+    // its pixels make one of the overlay's); a null one leaves the overlay black. Live
+    // captures take the desktop's screen.
     explicit CScreenCapDlg(QImage frozenScreen, QWidget* parent = nullptr);
     ~CScreenCapDlg() override;
 
@@ -86,6 +89,7 @@ private:
     int screenWidth_ = 0;
     int screenHeight_ = 0;
     QImage frozenScreen_;
+    ScreenGrabber* liveGrabber_ = nullptr; // live captures; the desktop's screen when null
     QImage lastCapture_;
     bool hasSelection_ = false;
     bool rubberBanding_ = false;

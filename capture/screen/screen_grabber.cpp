@@ -6,16 +6,6 @@
 #include <QPixmap>
 #include <QScreen>
 
-namespace {
-
-std::unique_ptr<ScreenGrabber>& Installed()
-{
-    static std::unique_ptr<ScreenGrabber> grabber;
-    return grabber;
-}
-
-} // namespace
-
 QImage QtScreenGrabber::GrabPrimaryScreen()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -49,17 +39,4 @@ bool InWaylandSession()
 {
     return QtOnWayland() || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-ScreenGrabber& CurrentScreenGrabber()
-{
-    auto& grabber = Installed();
-    if (!grabber)
-        grabber = std::make_unique<DesktopScreenGrabber>();
-    return *grabber;
-}
-
-void SetScreenGrabber(std::unique_ptr<ScreenGrabber> grabber)
-{
-    Installed() = std::move(grabber);
 }

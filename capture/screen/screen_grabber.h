@@ -49,8 +49,3 @@ private:
 bool QtOnWayland();
 // The desktop is a Wayland session, whether Qt runs there natively or through XWayland.
 bool InWaylandSession();
-
-// The grabber every new overlay uses: the desktop's unless a test put another in place.
-ScreenGrabber& CurrentScreenGrabber();
-// Replaces it; null restores the real one.
-void SetScreenGrabber(std::unique_ptr<ScreenGrabber> grabber);

@@ -15,12 +15,6 @@
 
 namespace {
 
-ScreenshotHooks& Installed()
-{
-    static ScreenshotHooks hooks = DefaultScreenshotHooks();
-    return hooks;
-}
-
 // Back in front and active, as a window shown again is expected to be.
 void ShowMainWindow(QWidget* mainWindow)
 {
@@ -46,25 +40,19 @@ ScreenshotHooks DefaultScreenshotHooks()
     return hooks;
 }
 
-const ScreenshotHooks& CurrentScreenshotHooks()
-{
-    return Installed();
-}
-
-void SetScreenshotHooks(ScreenshotHooks hooks)
-{
-    const ScreenshotHooks defaults = DefaultScreenshotHooks();
-    if (!hooks.wait)
-        hooks.wait = defaults.wait;
-    if (!hooks.runOverlay)
-        hooks.runOverlay = defaults.runOverlay;
-    Installed() = std::move(hooks);
-}
-
 void RunScreenshotDecode(ScreenshotPage& page)
 {
-    // Copied: a hook may replace the hooks while it runs.
-    const ScreenshotHooks hooks = CurrentScreenshotHooks();
+    DesktopScreenGrabber desktop;
+    RunScreenshotDecode(page, desktop);
+}
+
+void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber, const ScreenshotHooks& given)
+{
+    ScreenshotHooks hooks = DefaultScreenshotHooks();
+    if (given.wait)
+        hooks.wait = given.wait;
+    if (given.runOverlay)
+        hooks.runOverlay = given.runOverlay;
     page.DisarmAutoDecode();
     QWidget* mainWindow = page.MainWindow();
     if (mainWindow)
@@ -72,7 +60,6 @@ void RunScreenshotDecode(ScreenshotPage& page)
     ScreenCaptured = 0;
     hooks.wait(HideSettleMs);
 
-    ScreenGrabber& grabber = CurrentScreenGrabber();
     const QImage screen = grabber.GrabPrimaryScreen();
     if (screen.isNull()) {
         // Where the desktop said why there is no picture, selecting on a black screen would

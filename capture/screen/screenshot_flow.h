@@ -6,6 +6,7 @@
 
 class CScreenCapDlg;
 class QWidget;
+class ScreenGrabber;
 
 // What the screenshot decode needs of the decode page.
 class ScreenshotPage {
@@ -19,8 +20,8 @@ public:
     virtual void ShowPictureFile(const QString& path) = 0;
 };
 
-// The pause before the screen is frozen and the overlay's modal run, replaceable so that a test
-// can drive the flow.
+// The pause before the screen is frozen and the overlay's modal run, given to the flow so that a
+// test can drive it. An empty member stands for the real one.
 struct ScreenshotHooks {
     std::function<void(int milliseconds)> wait;
     std::function<void(CScreenCapDlg& overlay)> runOverlay;
@@ -32,12 +33,13 @@ inline constexpr int HideSettleMs = 500;
 // The real ones: wait while the window system catches up (no user input is taken meanwhile),
 // and run the overlay modally.
 ScreenshotHooks DefaultScreenshotHooks();
-// The hooks the flow uses; SetScreenshotHooks with empty members restores the defaults.
-const ScreenshotHooks& CurrentScreenshotHooks();
-void SetScreenshotHooks(ScreenshotHooks hooks);
+// The screen-region decode: hide the program, freeze the screen (as grabber gives it) under the
+// overlay, and when the user captured a region, write it to AppDir()/cs.bmp, decode it and
+// show it on the page. Cancelling leaves the file, the clipboard and the page's picture as they
+// were. When the screen cannot be taken and the grabber says why, the program comes back with
+// that message.
+void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber,
+                         const ScreenshotHooks& hooks = {});
 
-// The screen-region decode: hide the program, freeze the screen under the overlay, and when the
-// user captured a region, write it to AppDir()/cs.bmp, decode it and show it on the page.
-// Cancelling leaves the file, the clipboard and the page's picture as they were. When the
-// screen cannot be taken and the grabber says why, the program comes back with that message.
+// The same on the desktop's own screen with the real pause and overlay run.
 void RunScreenshotDecode(ScreenshotPage& page);

@@ -230,13 +230,12 @@ void CameraCaptureTest::requestDuringGrabIsAbsorbed()
     TestFrameSource* source = owned.get();
     const QImage frame = TwoCodeFrame();
     owned->setFrame(frame);
-    CCameraCapture camera(std::move(owned));
 
     // The grab waits at its start until the test has asked again.
     std::promise<void> grabStarted;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    camera.setGrabStartHook([&grabStarted, released] {
+    CCameraCapture camera(std::move(owned), [&grabStarted, released] {
         grabStarted.set_value();
         released.wait();
     });

@@ -74,8 +74,6 @@ private slots:
     void cleanup()
     {
         StopPortal();
-        SetScreenGrabber(nullptr);
-        SetScreenshotHooks({});
         qunsetenv("XDG_SESSION_TYPE");
     }
     void cleanupTestCase() { SetMessageSink({}); }
@@ -114,7 +112,7 @@ private slots:
         constexpr qreal scale = 1.5;
         StartPortal({QStringLiteral("taken"), SavePicture(DesktopPicture(scale)), dir.path()});
         qputenv("XDG_SESSION_TYPE", "wayland");
-        SetScreenGrabber(std::make_unique<DesktopScreenGrabber>());
+        DesktopScreenGrabber desktop;
         FakeScreenshotPage page;
         NotifyRecorder recorder;
         TrackRect selection;
@@ -131,9 +129,8 @@ private slots:
             selection = overlay.tracker().rect;
             LeftDoubleClick(&overlay, CodesAt + QPoint(100, 50));
         };
-        SetScreenshotHooks(hooks);
         clock.start();
-        RunScreenshotDecode(page);
+        RunScreenshotDecode(page, desktop, hooks);
 
         QVERIFY(messages.isEmpty());
         QCOMPARE(ScreenCaptured, 1);
@@ -168,15 +165,14 @@ private slots:
         QVERIFY(WriteEarlierCapture(CsBmp()));
         if (!mode.isEmpty())
             StartPortal({mode});
-        SetScreenGrabber(std::make_unique<PortalScreenGrabber>(500));
+        PortalScreenGrabber portal(500);
         FakeScreenshotPage page;
         NotifyRecorder recorder;
         bool overlayRan = false;
         ScreenshotHooks hooks;
         hooks.wait = [](int) {};
         hooks.runOverlay = [&overlayRan](CScreenCapDlg&) { overlayRan = true; };
-        SetScreenshotHooks(hooks);
-        RunScreenshotDecode(page);
+        RunScreenshotDecode(page, portal, hooks);
 
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains(says), qPrintable(messages[0]));

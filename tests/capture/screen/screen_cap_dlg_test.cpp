@@ -44,10 +44,10 @@ private slots:
     void init()
     {
         screen = Gradient(QGuiApplication::primaryScreen()->geometry().size());
-        SetScreenGrabber(std::make_unique<ImageScreenGrabber>(screen));
+        grabber = std::make_unique<ImageScreenGrabber>(screen);
         ScreenCaptured = 0;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        dlg = std::make_unique<CScreenCapDlg>();
+        dlg = std::make_unique<CScreenCapDlg>(*grabber);
         finished = std::make_unique<QSignalSpy>(dlg.get(), &QDialog::finished);
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
@@ -56,7 +56,6 @@ private slots:
     {
         finished.reset();
         dlg.reset();
-        SetScreenGrabber(nullptr);
     }
 
     void coversThePrimaryScreenWithItsFrozenPicture()
@@ -245,8 +244,8 @@ private slots:
 
     void unreadableScreenCapturesNothing()
     {
-        SetScreenGrabber(std::make_unique<ImageScreenGrabber>(QImage()));
-        CScreenCapDlg blind;
+        ImageScreenGrabber unreadable{QImage()};
+        CScreenCapDlg blind(unreadable);
         blind.show();
         QVERIFY(QTest::qWaitForWindowExposed(&blind));
         QCOMPARE(blind.grab().toImage().pixelColor(400, 300), QColor(Qt::black));
@@ -441,6 +440,7 @@ private slots:
 
 private:
     QImage screen;
+    std::unique_ptr<ImageScreenGrabber> grabber; // outlives dlg, which takes live captures from it
     std::unique_ptr<CScreenCapDlg> dlg;
     std::unique_ptr<QSignalSpy> finished;
 };

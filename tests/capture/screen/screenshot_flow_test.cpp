@@ -55,26 +55,18 @@ private slots:
         QVERIFY(dir.isValid());
         SetAppDir(dir.path());
         QFile::remove(CsBmp());
-        SetScreenGrabber(std::make_unique<ImageScreenGrabber>(ScreenWithCodes()));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         waits.clear();
         hiddenDuringWait = false;
     }
-    void cleanup()
-    {
-        SetScreenshotHooks({});
-        SetScreenGrabber(nullptr);
-    }
-
     void captureIsSavedDecodedAndShown()
     {
         FakeScreenshotPage page;
         NotifyRecorder recorder;
-        Script(page, [](CScreenCapDlg& overlay) {
+        RunScripted(page, [](CScreenCapDlg& overlay) {
             SelectAndDoubleClick(overlay, CodesAt - QPoint(14, 14), CodesAt + QPoint(242, 126),
                                  CodesAt + QPoint(100, 50));
         });
-        RunScreenshotDecode(page);
         QCOMPARE(page.disarmed, 1);
         QCOMPARE(waits, QList<int>{500});
         QVERIFY(hiddenDuringWait);
@@ -100,7 +92,7 @@ private slots:
         QVERIFY(WriteEarlierCapture(CsBmp()));
         FakeScreenshotPage page;
         NotifyRecorder recorder;
-        Script(page, [byEscape](CScreenCapDlg& overlay) {
+        RunScripted(page, [byEscape](CScreenCapDlg& overlay) {
             LeftPress(&overlay, {300, 300});
             LeftDrag(&overlay, {400, 400});
             LeftRelease(&overlay, {400, 400});
@@ -114,7 +106,6 @@ private slots:
             }
             QVERIFY(!overlay.isVisible());
         });
-        RunScreenshotDecode(page);
         QCOMPARE(ScreenCaptured, 0);
         QVERIFY(page.window.isVisible());
         QVERIFY(page.shown.isEmpty());
@@ -129,12 +120,11 @@ private slots:
         QGuiApplication::clipboard()->setImage(older);
         FakeScreenshotPage page;
         NotifyRecorder recorder;
-        Script(page, [](CScreenCapDlg& overlay) {
+        RunScripted(page, [](CScreenCapDlg& overlay) {
             // A band of zero width: (304, 104) to (304, 300); its inside is still hit below the
             // corner handles, away from the side handles.
             SelectAndDoubleClick(overlay, {300, 100}, {304, 300}, {304, 150});
         });
-        RunScreenshotDecode(page);
         QCOMPARE(ScreenCaptured, 1);
         QVERIFY(!QFile::exists(CsBmp()));
         QVERIFY(page.shown.isEmpty());
@@ -154,7 +144,7 @@ private slots:
         QFETCH(bool, byText);
         FakeScreenshotPage page;
         NotifyRecorder recorder;
-        Script(page, [byText](CScreenCapDlg& overlay) {
+        RunScripted(page, [byText](CScreenCapDlg& overlay) {
             SelectAndDoubleClick(overlay, CodesAt - QPoint(14, 14), CodesAt + QPoint(242, 126),
                                  CodesAt + QPoint(100, 50));
             if (byText)
@@ -162,7 +152,6 @@ private slots:
             else
                 QGuiApplication::clipboard()->setImage(QImage(40, 30, QImage::Format_RGB32));
         });
-        RunScreenshotDecode(page);
         QCOMPARE(ScreenCaptured, 1);
         QVERIFY(page.window.isVisible());
         QFile file(CsBmp());
@@ -175,8 +164,9 @@ private slots:
 private:
     QString CsBmp() const { return dir.filePath(QStringLiteral("cs.bmp")); }
 
-    // Replaces the pause with a note of it and the overlay's modal run with the given input.
-    void Script(FakeScreenshotPage& page, std::function<void(CScreenCapDlg&)> input)
+    // Runs the flow on the screen with codes, the pause replaced with a note of it and the
+    // overlay's modal run with the given input.
+    void RunScripted(FakeScreenshotPage& page, std::function<void(CScreenCapDlg&)> input)
     {
         ScreenshotHooks hooks;
         hooks.wait = [this, &page](int ms) {
@@ -187,7 +177,8 @@ private:
             overlay.show();
             input(overlay);
         };
-        SetScreenshotHooks(hooks);
+        ImageScreenGrabber screen(ScreenWithCodes());
+        RunScreenshotDecode(page, screen, hooks);
     }
 
     QTemporaryDir dir;

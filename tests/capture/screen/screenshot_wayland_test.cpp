@@ -114,11 +114,12 @@ private slots:
 
     void warmPortalAnswersAgain()
     {
+        DesktopScreenGrabber desktop;
         QElapsedTimer clock;
         clock.start();
-        const QImage screen = CurrentScreenGrabber().GrabPrimaryScreen();
+        const QImage screen = desktop.GrabPrimaryScreen();
         qInfo("the running portal gave the screen in %lld ms", clock.elapsed());
-        QVERIFY2(!screen.isNull(), qPrintable(CurrentScreenGrabber().FailureText()));
+        QVERIFY2(!screen.isNull(), qPrintable(desktop.FailureText()));
     }
 
 private:
