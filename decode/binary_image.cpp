@@ -122,8 +122,16 @@ BinaryImage BinaryImage::Inverted() const
 
 bool BinaryImage::DarkBetween(double x, double y) const
 {
+    // Exactly at the threshold: dark in the image as given, light in its inverted copy, as
+    // the thresholded bits have it.
+    const double level = LevelBetween(x, y);
+    return inverted_ ? level < 0 : level <= 0;
+}
+
+double BinaryImage::LevelBetween(double x, double y) const
+{
     if (!(x >= 0 && y >= 0 && x < width_ && y < height_) || !gray_)
-        return false;
+        return 255;
     const double fx = std::max(0.0, x - 0.5), fy = std::max(0.0, y - 0.5);
     const int x0 = std::min(int(fx), width_ - 1), y0 = std::min(int(fy), height_ - 1);
     const int x1 = std::min(x0 + 1, width_ - 1), y1 = std::min(y0 + 1, height_ - 1);
@@ -133,5 +141,5 @@ bool BinaryImage::DarkBetween(double x, double y) const
                          ay * ((1 - ax) * at(x0, y1) + ax * at(x1, y1));
     const int t =
         threshold_[std::size_t(int(y) / kBlock) * blocksPerRow_ + std::size_t(int(x) / kBlock)];
-    return (value <= t) != inverted_;
+    return inverted_ ? t - value : value - t;
 }

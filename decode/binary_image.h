@@ -33,6 +33,11 @@ public:
     // and for blurred edges. Only valid while the gray image given to the constructor lives.
     bool DarkBetween(double x, double y) const;
 
+    // The same interpolated gray level less the local threshold, turned so that dark is below
+    // zero (also in an inverted image); far above zero outside the image. How far a module is
+    // from the threshold lets a sampler weigh its neighbours' blur into it.
+    double LevelBetween(double x, double y) const;
+
 private:
     int width_ = 0;
     int height_ = 0;

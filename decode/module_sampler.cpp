@@ -1,6 +1,8 @@
 #include "decode/module_sampler.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 bool InImage(const BinaryImage& img, PointF p)
 {
@@ -13,8 +15,44 @@ bool DarkAt(const BinaryImage& img, PointF p)
     return InImage(img, p) && img.dark(int(p.x), int(p.y));
 }
 
+namespace {
+
+ModuleBits SampleDeblurred(const BinaryImage& img, const ModuleMapping& mapping, int size)
+{
+    // How much of each neighbour's level blur has spread into a module, as seen at two to
+    // three pixels per module.
+    constexpr double kSpill = 0.5;
+    std::vector<double> level(std::size_t(size) * size);
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c) {
+            const PointF p = mapping.Map(c + 0.5, r + 0.5);
+            level[std::size_t(r) * size + c] = img.LevelBetween(p.x, p.y);
+        }
+    ModuleBits bits(size);
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c) {
+            double around = 0;
+            int n = 0;
+            for (const auto& d :
+                 {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+                const int rr = r + d.first, cc = c + d.second;
+                if (rr < 0 || cc < 0 || rr >= size || cc >= size)
+                    continue;
+                around += level[std::size_t(rr) * size + cc];
+                ++n;
+            }
+            const double own = level[std::size_t(r) * size + c];
+            bits.set(r, c, own - kSpill * (n > 0 ? around / n : 0) <= 0);
+        }
+    return bits;
+}
+
+} // namespace
+
 ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size, Taps taps)
 {
+    if (taps == Taps::Deblurred)
+        return SampleDeblurred(img, mapping, size);
     ModuleBits bits(size);
     static constexpr double kSpread = 0.22;
     static constexpr double kOffsets[5][2] = {

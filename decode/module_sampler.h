@@ -15,8 +15,9 @@ bool DarkAt(const BinaryImage& img, PointF p);
 // How a module's colour is taken: the pixel at its centre; the gray level interpolated there
 // against the local threshold (finer for modules of one or two pixels and for blur); or the
 // majority of five points around the centre, which rides over noise and a slightly misplaced
-// grid.
-enum class Taps { Centre, Between, Five };
+// grid; or the interpolated level less a share of its four neighbours' levels, which undoes
+// the blur that a lens and JPEG spread from module to module at two or three pixels each.
+enum class Taps { Centre, Between, Five, Deblurred };
 
 ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size, Taps taps);
 

@@ -85,7 +85,7 @@ ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int ve
 {
     if (!Placed(img, mapping, SymbolSize(version), lost))
         return ReadOutcome::NotFound;
-    for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five}) {
+    for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five, Taps::Deblurred}) {
         const ReadOutcome outcome = AttemptWith(img, mapping, version, taps, out, versionSeen);
         if (outcome != ReadOutcome::NotFound || versionSeen != 0)
             return outcome;
