@@ -79,7 +79,8 @@ bool Placed(const BinaryImage& img, const ModuleMapping& mapping, int size, int 
 }
 
 // Samples at the centres first and, when that fails where the finder patterns are in place,
-// from the interpolated gray level, then with five taps per module.
+// from the interpolated gray level, then with five taps per module, then with the blur between
+// neighbouring modules undone.
 ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
                     ReadSymbol& out, int& versionSeen, int lost = -1)
 {

@@ -260,35 +260,44 @@ const char* SpoilName(Spoil spoil)
         "blur",         "noise",          "rotation",      "perspective",   "low_contrast",
         "uneven_light", "jpeg",           "small_modules", "several_codes", "inverted",
         "tilt_45",      "damaged_finder", "scaled_screen", "printed_photo", "finder_destroyed",
-        "curved",       "dots",           "turned_tilted", "high_density"};
+        "narrow_quiet", "curved",         "dots",          "turned_tilted", "high_density"};
     return names[int(spoil)];
 }
 
 namespace {
 
-// A dark mark over part of one finder pattern (symbol at one pixel per module, quiet zone 4):
+// Modules of quiet zone around a symbol drawn at one pixel per module.
+int QuietOf(const GrayImage& symbol)
+{
+    int modules = 21;
+    while (SymbolImageSide(modules, 1) < symbol.width)
+        modules += 4;
+    return QuietZoneModules(modules);
+}
+
+// A dark mark over part of one finder pattern (symbol at one pixel per module):
 // a blot of 2 x 3 modules across its rings, as a pen stroke or a sticker edge leaves.
 void MarkFinder(GrayImage& symbol, std::mt19937& rng)
 {
-    const int side = symbol.width - 8;
+    const int quiet = QuietOf(symbol), side = symbol.width - 2 * quiet;
     const int corner = int(rng() % 3);
-    const int fx = 4 + (corner == 1 ? side - 7 : 0), fy = 4 + (corner == 2 ? side - 7 : 0);
+    const int fx = quiet + (corner == 1 ? side - 7 : 0), fy = quiet + (corner == 2 ? side - 7 : 0);
     const int ox = int(rng() % 5), oy = int(rng() % 2);
     for (int y = fy + oy; y < fy + oy + 2; ++y)
         for (int x = fx + ox; x < fx + ox + 3 && x < symbol.width; ++x)
             symbol.pixels[std::size_t(y) * symbol.width + x] = 0;
 }
 
-// One finder pattern (symbol at one pixel per module, quiet zone 4) largely covered: all but at
+// One finder pattern (symbol at one pixel per module) largely covered: all but at
 // most a module's sliver on its inner sides, and up to two modules of the quiet zone beyond it,
 // under a light sticker, a dark blot or a gray smear. The separator is the limit inwards, so
 // the data, the format information and the timing lines stay whole.
 void DestroyFinder(GrayImage& symbol, std::mt19937& rng)
 {
-    const int side = symbol.width - 8;
+    const int quiet = QuietOf(symbol), side = symbol.width - 2 * quiet;
     const int corner = int(rng() % 3);
     const bool right = corner == 1, bottom = corner == 2;
-    const int fx = 4 + (right ? side - 7 : 0), fy = 4 + (bottom ? side - 7 : 0);
+    const int fx = quiet + (right ? side - 7 : 0), fy = quiet + (bottom ? side - 7 : 0);
     const int outward = int(rng() % 3), inward = int(rng() % 2);
     const int x0 = right ? fx + inward : fx - outward,
               x1 = right ? fx + 7 + outward : fx + 7 - inward;
@@ -299,6 +308,56 @@ void DestroyFinder(GrayImage& symbol, std::mt19937& rng)
     for (int y = std::max(0, y0); y < std::min(symbol.height, y1); ++y)
         for (int x = std::max(0, x0); x < std::min(symbol.width, x1); ++x)
             symbol.pixels[std::size_t(y) * symbol.width + x] = shade;
+}
+
+// The symbol (one pixel per module) on a wider white label, with a graphic
+// 1-2 modules from its edge where the quiet zone should be: a frame edge along one side, a line
+// of print along one side, or frame edges along two sides, 1 module away.
+GrayImage CrowdQuietZone(const GrayImage& symbol, std::mt19937& rng)
+{
+    const int pad = 6, quiet = QuietOf(symbol);
+    GrayImage out = Blank(symbol.width + 2 * pad, symbol.height + 2 * pad);
+    for (int y = 0; y < symbol.height; ++y)
+        for (int x = 0; x < symbol.width; ++x)
+            out.pixels[std::size_t(y + pad) * out.width + std::size_t(x + pad)] =
+                symbol.pixels[std::size_t(y) * symbol.width + std::size_t(x)];
+    const int first = pad + quiet, last = out.width - pad - quiet - 1; // the symbol's modules
+    // Paints the band `from`..`to` modules outside side s (0 left, 1 top, 2 right, 3 bottom),
+    // along the whole label; `keep` says which positions along the side stay light.
+    auto band = [&](int side, int from, int to, auto keep) {
+        for (int d = from; d <= to; ++d)
+            for (int along = 0; along < out.width; ++along) {
+                if (keep(along))
+                    continue;
+                const int across = side < 2 ? first - 1 - d : last + 1 + d;
+                const int x = side % 2 == 0 ? across : along, y = side % 2 == 0 ? along : across;
+                if (x >= 0 && y >= 0 && x < out.width && y < out.height)
+                    out.pixels[std::size_t(y) * out.width + std::size_t(x)] = 20;
+            }
+    };
+    const int side = int(rng() % 4), gap = 1 + int(rng() % 2);
+    switch (rng() % 3) {
+    case 0: // a frame edge
+        band(side, gap, quiet + pad, [](int) { return false; });
+        break;
+    case 1: { // print: letters two or three modules tall, one or two wide, a module apart
+        std::vector<bool> light(std::size_t(out.width));
+        for (int at = 0; at < out.width;) {
+            const int letter = 1 + int(rng() % 2);
+            for (int k = 0; k < letter + 1 && at + k < out.width; ++k)
+                light[std::size_t(at + k)] = k == letter;
+            at += letter + 1;
+        }
+        band(side, gap, gap + 1 + int(rng() % 2),
+             [&](int along) { return light[std::size_t(along)]; });
+        break;
+    }
+    default: // frame edges on two sides
+        band(side, 1, quiet + pad, [](int) { return false; });
+        band((side + 1 + 2 * int(rng() % 2)) % 4, 1, quiet + pad, [](int) { return false; });
+        break;
+    }
+    return out;
 }
 
 // A bright elliptic patch where a light source reflects off glossy paper.
@@ -422,6 +481,11 @@ std::vector<SyntheticImage> MakeSet(std::uint32_t seed, int count, int width, in
             case Spoil::FinderDestroyed:
                 DestroyFinder(symbol, rng);
                 break;
+            case Spoil::NarrowQuiet:
+                symbol = CrowdQuietZone(symbol, rng);
+                scale = 1.8 + 2.5 * unit(rng);
+                jitter = 0.02 + 0.03 * unit(rng);
+                break;
             case Spoil::ScaledScreen:
                 scale = (1 + int(rng() % 3)) * (rng() % 2 ? 1.25 : 1.5);
                 angle = 0;
@@ -483,6 +547,12 @@ std::vector<SyntheticImage> MakeSet(std::uint32_t seed, int count, int width, in
             Soften(item.image);
             AddNoise(item.image, 3, rng);
             item.image = JpegRoundTrip(item.image, 50 + int(rng() % 35));
+            break;
+        case Spoil::NarrowQuiet:
+            // Printed labels, photographed: the narrow gap is what blur fills first.
+            BoxBlur(item.image, 1);
+            AddNoise(item.image, 4, rng);
+            item.image = JpegRoundTrip(item.image, 30 + int(rng() % 40));
             break;
         case Spoil::Printed: {
             BoxBlur(item.image, 1);

@@ -27,6 +27,7 @@ enum class Spoil {
     ScaledScreen,     // a screen scaled by 125 or 150 %: fractional modules, blended edges
     Printed,          // printed and photographed: perspective, blur, light, glare, noise, JPEG
     FinderDestroyed,  // one finder pattern largely covered: a sticker, a blot or a smear
+    NarrowQuiet,      // a frame edge or print 1-2 modules from one side, or from two
     Curved,           // paper bent round a cylinder: module rows bow by up to about a module
     Dots,             // dark modules drawn as round dots, finder patterns kept square
     TurnedTilted,     // turned 30-45 degrees on the paper, the paper tilted about 45 degrees

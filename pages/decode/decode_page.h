@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class FrameSource;
@@ -47,10 +48,12 @@ public:
     static constexpr int IDC_COPY = 1042;
     static constexpr int IDC_RECORD_ACTION = 1043;
 
-    // With the real camera.
+    // With the real camera and the real sound.
     explicit CTestDlg(QWidget* parent = nullptr);
-    // With the given camera source (tests pass a TestFrameSource).
-    explicit CTestDlg(std::unique_ptr<FrameSource> cameraSource, QWidget* parent = nullptr);
+    // With the given camera source (tests pass a TestFrameSource) and what to play when a decode
+    // has found something (PlayNotifySound when empty; tests count the plays instead).
+    explicit CTestDlg(std::unique_ptr<FrameSource> cameraSource,
+                      std::function<void()> playSound = {}, QWidget* parent = nullptr);
     ~CTestDlg() override;
 
     // What the result box shows before the first decode.
@@ -107,6 +110,7 @@ private:
     QString intervalText_ = QStringLiteral("1");
 
     CCameraCapture camera_;
+    std::function<void()> playSound_;
 
     QPlainTextEdit* result_ = nullptr;
     PictureArea* pictureArea_ = nullptr;

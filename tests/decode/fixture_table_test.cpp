@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Inverted, FixtureTable, testing::ValuesIn(LoadRows("inv
 // dot-styled modules, version 20 at under 3 pixels per module, scaled screens.
 INSTANTIATE_TEST_SUITE_P(Geometry, FixtureTable, testing::ValuesIn(LoadRows("geometry")), RowName);
 
-// One finder pattern destroyed (a sticker, a blot, a smear): read from the other two.
+// One finder pattern destroyed (a sticker, a blot, a smear): read from the other two. A frame
+// edge one module from one or two sides where the quiet zone should be.
 INSTANTIATE_TEST_SUITE_P(Damaged, FixtureTable, testing::ValuesIn(LoadRows("damaged")), RowName);
 
 } // namespace
