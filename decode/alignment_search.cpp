@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "decode/module_sampler.h"
-#include "qrencode/qr_tables.h"
+#include "qrencode/core/qr_tables.h"
 
 namespace {
 

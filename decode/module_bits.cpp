@@ -5,10 +5,9 @@
 #include <mutex>
 
 #include "decode/rs_decoder.h"
-#include "qrencode/error_correction.h"
-#include "qrencode/mask.h"
-#include "qrencode/qr_tables.h"
-#include "qrencode/symbol_matrix.h"
+#include "qrencode/core/mask_pattern.h"
+#include "qrencode/core/module_grid.h"
+#include "qrencode/core/qr_tables.h"
 
 namespace {
 

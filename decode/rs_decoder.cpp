@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "qrencode/reed_solomon.h"
+#include "qrencode/core/gf256.h"
 
 namespace {
 

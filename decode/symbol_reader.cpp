@@ -10,7 +10,7 @@
 #include "decode/module_bits.h"
 #include "decode/module_mapping.h"
 #include "decode/module_sampler.h"
-#include "qrencode/qr_tables.h"
+#include "qrencode/core/qr_tables.h"
 
 namespace {
 
@@ -79,7 +79,8 @@ bool Placed(const BinaryImage& img, const ModuleMapping& mapping, int size, int 
 }
 
 // Samples at the centres first and, when that fails where the finder patterns are in place,
-// from the interpolated gray level, then with five taps per module.
+// from the interpolated gray level, then with five taps per module, then with the blur between
+// neighbouring modules undone.
 ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
                     ReadSymbol& out, int& versionSeen, int lost = -1)
 {

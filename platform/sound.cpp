@@ -118,25 +118,10 @@ std::optional<WavSound> NotifySound()
 
 namespace {
 
-std::function<void()>& SoundHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 } // namespace
-
-void SetNotifySoundHook(std::function<void()> hook)
-{
-    SoundHook() = std::move(hook);
-}
 
 void PlayNotifySound()
 {
-    if (SoundHook()) {
-        SoundHook()();
-        return;
-    }
     auto* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         return;

@@ -3,17 +3,12 @@
 #include <QAudioFormat>
 #include <QByteArray>
 
-#include <functional>
 #include <optional>
 
 // The sound played when a decode has found something: the program's own short beep (mono,
 // 11,025 Hz, 16-bit PCM). Returns at once; the sound plays to its end unless the next call
 // restarts it. Silent, without an error, where there is no audio output. Window thread only.
 void PlayNotifySound();
-
-// Where plays go instead of the audio output, so tests can count them. An empty hook restores
-// the audio output.
-void SetNotifySoundHook(std::function<void()> hook);
 
 // The samples and format of an uncompressed PCM WAVE file.
 struct WavSound {

@@ -1,6 +1,6 @@
 #include "qrencode/data_stream.h"
 
-#include "qrencode/qr_tables.h"
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/segmentation.h"
 
 void BitStream::Append(std::uint32_t value, int bits)

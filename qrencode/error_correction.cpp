@@ -1,18 +1,6 @@
 #include "qrencode/error_correction.h"
 
-#include "qrencode/qr_tables.h"
 #include "qrencode/reed_solomon.h"
-
-BlockLayout BlockLayoutOf(int version, int level)
-{
-    BlockLayout layout;
-    const int data = DataCodewords(level, version);
-    layout.blocks = BlockCount(level, version);
-    layout.shortDataCodewords = data / layout.blocks;
-    layout.shortBlocks = layout.blocks - data % layout.blocks;
-    layout.ecPerBlock = (TotalCodewords(version) - data) / layout.blocks;
-    return layout;
-}
 
 std::vector<std::uint8_t> AddErrorCorrection(std::span<const std::uint8_t> data, int version,
                                              int level)

@@ -5,33 +5,11 @@
 #include <cstring>
 
 #include "qrencode/bit_lines.h"
-#include "qrencode/qr_tables.h"
+#include "qrencode/core/qr_tables.h"
 
 namespace {
 
 using namespace bitlines;
-
-bool Inverts(int mask, int i, int j)
-{
-    switch (mask) {
-    case 0:
-        return (i + j) % 2 == 0;
-    case 1:
-        return i % 2 == 0;
-    case 2:
-        return j % 3 == 0;
-    case 3:
-        return (i + j) % 3 == 0;
-    case 4:
-        return ((i / 2) + (j / 3)) % 2 == 0;
-    case 5:
-        return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6:
-        return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default:
-        return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-    }
-}
 
 // Every mask repeats with period 12 in both directions, so one 12 x 12 tile of candidate
 // bytes serves the whole symbol.
@@ -47,7 +25,7 @@ CandidateTile MakeTile()
     for (int i = 0; i < kTile; ++i)
         for (int j = 0; j < kTile; ++j)
             for (int k = 0; k < 8; ++k)
-                if (Inverts(k, i, j))
+                if (MaskInverts(k, i, j))
                     tile.bits[i][j] |= std::uint8_t(1u << k);
     return tile;
 }
@@ -264,15 +242,6 @@ void DarkLines(const ModuleGrid& grid, int words, std::uint64_t* rows, std::uint
             }
         }
 }
-
-} // namespace
-
-bool MaskInverts(int mask, int row, int column)
-{
-    return Inverts(mask, row, column);
-}
-
-namespace {
 
 // 0xFF for a data module, 0 for a function module.
 inline std::uint8_t DataModuleMask(std::uint8_t cell)

@@ -5,14 +5,12 @@
 #include <span>
 #include <vector>
 
+#include "qrencode/core/mask_pattern.h"
 #include "qrencode/symbol_matrix.h"
 
 // The eight data masks of QR Code and this encoder's own choice among them: a penalty for long
 // runs and for the sequence dark-light-dark-dark-dark-light-dark, and one for dark imbalance,
 // scored before any format or version bit is written.
-
-// Whether mask 0..7 inverts the module at (row, column).
-bool MaskInverts(int mask, int row, int column);
 
 // Per module: bit k set when mask k would invert it; 0 for function modules.
 std::vector<std::uint8_t> BuildMaskCandidates(const ModuleGrid& grid);

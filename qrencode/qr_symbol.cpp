@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/data_stream.h"
 #include "qrencode/error_correction.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/segmentation.h"
 #include "qrencode/symbol_matrix.h"
 #include "qrencode/version_choice.h"

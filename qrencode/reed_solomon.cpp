@@ -8,29 +8,7 @@ namespace {
 // Longest error-correction run of any block: 30 codewords; 68 leaves room for hand-made blocks.
 constexpr int kMaxGeneratorDegree = 68;
 
-constexpr GfTables MakeTables()
-{
-    GfTables t{};
-    unsigned value = 1;
-    for (int i = 0; i < 255; ++i) {
-        t.exp[i] = std::uint8_t(value);
-        t.exp[i + 255] = std::uint8_t(value);
-        t.log[value] = std::uint8_t(i);
-        value <<= 1;
-        if (value & 0x100)
-            value ^= GfPolynomial;
-    }
-    t.exp[510] = t.exp[0];
-    t.exp[511] = t.exp[1];
-    return t;
-}
-
-constexpr GfTables kTables = MakeTables();
-
-constexpr std::uint8_t Mul(std::uint8_t a, std::uint8_t b)
-{
-    return (a == 0 || b == 0) ? 0 : kTables.exp[kTables.log[a] + kTables.log[b]];
-}
+constexpr const GfTables& kTables = GfTableValues;
 
 struct Generators {
     // poly[n] holds the n + 1 coefficients of the generator of degree n, highest first.
@@ -48,8 +26,8 @@ constexpr Generators MakeGenerators()
         const std::uint8_t root = kTables.exp[n - 1];
         next[0] = 1;
         for (int i = 1; i < n; ++i)
-            next[i] = prev[i] ^ Mul(prev[i - 1], root);
-        next[n] = Mul(prev[n - 1], root);
+            next[i] = prev[i] ^ GfMultiply(prev[i - 1], root);
+        next[n] = GfMultiply(prev[n - 1], root);
     }
     return g;
 }
@@ -57,33 +35,6 @@ constexpr Generators MakeGenerators()
 constexpr Generators kGenerators = MakeGenerators();
 
 } // namespace
-
-const GfTables& Gf()
-{
-    return kTables;
-}
-
-std::uint8_t GfPower(int power)
-{
-    return kTables.exp[power % 255];
-}
-
-int GfLog(std::uint8_t a)
-{
-    return kTables.log[a];
-}
-
-std::uint8_t GfInverse(std::uint8_t a)
-{
-    return kTables.exp[255 - kTables.log[a]];
-}
-
-std::uint8_t GfDivide(std::uint8_t a, std::uint8_t b)
-{
-    if (a == 0)
-        return 0;
-    return kTables.exp[kTables.log[a] + 255 - kTables.log[b]];
-}
 
 std::span<const std::uint8_t> RsGenerator(int n)
 {

@@ -16,7 +16,7 @@
 #include <jerror.h>
 
 #include "platform/atomic_file.h"
-#include "qrencode/qr_tables.h"
+#include "qrencode/core/qr_tables.h"
 
 std::atomic<std::int32_t> QrImageSide{0};
 

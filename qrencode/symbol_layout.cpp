@@ -3,8 +3,8 @@
 #include <array>
 #include <mutex>
 
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/mask.h"
-#include "qrencode/qr_tables.h"
 
 namespace {
 

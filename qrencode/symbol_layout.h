@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "qrencode/core/module_grid.h"
 #include "qrencode/mask.h"
 #include "qrencode/symbol_matrix.h"
 
@@ -18,28 +19,3 @@ struct SymbolLayout {
 
 // The layout of a version 1..40; built on first use, safe from any thread, kept for the run.
 const SymbolLayout& LayoutOf(int version);
-
-// Calls visit(module index) for the data modules in placement order: column pairs from the
-// right, up and down in turn, right module first, column 6 skipped. Stops when visit returns
-// false.
-template <typename Visit> void WalkDataModules(const ModuleGrid& grid, Visit visit)
-{
-    const int size = grid.size;
-    bool upwards = true;
-    for (int pair = 0;; ++pair) {
-        int x = size - 2 - 2 * pair; // left column of the pair
-        if (x < 6)
-            --x; // column 6 is the vertical timing pattern: pairs left of it shift by one
-        if (x < 0)
-            return;
-        for (int step = 0; step < size; ++step) {
-            const int row = upwards ? size - 1 - step : step;
-            for (int column = x + 1; column >= x; --column) {
-                const std::size_t index = std::size_t(row) * size + column;
-                if (!(grid.cells[index] & ModuleFunction) && !visit(index))
-                    return;
-            }
-        }
-        upwards = !upwards;
-    }
-}

@@ -4,30 +4,10 @@
 #include <span>
 #include <vector>
 
-// The module grid of a symbol: function patterns, codeword placement, mask and format and
-// version information. One byte per module: bit 0 dark, bit 4 finder/separator/alignment
-// pattern, bit 5 timing or reserved for format/version information.
+#include "qrencode/core/module_grid.h"
 
-inline constexpr std::uint8_t ModuleDark = 0x01;
-inline constexpr std::uint8_t ModulePattern = 0x10;
-inline constexpr std::uint8_t ModuleReserved = 0x20;
-inline constexpr std::uint8_t ModuleFunction = 0xF0; // any of these bits: never data or masked
-
-struct ModuleGrid {
-    int size = 0;
-    std::vector<std::uint8_t> cells; // size x size, row-major
-
-    ModuleGrid() = default;
-    explicit ModuleGrid(int side) : size(side), cells(std::size_t(side) * side, 0) {}
-    std::uint8_t& at(int row, int column) { return cells[std::size_t(row) * size + column]; }
-    std::uint8_t at(int row, int column) const { return cells[std::size_t(row) * size + column]; }
-    bool dark(int row, int column) const { return at(row, column) & ModuleDark; }
-    bool function(int row, int column) const { return at(row, column) & ModuleFunction; }
-};
-
-// Timing, finders, separators, alignment patterns, reserved format (and, from version 7,
-// version) areas and the always-dark module, on a grid of SymbolSize(version).
-void PlaceFunctionPatterns(ModuleGrid& grid, int version);
+// The encoder's symbol matrix: codeword placement, mask and format and version information on a
+// ModuleGrid with its function patterns.
 
 // Lays the codeword bits (most significant first) into the data modules in the zig-zag order,
 // from the bottom-right corner; data modules left over stay light.

@@ -1,7 +1,7 @@
 #include "qrencode/version_choice.h"
 
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/qr_symbol.h"
-#include "qrencode/qr_tables.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "bench/capture/bare_zbar.h"
+#include "tests/common/zbar_scan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,7 @@ void BM_BareZbarScan(benchmark::State& state)
     std::vector<std::uint8_t> gray = GrayOf(CameraFrame(state.range(0) != 0));
     int found = 0;
     for (auto _ : state) {
-        found = BareZbarScan(gray.data(), kWidth, kHeight);
+        found = int(ScanQrWithZbar(gray.data(), kWidth, kHeight).size());
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = found;

@@ -6,12 +6,12 @@
 //   ./build/bench/capture/camera_stack_bench
 // Arguments: width, height, 0 = YUYV or 1 = MJPEG; the camera runs at 30 frames a second, so a
 // grab first waits for the next frame (about 17 ms on average).
-#include "bench/capture/bare_zbar.h"
 #include "capture/camera/camera_capture.h"
 #include "capture/handoff/decode_frame.h"
 #include "platform/app_dir.h"
 #include "platform/notify.h"
 #include "tests/capture/camera/virtual_camera/virtual_camera_rig.h"
+#include "tests/common/zbar_scan.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -152,7 +152,7 @@ void BM_BareZbarScanOfGrabbedFrame(benchmark::State& state)
     }
     int found = 0;
     for (auto _ : state) {
-        found = BareZbarScan(gray.data(), width, height);
+        found = int(ScanQrWithZbar(gray.data(), width, height).size());
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = found;

@@ -28,19 +28,18 @@ std::string RandomText(std::mt19937& rng)
 GrayImage SymbolPixels(const std::string& text, std::mt19937& rng, int version = 0,
                        int perModule = 1, int* modules = nullptr)
 {
-    QrSymbol* symbol = CreateQrSymbol();
+    QrSymbolOwner symbol = NewQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
     symbol->levelOption = 1 + int(rng() % 4);
     if (version > 0)
         symbol->versionOption = version;
-    EncodeQrSymbol(symbol, text.data(), int(text.size()));
+    EncodeQrSymbol(symbol.get(), text.data(), int(text.size()));
     GrayImage out;
     out.width = out.height = SymbolImageSide(symbol->width, perModule);
     const auto raster = RenderSymbolPixels(*symbol, perModule);
     out.pixels.assign(raster.begin(), raster.end());
     if (modules)
         *modules = symbol->width;
-    FreeQrSymbol(symbol);
     return out;
 }
 

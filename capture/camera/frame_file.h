@@ -1,18 +1,19 @@
 #pragma once
 
+#include "platform/bitmap_file.h"
+
 #include <QString>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-// The frame file (AppDir + "/ph.bmp"): a 14-byte file header, a 40-byte bitmap header and the
-// 24-bit pixels exactly as grabbed, rows bottom row first.
-inline constexpr int kFrameFileHeaderBytes = 54;
+// The frame file (AppDir + "/ph.bmp"), a bitmap file of platform/bitmap_file.h: the headers
+// and the 24-bit pixels exactly as grabbed, rows bottom row first.
 
-// The two headers, little-endian; height is positive (rows bottom row first).
-std::array<std::uint8_t, kFrameFileHeaderBytes> FrameFileHeader(int width, int height,
-                                                                std::uint32_t pixelBytes);
+// The two headers of a frame file, little-endian.
+std::array<std::uint8_t, BitmapHeadersSize> FrameFileHeader(int width, int height,
+                                                            std::uint32_t pixelBytes);
 
 // Creates or replaces path with the headers and the pixels. False when the file cannot be
 // created or fully written.

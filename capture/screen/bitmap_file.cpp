@@ -1,23 +1,9 @@
 #include "capture/screen/bitmap_file.h"
 
 #include "capture/handoff/decode_frame.h"
-#include "platform/atomic_file.h"
-
-#include <QFile>
-#include <QtEndian>
 
 #include <cstring>
 #include <new>
-
-namespace {
-
-template <typename T> void Append(QByteArray& bytes, T value)
-{
-    const T little = qToLittleEndian(value);
-    bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
-}
-
-} // namespace
 
 int BitmapDepthClass(int depth)
 {
@@ -69,39 +55,6 @@ QByteArray BitmapPixels(const QImage& bitmap, const BitmapInfo& info)
                     source.constScanLine(info.height - 1 - row), used);
     }
     return pixels;
-}
-
-QByteArray BitmapFileHeaders(const BitmapInfo& info)
-{
-    const std::uint32_t offset = BitmapFileHeaderSize + BitmapInfoHeaderSize;
-    QByteArray bytes;
-    bytes.reserve(offset);
-    bytes.append("BM", 2);
-    Append<std::uint32_t>(bytes, offset + info.imageSize);
-    Append<std::uint16_t>(bytes, 0);
-    Append<std::uint16_t>(bytes, 0);
-    Append<std::uint32_t>(bytes, offset);
-    Append<std::uint32_t>(bytes, BitmapInfoHeaderSize);
-    Append<std::int32_t>(bytes, info.width);
-    Append<std::int32_t>(bytes, info.height);
-    Append<std::uint16_t>(bytes, info.planes);
-    Append<std::uint16_t>(bytes, info.bitCount);
-    Append<std::uint32_t>(bytes, info.compression);
-    Append<std::uint32_t>(bytes, info.imageSize);
-    Append<std::int32_t>(bytes, info.xPelsPerMeter);
-    Append<std::int32_t>(bytes, info.yPelsPerMeter);
-    Append<std::uint32_t>(bytes, info.colorsUsed);
-    Append<std::uint32_t>(bytes, info.colorsImportant);
-    return bytes;
-}
-
-bool WriteBitmapFile(const QString& path, const BitmapInfo& info, const QByteArray& pixels)
-{
-    const QByteArray headers = BitmapFileHeaders(info);
-    return WriteFileAtomically(QFile::encodeName(path).toStdString(),
-                               {{headers.constData(), std::size_t(headers.size())},
-                                {pixels.constData(), std::size_t(pixels.size())}},
-                               FileRole::WorkingFile) == 0;
 }
 
 void SaveBitmapAndDecode(const QString& path, const BitmapInfo& info, const QImage& bitmap)

@@ -36,10 +36,12 @@ constexpr int kTickMs = 1000;
 
 } // namespace
 
-CTestDlg::CTestDlg(QWidget* parent) : CTestDlg(std::make_unique<QtCameraSource>(), parent) {}
+CTestDlg::CTestDlg(QWidget* parent) : CTestDlg(std::make_unique<QtCameraSource>(), {}, parent) {}
 
-CTestDlg::CTestDlg(std::unique_ptr<FrameSource> cameraSource, QWidget* parent)
-    : QWidget(parent), camera_(std::move(cameraSource))
+CTestDlg::CTestDlg(std::unique_ptr<FrameSource> cameraSource, std::function<void()> playSound,
+                   QWidget* parent)
+    : QWidget(parent), camera_(std::move(cameraSource)),
+      playSound_(playSound ? std::move(playSound) : PlayNotifySound)
 {
     buildControls();
     initialise();
@@ -224,7 +226,7 @@ void CTestDlg::showResults()
         BuildResultText(results.records, count, outputEncoding_->currentIndex());
     setResultText(FromGbk(text));
     resultActions_->SetRecords(results.records, count, outputEncoding_->currentIndex());
-    PlayNotifySound();
+    playSound_();
 }
 
 void CTestDlg::setResultText(const QString& text)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class FrameSource;
@@ -40,11 +41,19 @@ public:
     static constexpr int IDC_OUTPUT_ENCODING = 1018;
     static constexpr int IDC_SCREENSHOT_DECODE = 1033;
     static constexpr int IDC_PREVIEW = 1034;
+    // Made by the page's helpers: "打开图片" (PictureInput); the record choice, "复制" and the
+    // record's action beside the result box (ResultActions).
+    static constexpr int IDC_OPEN_PICTURE = 1040;
+    static constexpr int IDC_RECORD_CHOICE = 1041;
+    static constexpr int IDC_COPY = 1042;
+    static constexpr int IDC_RECORD_ACTION = 1043;
 
-    // With the real camera.
+    // With the real camera and the real sound.
     explicit CTestDlg(QWidget* parent = nullptr);
-    // With the given camera source (tests pass a TestFrameSource).
-    explicit CTestDlg(std::unique_ptr<FrameSource> cameraSource, QWidget* parent = nullptr);
+    // With the given camera source (tests pass a TestFrameSource) and what to play when a decode
+    // has found something (PlayNotifySound when empty; tests count the plays instead).
+    explicit CTestDlg(std::unique_ptr<FrameSource> cameraSource,
+                      std::function<void()> playSound = {}, QWidget* parent = nullptr);
     ~CTestDlg() override;
 
     // What the result box shows before the first decode.
@@ -101,6 +110,7 @@ private:
     QString intervalText_ = QStringLiteral("1");
 
     CCameraCapture camera_;
+    std::function<void()> playSound_;
 
     QPlainTextEdit* result_ = nullptr;
     PictureArea* pictureArea_ = nullptr;

@@ -68,7 +68,7 @@ PictureInput::PictureInput(CTestDlg& page)
 
     const DialogUnits du(page.font());
     openButton_ = new QPushButton(QStringLiteral("打开图片"), &page);
-    openButton_->setObjectName(QString::number(IDC_OPEN_PICTURE));
+    openButton_->setObjectName(QString::number(CTestDlg::IDC_OPEN_PICTURE));
     openButton_->setToolTip(
         QStringLiteral("打开图片文件并解码；也可把图片拖到本页，或按 Ctrl+V 粘贴图片"));
     du.place(openButton_, 74, 261, 45, 17);

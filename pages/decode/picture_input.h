@@ -20,9 +20,6 @@ class PictureInput : public QObject {
     Q_OBJECT
 
 public:
-    // "打开图片" button; its objectName.
-    static constexpr int IDC_OPEN_PICTURE = 1040;
-
     // Adds the button to the page and takes drops and Ctrl+V there.
     explicit PictureInput(CTestDlg& page);
     ~PictureInput() override;

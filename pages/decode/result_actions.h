@@ -16,15 +16,11 @@ struct WifiNetwork;
 // Controls beside the result box for what was read: pick all records or one, copy it to the
 // clipboard, and for a record that is a web address open it (after showing the whole address
 // and asking), or for a Wi-Fi record see its network with the password hidden until asked.
+// Their ids (objectNames) are in the decode page's block.
 class ResultActions : public QWidget {
     Q_OBJECT
 
 public:
-    // Control ids of the page's dialog template (also the controls' objectNames).
-    static constexpr int IDC_RECORD_CHOICE = 1041;
-    static constexpr int IDC_COPY = 1042;
-    static constexpr int IDC_RECORD_ACTION = 1043;
-
     explicit ResultActions(QWidget* parent = nullptr);
 
     // The records now shown, and the output encoding their text is read with. With one record

@@ -1,5 +1,10 @@
 #include "tests/common/zbar_scan.h"
 
+#include <algorithm>
+
+#include <QImage>
+#include <QString>
+
 #include <zbar.h>
 
 std::vector<std::string> ScanQrWithZbar(const unsigned char* gray, int width, int height)
@@ -21,4 +26,18 @@ std::vector<std::string> ScanQrWithZbar(const unsigned char* gray, int width, in
     zbar_image_destroy(image);
     zbar_image_scanner_destroy(scanner);
     return found;
+}
+
+std::vector<std::string> ScanQrFileWithZbar(const std::string& path)
+{
+    QImage image(QString::fromStdString(path));
+    if (image.isNull())
+        return {};
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+    // Rows one after the other, without the scan lines' padding.
+    const int width = image.width(), height = image.height();
+    std::vector<unsigned char> gray(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::copy_n(image.constScanLine(y), width, gray.begin() + std::ptrdiff_t(y) * width);
+    return ScanQrWithZbar(gray.data(), width, height);
 }

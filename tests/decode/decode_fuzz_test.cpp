@@ -12,11 +12,11 @@
 #include "decode/module_bits.h"
 #include "decode/rs_decoder.h"
 #include "decode/segment_parser.h"
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/qr_symbol.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/symbol_jpeg.h"
+#include "tests/common/test_seed.h"
 #include "tests/decode/gray_image.h"
-#include "tests/decode/test_seed.h"
 
 namespace {
 
@@ -120,12 +120,11 @@ std::vector<int> Sizes(std::mt19937& rng, int limit)
 TEST(DecodeFuzz, EngineTakesAnyImage)
 {
     std::mt19937 rng(TestSeed("DecodeFuzz.Engine", 4004));
-    QrSymbol* symbol = CreateQrSymbol();
+    QrSymbolOwner symbol = NewQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
-    EncodeQrSymbol(symbol, "fuzzing the reader", 0);
+    EncodeQrSymbol(symbol.get(), "fuzzing the reader", 0);
     const auto raster = RenderSymbolPixels(*symbol, 3);
     const int side = SymbolImageSide(symbol->width, 3);
-    FreeQrSymbol(symbol);
 
     int images = 0;
     for (int width : Sizes(rng, DECODE_MAX_WIDTH))

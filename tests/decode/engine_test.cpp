@@ -16,16 +16,15 @@ namespace {
 
 GrayImage EncoderSymbol(const std::string& text, int moduleSize, int version = 0, int level = 0)
 {
-    QrSymbol* symbol = CreateQrSymbol();
+    QrSymbolOwner symbol = NewQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
     symbol->versionOption = version;
     symbol->levelOption = level;
-    EXPECT_EQ(EncodeQrSymbol(symbol, text.data(), int(text.size())), QrStatusOk);
+    EXPECT_EQ(EncodeQrSymbol(symbol.get(), text.data(), int(text.size())), QrStatusOk);
     GrayImage out;
     out.width = out.height = SymbolImageSide(symbol->width, moduleSize);
     const auto raster = RenderSymbolPixels(*symbol, moduleSize);
     out.pixels.assign(raster.begin(), raster.end());
-    FreeQrSymbol(symbol);
     return out;
 }
 

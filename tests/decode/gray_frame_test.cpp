@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "decode/gray_frame.h"
+#include "tests/common/test_seed.h"
 #include "tests/decode/gray_image.h"
-#include "tests/decode/test_seed.h"
 
 namespace {
 

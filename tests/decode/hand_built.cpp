@@ -1,7 +1,7 @@
 #include "tests/decode/hand_built.h"
 
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/error_correction.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/symbol_matrix.h"
 
 GrayImage HandBuiltSymbol(const std::function<void(BitStream&)>& write, int version, int level,

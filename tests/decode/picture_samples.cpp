@@ -17,13 +17,14 @@ constexpr int kQuietModules = 4;
 
 QImage CodePicture(const CodeToDraw& code)
 {
-    QrSymbol* symbol = CreateQrSymbol();
+    QrSymbolOwner symbol = NewQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
     symbol->inputMode = code.hanzi ? QrInputGb2312 : QrInputBytes;
     symbol->versionOption = code.version;
     symbol->levelOption = code.level == 0 ? -1 : code.level;
     QImage picture;
-    if (EncodeQrSymbol(symbol, code.bytes.constData(), int(code.bytes.size())) == QrStatusOk) {
+    if (EncodeQrSymbol(symbol.get(), code.bytes.constData(), int(code.bytes.size())) ==
+        QrStatusOk) {
         const int side = (symbol->width + 2 * kQuietModules) * code.moduleSize;
         picture = WhitePicture(side, side);
         for (int row = 0; row < symbol->rows; ++row) {
@@ -37,7 +38,6 @@ QImage CodePicture(const CodeToDraw& code)
             }
         }
     }
-    FreeQrSymbol(symbol);
     return picture;
 }
 

@@ -11,11 +11,11 @@
 
 #include "decode/decode_engine.h"
 #include "decode/geometry.h"
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/qr_symbol.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/symbol_jpeg.h"
+#include "tests/common/test_seed.h"
 #include "tests/decode/gray_image.h"
-#include "tests/decode/test_seed.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ bool Encode(const Case& c, std::mt19937& rng, Encoded& out)
     int units = std::clamp(int(capacityBits * 0.8 / BitsPerUnit(c.content)), 1, 2500);
     for (int attempt = 0; attempt < 12; ++attempt, units = std::max(1, units * 4 / 5)) {
         const std::string text = MakeText(c.content, units, rng);
-        QrSymbol* symbol = CreateQrSymbol();
+        QrSymbolOwner symbol = NewQrSymbol();
         symbol->symbology = QrSymbologyQrCode;
         symbol->levelOption = c.level;
         symbol->versionOption = c.version;
@@ -118,7 +118,7 @@ bool Encode(const Case& c, std::mt19937& rng, Encoded& out)
                                 ? QrInputGb2312
                                 : QrInputBytes;
         const int status = EncodeQrSymbol(
-            symbol, reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+            symbol.get(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
         if (status == QrStatusOk && symbol->versionOption == c.version) {
             out.text = text;
             out.version = symbol->versionOption;
@@ -127,10 +127,8 @@ bool Encode(const Case& c, std::mt19937& rng, Encoded& out)
             const int side = SymbolImageSide(symbol->width, c.moduleSize);
             out.image.width = out.image.height = side;
             out.image.pixels.assign(raster.begin(), raster.end());
-            FreeQrSymbol(symbol);
             return true;
         }
-        FreeQrSymbol(symbol);
     }
     return false;
 }

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "decode/rs_decoder.h"
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/error_correction.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/reed_solomon.h"
-#include "tests/decode/test_seed.h"
+#include "tests/common/test_seed.h"
 
 namespace {
 

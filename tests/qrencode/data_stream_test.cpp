@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/data_stream.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/segmentation.h"
 #include "qrencode/version_choice.h"
 #include "test_hex.h"

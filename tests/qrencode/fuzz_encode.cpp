@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/qr_symbol.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/symbol_jpeg.h"
 
 namespace {

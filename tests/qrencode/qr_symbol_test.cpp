@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/error_correction.h"
 #include "qrencode/qr_symbol.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/symbol_matrix.h"
 #include "test_hex.h"
 
@@ -193,6 +193,33 @@ TEST(EncodeEntry, HanziSymbolsMatchTheirCodewordVectors)
                 ASSERT_EQ(QrModuleDark(*symbol, y, x), expected.dark(y, x))
                     << row.dataCodewords << " at " << y << "," << x;
     }
+}
+
+struct CapacityRow {
+    int version;
+    int result;
+    QrCapacity expected;
+};
+
+TEST(QueryQrCapacity, VersionsInAndOutOfRange)
+{
+    const QrCapacity untouched{{-7, -7, -7, -7}};
+    const CapacityRow rows[] = {
+        {0, -1, untouched},
+        {41, -1, untouched},
+        {-5, -1, untouched},
+        {1, 0, {{19, 16, 13, 9}}},
+        {2, 0, {{34, 28, 22, 16}}},
+        {10, 0, {{274, 216, 154, 122}}},
+        {40, 0, {{2956, 2334, 1666, 1276}}},
+    };
+    for (const CapacityRow& row : rows) {
+        QrCapacity capacity = untouched;
+        EXPECT_EQ(QueryQrCapacity(row.version, &capacity), row.result) << row.version;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(capacity.codewords[i], row.expected.codewords[i]) << row.version << " " << i;
+    }
+    EXPECT_EQ(QueryQrCapacity(1, nullptr), -1);
 }
 
 } // namespace

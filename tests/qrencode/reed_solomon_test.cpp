@@ -2,52 +2,22 @@
 
 #include <random>
 
+#include "qrencode/core/gf256.h"
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/error_correction.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/reed_solomon.h"
 #include "test_hex.h"
 #include "tests/common/test_seed.h"
 
 namespace {
 
-// Carry-less multiplication reduced by 0x11D, bit by bit: an independent reference for the
-// table-driven field.
-std::uint8_t SlowMultiply(std::uint8_t a, std::uint8_t b)
-{
-    unsigned product = 0;
-    for (int i = 0; i < 8; ++i)
-        if (b >> i & 1)
-            product ^= unsigned(a) << i;
-    for (int bit = 15; bit >= 8; --bit)
-        if (product >> bit & 1)
-            product ^= 0x11Du << (bit - 8);
-    return std::uint8_t(product);
-}
-
 // Value of a polynomial (coefficients highest first) at x.
 std::uint8_t Evaluate(const std::vector<std::uint8_t>& poly, std::uint8_t x)
 {
     std::uint8_t value = 0;
     for (std::uint8_t c : poly)
-        value = std::uint8_t(SlowMultiply(value, x) ^ c);
+        value = std::uint8_t(GfMultiply(value, x) ^ c);
     return value;
-}
-
-TEST(GaloisField, TablesAgreeWithCarrylessMultiplication)
-{
-    for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b)
-            ASSERT_EQ(GfMultiply(std::uint8_t(a), std::uint8_t(b)),
-                      SlowMultiply(std::uint8_t(a), std::uint8_t(b)))
-                << a << " * " << b;
-    for (int a = 1; a < 256; ++a) {
-        EXPECT_EQ(GfPower(GfLog(std::uint8_t(a))), a);
-        EXPECT_EQ(SlowMultiply(std::uint8_t(a), GfInverse(std::uint8_t(a))), 1);
-        EXPECT_EQ(GfDivide(SlowMultiply(std::uint8_t(a), 29), 29), a);
-    }
-    EXPECT_EQ(GfPower(0), 1);
-    EXPECT_EQ(GfPower(8), 0x1D); // 2^8 reduced by the field polynomial
-    EXPECT_EQ(GfPower(255), 1);
 }
 
 TEST(ReedSolomon, GeneratorHasTheRootsTwoToTheZeroToNMinusOne)
@@ -136,21 +106,6 @@ TEST(AddErrorCorrection, OneBlockIsDataThenEc)
         EXPECT_EQ(BlockCount(level, 1), 1);
         EXPECT_EQ(BlockCount(level, 2), 1);
     }
-}
-
-TEST(AddErrorCorrection, LayoutCoversAllCodewords)
-{
-    for (int version = 1; version <= 40; ++version)
-        for (int level = 1; level <= 4; ++level) {
-            const BlockLayout l = BlockLayoutOf(version, level);
-            const int longBlocks = l.blocks - l.shortBlocks;
-            EXPECT_EQ(l.shortBlocks * l.shortDataCodewords +
-                          longBlocks * (l.shortDataCodewords + 1),
-                      DataCodewords(level, version));
-            EXPECT_GT(l.shortBlocks, 0);
-            EXPECT_EQ(l.blocks * l.ecPerBlock + DataCodewords(level, version),
-                      TotalCodewords(version));
-        }
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/qr_symbol.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/segmentation.h"
 #include "qrencode/symbol_jpeg.h"
 #include "test_decoders.h"

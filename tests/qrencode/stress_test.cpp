@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/qr_symbol.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/symbol_jpeg.h"
 #include "tests/common/test_seed.h"
 

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "qrencode/core/qr_tables.h"
 #include "qrencode/data_stream.h"
 #include "qrencode/error_correction.h"
 #include "qrencode/mask.h"
 #include "qrencode/qr_symbol.h"
-#include "qrencode/qr_tables.h"
 #include "qrencode/segmentation.h"
 #include "qrencode/symbol_matrix.h"
 
@@ -62,72 +61,6 @@ TEST(SymbolMatrix, DigitsExampleMaskScores)
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(EvaluateMask(evaluation, grid.size, k), expected[k]) << "mask " << k;
     EXPECT_EQ(EvaluateAllMasks(evaluation, grid.size), expected);
-}
-
-// Whether a 5 x 5 alignment pattern is centred at (row, column).
-bool AlignmentAt(const ModuleGrid& grid, int row, int column)
-{
-    for (int r = -2; r <= 2; ++r)
-        for (int c = -2; c <= 2; ++c) {
-            const std::uint8_t cell = grid.at(row + r, column + c);
-            const bool ringOne = std::max(std::abs(r), std::abs(c)) == 1;
-            if (!(cell & ModulePattern) || bool(cell & ModuleDark) == ringOne)
-                return false;
-        }
-    return true;
-}
-
-int CountAlignmentPatterns(const ModuleGrid& grid)
-{
-    int count = 0;
-    for (int row = 2; row < grid.size - 2; ++row)
-        for (int column = 2; column < grid.size - 2; ++column)
-            count += AlignmentAt(grid, row, column) ? 1 : 0;
-    return count;
-}
-
-TEST(SymbolMatrix, AlignmentPatternsOfVersions1_2_7_40)
-{
-    struct Row {
-        int version, patterns;
-    };
-    for (const Row& row : {Row{1, 0}, Row{2, 1}, Row{7, 6}, Row{14, 13}, Row{40, 46}}) {
-        ModuleGrid grid(SymbolSize(row.version));
-        PlaceFunctionPatterns(grid, row.version);
-        EXPECT_EQ(CountAlignmentPatterns(grid), row.patterns) << "version " << row.version;
-    }
-    ModuleGrid v2(25);
-    PlaceFunctionPatterns(v2, 2);
-    EXPECT_TRUE(AlignmentAt(v2, 18, 18));
-    // At version 7 the patterns on the timing lines replace timing modules.
-    ModuleGrid v7(45);
-    PlaceFunctionPatterns(v7, 7);
-    EXPECT_TRUE(AlignmentAt(v7, 22, 6));
-    EXPECT_TRUE(AlignmentAt(v7, 6, 22));
-    EXPECT_TRUE(v7.function(22, 6) && v7.function(21, 6));
-}
-
-TEST(SymbolMatrix, TimingAndDarkModuleInEverySymbol)
-{
-    for (int version = 1; version <= 40; ++version) {
-        ModuleGrid grid(SymbolSize(version));
-        PlaceFunctionPatterns(grid, version);
-        const int size = grid.size;
-        EXPECT_TRUE(grid.dark(size - 8, 8)) << version;
-        EXPECT_TRUE(grid.function(size - 8, 8)) << version;
-        for (int i = 8; i <= size - 9; ++i) {
-            // Alignment patterns sit on the timing lines from version 7 on; their modules on the
-            // line keep the same alternation.
-            ASSERT_EQ(grid.dark(6, i), i % 2 == 0) << "version " << version << " column " << i;
-            ASSERT_EQ(grid.dark(i, 6), i % 2 == 0) << "version " << version << " row " << i;
-        }
-        // No version reservation below version 7; six rows of three from 7 on.
-        int reservedVersion = 0;
-        for (int r = 0; r < 6; ++r)
-            for (int c = size - 11; c < size - 8; ++c)
-                reservedVersion += (grid.at(r, c) & ModuleReserved) ? 1 : 0;
-        EXPECT_EQ(reservedVersion, version >= 7 ? 18 : 0) << version;
-    }
 }
 
 TEST(SymbolMatrix, FormatWordOfTheDigitsExample)

@@ -8,7 +8,7 @@
 #include "capture/handoff/decode_frame.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
-#include "tests/capture/camera/notify_recorder.h"
+#include "tests/common/notify_recorder.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -194,8 +194,8 @@ void CameraCaptureTest::grabWritesFrameThenDecodes()
     QCOMPARE(camera.StartPreview(0, &owner), 0);
 
     camera.RequestGrab(1);
-    QTRY_COMPARE(recorder.codes.size(), std::size_t(2));
-    QCOMPARE(recorder.codes, (std::vector<int>{3, 2})); // frame saved, then results
+    QTRY_COMPARE(recorder.delivered().size(), qsizetype(2));
+    QCOMPARE(recorder.delivered(), (QVector<int>{3, 2})); // frame saved, then results
     QCOMPARE(GrabRequested.load(), 0);
 
     QCOMPARE(ReadAll(AppFile("/ph.bmp")), ExpectedFrameFile(frame));
@@ -220,7 +220,7 @@ void CameraCaptureTest::framesFlowUngrabbedWithoutRequest()
     QVERIFY(source->running());
     QCOMPARE(source->framesDelivered(), 0);
     QVERIFY(!QFile::exists(AppFile("/ph.bmp")));
-    QVERIFY(recorder.codes.empty());
+    QVERIFY(recorder.codes().isEmpty());
 }
 
 void CameraCaptureTest::requestDuringGrabIsAbsorbed()
@@ -251,10 +251,10 @@ void CameraCaptureTest::requestDuringGrabIsAbsorbed()
     camera.waitForGrab();
     QCOMPARE(GrabRequested.load(), 0);
     QCOMPARE(ReadAll(AppFile("/ph.bmp")), ExpectedFrameFile(frame));
-    QTRY_COMPARE(recorder.codes.size(), std::size_t(2));
+    QTRY_COMPARE(recorder.delivered().size(), qsizetype(2));
     QTest::qWait(100); // and none after it either
     QCOMPARE(source->framesDelivered(), 1);
-    QCOMPARE(recorder.codes, (std::vector<int>{3, 2}));
+    QCOMPARE(recorder.delivered(), (QVector<int>{3, 2}));
 }
 
 void CameraCaptureTest::uncreatableFrameFileConsumesRequest()
@@ -272,7 +272,7 @@ void CameraCaptureTest::uncreatableFrameFileConsumesRequest()
     camera.waitForGrab();
     QCOMPARE(GrabRequested.load(), 0);
     QTest::qWait(50);
-    QVERIFY(recorder.codes.empty());
+    QVERIFY(recorder.codes().isEmpty());
     QVERIFY(messages_.isEmpty());
 }
 

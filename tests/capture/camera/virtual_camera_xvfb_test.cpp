@@ -9,7 +9,6 @@
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "platform/notify.h"
-#include "platform/sound.h"
 #include "tests/capture/camera/virtual_camera/virtual_camera_rig.h"
 
 #include <QApplication>
@@ -101,7 +100,6 @@ void VirtualCameraTest::init()
     SetAppDir(appDir_->path());
     messages_.clear();
     SetMessageSink([this](QWidget*, const QString& text, MessageIcon) { messages_ << text; });
-    SetNotifySoundHook([] {});
 }
 
 void VirtualCameraTest::cleanup()
@@ -109,12 +107,11 @@ void VirtualCameraTest::cleanup()
     page_.reset();
     SetNotifyTarget(nullptr);
     SetMessageSink({});
-    SetNotifySoundHook({});
 }
 
 void VirtualCameraTest::makePage()
 {
-    page_ = std::make_unique<CTestDlg>();
+    page_ = std::make_unique<CTestDlg>(std::make_unique<QtCameraSource>(), [] {}); // silent
     SetNotifyTarget(page_.get());
     page_->show();
     QVERIFY(QTest::qWaitForWindowExposed(page_.get()));

@@ -21,15 +21,20 @@ std::vector<std::string> Texts(const PictureDecode& outcome)
 
 TEST(PictureThreads, ConcurrentDecodesMatchSingleOnes)
 {
-    // Pictures that take each path: whole, scaled and tiled.
+    // Pictures that take each path: whole, scaled and tiled (a code of 3-pixel modules in a
+    // 12 MP picture, which scaling to the engine's size leaves below one pixel per module).
+    struct Kind {
+        int width, height, moduleSize;
+    };
+    const Kind kinds[] = {{640, 480, 6}, {2000, 1500, 6}, {4000, 3000, 3}};
     std::vector<QImage> grays;
     for (int i = 0; i < 6; ++i) {
-        const bool large = i % 3 != 0;
-        QImage picture = WhitePicture(large ? 2000 : 640, large ? 1500 : 480);
-        PlaceCode(picture,
-                  CodePicture(
-                      {QByteArray("thread picture ") + QByteArray::number(i), i % 3 == 2 ? 2 : 6}),
-                  40 + 10 * i, 50);
+        const Kind& kind = kinds[i % 3];
+        QImage picture = WhitePicture(kind.width, kind.height);
+        PlaceCode(
+            picture,
+            CodePicture({QByteArray("thread picture ") + QByteArray::number(i), kind.moduleSize}),
+            40 + 10 * i, 50);
         grays.push_back(GrayPicture(picture));
     }
     std::vector<std::vector<std::string>> alone;

@@ -10,7 +10,6 @@
 #include "platform/gbk.h"
 #include "platform/message.h"
 #include "platform/notify.h"
-#include "platform/sound.h"
 #include "platform/window_title.h"
 #include "qrencode/qr_symbol.h"
 
@@ -149,7 +148,6 @@ void DecodePageTest::init()
         QCOMPARE(icon, MessageIcon::Error);
         messages_ << text;
     });
-    SetNotifySoundHook([this] { ++sounds_; });
     ResetDecodeResultCount();
     GrabRequested.store(0);
 }
@@ -159,7 +157,6 @@ void DecodePageTest::cleanup()
     page_.reset();
     SetNotifyTarget(nullptr);
     SetMessageSink({});
-    SetNotifySoundHook({});
     GrabRequested.store(0);
 }
 
@@ -167,7 +164,7 @@ std::unique_ptr<CTestDlg> DecodePageTest::makePage(std::optional<QStringList> de
 {
     auto source = std::make_unique<TestFrameSource>(std::move(devices));
     source_ = source.get();
-    auto page = std::make_unique<CTestDlg>(std::move(source));
+    auto page = std::make_unique<CTestDlg>(std::move(source), [this] { ++sounds_; });
     page->tickTimer()->stop();
     SetNotifyTarget(page.get());
     return page;

@@ -8,7 +8,6 @@
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "platform/notify.h"
-#include "platform/sound.h"
 #include "tests/decode/picture_samples.h"
 
 #include <QClipboard>
@@ -79,8 +78,8 @@ void PictureInputTest::init()
     messages_.clear();
     sounds_ = 0;
     SetMessageSink([this](QWidget*, const QString& text, MessageIcon) { messages_ << text; });
-    SetNotifySoundHook([this] { ++sounds_; });
-    page_ = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>(QStringList{"Cam"}));
+    page_ = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>(QStringList{"Cam"}),
+                                       [this] { ++sounds_; });
     page_->tickTimer()->stop();
     SetNotifyTarget(page_.get());
     page_->show();
@@ -99,7 +98,6 @@ void PictureInputTest::cleanup()
     page_.reset();
     SetNotifyTarget(nullptr);
     SetMessageSink({});
-    SetNotifySoundHook({});
     QGuiApplication::clipboard()->clear();
 }
 

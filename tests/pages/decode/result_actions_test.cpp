@@ -9,7 +9,6 @@
 #include "platform/desktop.h"
 #include "platform/message.h"
 #include "platform/notify.h"
-#include "platform/sound.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,9 +64,9 @@ private:
     {
         return page_->findChild<T*>(QString::number(id));
     }
-    QComboBox* choice() const { return control<QComboBox>(ResultActions::IDC_RECORD_CHOICE); }
-    QPushButton* copy() const { return control<QPushButton>(ResultActions::IDC_COPY); }
-    QPushButton* action() const { return control<QPushButton>(ResultActions::IDC_RECORD_ACTION); }
+    QComboBox* choice() const { return control<QComboBox>(CTestDlg::IDC_RECORD_CHOICE); }
+    QPushButton* copy() const { return control<QPushButton>(CTestDlg::IDC_COPY); }
+    QPushButton* action() const { return control<QPushButton>(CTestDlg::IDC_RECORD_ACTION); }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<CTestDlg> page_;
@@ -81,12 +80,12 @@ void ResultActionsTest::init()
     dir_ = std::make_unique<QTemporaryDir>();
     SetAppDir(dir_->path());
     SetMessageSink([](QWidget*, const QString&, MessageIcon) {});
-    SetNotifySoundHook([] {});
     SetDesktopOpenSink([this](const QString& target) { opened_ << target; });
     asked_.clear();
     opened_.clear();
     agree_ = false;
-    page_ = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>(QStringList{"Cam"}));
+    page_ = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>(QStringList{"Cam"}),
+                                       [] {}); // silent
     page_->tickTimer()->stop();
     SetNotifyTarget(page_.get());
     page_->resultActions()->setOpenConfirmer([this](QWidget*, const QString& address) {
@@ -101,7 +100,6 @@ void ResultActionsTest::cleanup()
     page_.reset();
     SetNotifyTarget(nullptr);
     SetMessageSink({});
-    SetNotifySoundHook({});
     SetDesktopOpenSink({});
 }
 

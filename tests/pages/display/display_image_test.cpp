@@ -1,5 +1,6 @@
 #include "pages/display/display_image.h"
 #include "pages/display/picture_area.h"
+#include "platform/bitmap_file.h"
 
 #include <QFile>
 #include <QImage>
@@ -16,35 +17,19 @@ const QRgb kBlue = qRgb(0, 0, 255);
 const QRgb kGreen = qRgb(0, 255, 0);
 const QRgb kGray = qRgb(128, 128, 128);
 
-void PutLe(QByteArray& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-}
-
 // A BMP as the capture paths write it: bottom-up rows of BGR (24 bits, padded to 4 bytes) or
 // BGRX (32 bits, the fourth byte 0 as a screen grab leaves it).
 QByteArray MakeBmp(const QImage& image, int bitsPerPixel)
 {
+    BitmapInfo info;
+    info.width = image.width();
+    info.height = image.height();
+    info.bitCount = std::uint16_t(bitsPerPixel);
+    info.imageSize = std::uint32_t(info.rowSize() * info.height);
     const int bytesPerPixel = bitsPerPixel / 8;
-    const int stride = (image.width() * bytesPerPixel + 3) & ~3;
-    const int dataSize = stride * image.height();
-    QByteArray out;
-    out.append("BM");
-    PutLe(out, 54 + dataSize, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 54, 4);
-    PutLe(out, 40, 4);
-    PutLe(out, image.width(), 4);
-    PutLe(out, image.height(), 4);
-    PutLe(out, 1, 2);
-    PutLe(out, bitsPerPixel, 2);
-    PutLe(out, 0, 4); // uncompressed
-    PutLe(out, dataSize, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 0, 4);
+    const int stride = info.rowSize();
+    const auto headers = BitmapFileHeaders(info);
+    QByteArray out(reinterpret_cast<const char*>(headers.data()), qsizetype(headers.size()));
     for (int y = image.height() - 1; y >= 0; --y) {
         QByteArray row;
         for (int x = 0; x < image.width(); ++x) {

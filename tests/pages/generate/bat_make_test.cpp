@@ -2,7 +2,6 @@
 #include "pages/generate/batch_run.h"
 
 #include "tests/pages/generate/page_test_support.h"
-#include "tests/pages/generate/zbar_reader.h"
 
 #include "platform/gbk.h"
 #include "tests/common/small_tmpfs.h"

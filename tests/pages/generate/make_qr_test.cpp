@@ -1,7 +1,6 @@
 #include "pages/generate/make_qr.h"
 
 #include "tests/pages/generate/page_test_support.h"
-#include "tests/pages/generate/zbar_reader.h"
 
 #include "platform/app_dir.h"
 #include "platform/gbk.h"

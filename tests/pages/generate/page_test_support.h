@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/message.h"
+#include "tests/common/zbar_scan.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -61,4 +62,13 @@ inline QByteArray FileBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+// The raw data bytes of every QR code libzbar finds in an image file.
+inline QList<QByteArray> ReadQrCodes(const QString& imagePath)
+{
+    QList<QByteArray> found;
+    for (const std::string& data : ScanQrFileWithZbar(imagePath.toStdString()))
+        found.append(QByteArray(data.data(), qsizetype(data.size())));
+    return found;
 }

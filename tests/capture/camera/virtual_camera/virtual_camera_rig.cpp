@@ -20,11 +20,11 @@ bool VirtualCameraRig::showCode(const QByteArray& text)
 {
     QImage picture(640, 480, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    QrSymbol* symbol = CreateQrSymbol();
+    QrSymbolOwner symbol = NewQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
     symbol->inputMode = QrInputBytes;
     const bool encoded =
-        EncodeQrSymbol(symbol, text.constData(), static_cast<int>(text.size())) == QrStatusOk;
+        EncodeQrSymbol(symbol.get(), text.constData(), static_cast<int>(text.size())) == QrStatusOk;
     if (encoded) {
         constexpr int kModule = 6;
         const int left = (picture.width() - symbol->width * kModule) / 2;
@@ -37,7 +37,6 @@ bool VirtualCameraRig::showCode(const QByteArray& text)
                             picture.setPixel(left + column * kModule + dx, top + row * kModule + dy,
                                              qRgb(0, 0, 0));
     }
-    FreeQrSymbol(symbol);
     return encoded && picture.save(work_.filePath(QStringLiteral("picture.ppm")), "PPM");
 }
 

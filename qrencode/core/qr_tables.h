@@ -43,6 +43,15 @@ int EcCodewordsPerBlock(int level, int version);
 // Data modules left over after the last whole codeword (0, 3, 4 or 7).
 int RemainderBits(int version);
 
+// How the codewords of a symbol split into error-correction blocks.
+struct BlockLayout {
+    int blocks = 0;             // all blocks
+    int shortBlocks = 0;        // blocks with shortDataCodewords; they come first
+    int shortDataCodewords = 0; // long blocks have one more
+    int ecPerBlock = 0;         // error-correction codewords of every block
+};
+BlockLayout BlockLayoutOf(int version, int level);
+
 // Row/column coordinates of the alignment pattern centres; empty for version 1.
 std::span<const std::uint8_t> AlignmentCoordinates(int version);
 

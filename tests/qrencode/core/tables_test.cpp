@@ -1,9 +1,8 @@
 // Per-version tables, checked against facts that do not come from the tables themselves.
 #include <gtest/gtest.h>
 
-#include "qrencode/qr_symbol.h"
-#include "qrencode/qr_tables.h"
-#include "qrencode/symbol_matrix.h"
+#include "qrencode/core/module_grid.h"
+#include "qrencode/core/qr_tables.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ TEST(QrTables, CodewordCountsAgreeForEveryVersionAndLevel)
         EXPECT_EQ(RemainderBits(version), dataModules % 8) << "version " << version;
 
         int previousData = 1 << 30;
-        for (int level = QrLevelL; level <= QrLevelH; ++level) {
+        for (int level = 1; level <= 4; ++level) {
             const int data = DataCodewords(level, version);
             const int blocks = BlockCount(level, version);
             const int ec = TotalCodewords(version) - data;
@@ -136,11 +135,11 @@ TEST(QrTables, FormatWordsAreBchCodewordsMaskedWith5412)
     for (int a = 0; a < 32; ++a)
         for (int b = a + 1; b < 32; ++b)
             EXPECT_GE(Popcount(QrFormatWords[a] ^ QrFormatWords[b]), 7);
-    EXPECT_EQ(FormatWord(QrLevelH, 7), 0x083B);
-    EXPECT_EQ(LevelIndicator(QrLevelL), 1);
-    EXPECT_EQ(LevelIndicator(QrLevelM), 0);
-    EXPECT_EQ(LevelIndicator(QrLevelQ), 3);
-    EXPECT_EQ(LevelIndicator(QrLevelH), 2);
+    EXPECT_EQ(FormatWord(4, 7), 0x083B);
+    EXPECT_EQ(LevelIndicator(1), 1); // L
+    EXPECT_EQ(LevelIndicator(2), 0); // M
+    EXPECT_EQ(LevelIndicator(3), 3); // Q
+    EXPECT_EQ(LevelIndicator(4), 2); // H
 }
 
 TEST(QrTables, VersionWordsAreBchCodewords)
@@ -156,31 +155,19 @@ TEST(QrTables, VersionWordsAreBchCodewords)
     EXPECT_EQ(VersionWord(40), 0x28C69u);
 }
 
-struct CapacityRow {
-    int version;
-    int result;
-    QrCapacity expected;
-};
-
-TEST(QueryQrCapacity, VersionsInAndOutOfRange)
+TEST(QrTables, BlockLayoutCoversAllCodewords)
 {
-    const QrCapacity untouched{{-7, -7, -7, -7}};
-    const CapacityRow rows[] = {
-        {0, -1, untouched},
-        {41, -1, untouched},
-        {-5, -1, untouched},
-        {1, 0, {{19, 16, 13, 9}}},
-        {2, 0, {{34, 28, 22, 16}}},
-        {10, 0, {{274, 216, 154, 122}}},
-        {40, 0, {{2956, 2334, 1666, 1276}}},
-    };
-    for (const CapacityRow& row : rows) {
-        QrCapacity capacity = untouched;
-        EXPECT_EQ(QueryQrCapacity(row.version, &capacity), row.result) << row.version;
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(capacity.codewords[i], row.expected.codewords[i]) << row.version << " " << i;
-    }
-    EXPECT_EQ(QueryQrCapacity(1, nullptr), -1);
+    for (int version = 1; version <= 40; ++version)
+        for (int level = 1; level <= 4; ++level) {
+            const BlockLayout l = BlockLayoutOf(version, level);
+            const int longBlocks = l.blocks - l.shortBlocks;
+            EXPECT_EQ(l.shortBlocks * l.shortDataCodewords +
+                          longBlocks * (l.shortDataCodewords + 1),
+                      DataCodewords(level, version));
+            EXPECT_GT(l.shortBlocks, 0);
+            EXPECT_EQ(l.blocks * l.ecPerBlock + DataCodewords(level, version),
+                      TotalCodewords(version));
+        }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "qrencode/qr_tables.h"
+#include "qrencode/core/qr_tables.h"
 
 #include <array>
 
@@ -134,6 +134,17 @@ int RemainderBits(int version)
     if (version >= 7)
         modules -= 36;
     return modules - 8 * TotalCodewords(version);
+}
+
+BlockLayout BlockLayoutOf(int version, int level)
+{
+    BlockLayout layout;
+    const int data = DataCodewords(level, version);
+    layout.blocks = BlockCount(level, version);
+    layout.shortDataCodewords = data / layout.blocks;
+    layout.shortBlocks = layout.blocks - data % layout.blocks;
+    layout.ecPerBlock = (TotalCodewords(version) - data) / layout.blocks;
+    return layout;
 }
 
 std::span<const std::uint8_t> AlignmentCoordinates(int version)
