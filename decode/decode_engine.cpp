@@ -99,13 +99,23 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
         return DECODE_ERROR_TOO_LARGE;
     const bool usable = pixels && width > 0 && height > 0;
 
-    // Our own finder search goes first: it is cheap, and its count of finder-like patterns
-    // tells whether libzbar's scan stays within bounds.
+    // Our own finder search goes first: it is cheap, and reads most symbols on its own.
     const BinaryImage binary(usable ? pixels : nullptr, usable ? width : 0, usable ? height : 0);
     const auto patterns = FindFinderPatterns(binary);
+    SymbolReader reader(binary);
+    Covered covered;
+    ReadFromTriples(reader, GroupFinderTriples(patterns), covered, found);
+
+    // libzbar's scan costs several times our search, and it reads little that our search
+    // misses: it runs only where our search saw finder-like patterns that no symbol read
+    // covers, and where their count keeps the scan within bounds.
+    std::vector<FinderPattern> left;
+    for (const auto& p : patterns)
+        if (!covered.Contains(p.center))
+            left.push_back(p);
     const auto solid = std::count_if(patterns.begin(), patterns.end(),
                                      [&](const auto& p) { return IsSolidFinder(binary, p); });
-    const bool scan = usable && solid <= kZbarPatternLimit;
+    const bool scan = usable && !left.empty() && solid <= kZbarPatternLimit;
     switch (LocateWithZbar(scan ? pixels : nullptr, scan ? width : 0, scan ? height : 0, located)) {
     case ZbarStatus::CreateFailed:
         return DECODE_ERROR_READER_CREATE;
@@ -119,13 +129,13 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     if (!usable || !results || maxResults <= 0)
         return 0;
 
-    SymbolReader reader(binary);
-    Covered covered;
-
-    // What libzbar located, read by us.
+    // What libzbar located where our search read nothing, read by us.
     for (const auto& z : located) {
         if (int(found.size()) >= DECODE_MAX_SYMBOLS)
             break;
+        const PointF centre = 0.25 * (z.corners[0] + z.corners[1] + z.corners[2] + z.corners[3]);
+        if (covered.Contains(centre))
+            continue;
         ReadSymbol s;
         const ReadOutcome outcome = reader.FromCorners(z.corners, s);
         if (outcome == ReadOutcome::NotFound)
@@ -135,14 +145,8 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
             found.push_back(std::move(s));
     }
 
-    // What libzbar dropped or could not place, found by our own finder search.
-    ReadFromTriples(reader, GroupFinderTriples(patterns), covered, found);
-
     // Symbols with one finder destroyed: pairs of patterns left over, the third corner guessed.
-    std::vector<FinderPattern> left;
-    for (const auto& p : patterns)
-        if (!covered.Contains(p.center))
-            left.push_back(p);
+    std::erase_if(left, [&](const FinderPattern& p) { return covered.Contains(p.center); });
     if (left.size() >= 2)
         ReadFromTriples(reader, GuessTriplesFromPairs(left), covered, found, kMaxGuessesFailed);
 

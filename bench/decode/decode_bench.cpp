@@ -1,4 +1,4 @@
-// Decode engine against bare libzbar (the same scan the engine uses to locate) and zxing-cpp:
+// Decode engine against bare libzbar (the scan the engine falls back on to locate) and zxing-cpp:
 // time per call on camera-sized frames, and how many symbols of a seeded synthetic set each
 // reads correctly. Run by hand; nothing here asserts a time.
 
@@ -57,9 +57,8 @@ std::vector<std::string> ReadZxing(const GrayImage& image)
     return out;
 }
 
-// The work the engine adds to libzbar's scan when nothing is left to read: thresholding and
-// our own finder search. Measured apart because on a busy machine the difference of two
-// full timings is noisier than the part itself.
+// Thresholding and our own finder search alone: what the engine costs on a frame where that
+// search leaves no finder-like pattern unread, so that libzbar's scan is not run.
 std::vector<std::string> OwnSearchOnly(const GrayImage& image)
 {
     const BinaryImage binary(image.pixels.data(), image.width, image.height);
