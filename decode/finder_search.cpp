@@ -276,8 +276,14 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
                     a = p[2], b = p[0], c = p[1], leg1 = d02, leg2 = d12, hyp = d01;
                 const double module = (a->moduleSize + b->moduleSize + c->moduleSize) / 3;
                 const double legs = (leg1 + leg2) / 2;
-                // Centres of a symbol's finders lie 14 to 170 modules apart.
-                if (legs < module * 12 || legs > module * 190)
+                // Centres of a symbol's finders lie 14 to 170 modules apart. Module sizes are
+                // measured along the image's rows, which cross a turned symbol's finder
+                // obliquely (up to 1.41 x too long at 45 degrees); the leg's direction gives
+                // the turn, and perspective can shorten a leg by a few modules more.
+                const PointF leg = b->center - a->center;
+                const double along = std::max(std::fabs(leg.x), std::fabs(leg.y)) /
+                                     std::max(std::hypot(leg.x, leg.y), 1e-9);
+                if (legs < module * along * 10 || legs > module * 190)
                     continue;
                 const double legRatio = std::max(leg1, leg2) / std::min(leg1, leg2);
                 if (legRatio > 1.6)
