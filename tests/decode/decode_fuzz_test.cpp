@@ -13,8 +13,6 @@
 #include "decode/rs_decoder.h"
 #include "decode/segment_parser.h"
 #include "qrencode/core/qr_tables.h"
-#include "qrencode/qr_symbol.h"
-#include "qrencode/symbol_jpeg.h"
 #include "tests/common/test_seed.h"
 #include "tests/decode/gray_image.h"
 
@@ -120,11 +118,7 @@ std::vector<int> Sizes(std::mt19937& rng, int limit)
 TEST(DecodeFuzz, EngineTakesAnyImage)
 {
     std::mt19937 rng(TestSeed("DecodeFuzz.Engine", 4004));
-    QrSymbolOwner symbol = NewQrSymbol();
-    symbol->symbology = QrSymbologyQrCode;
-    EncodeQrSymbol(symbol.get(), "fuzzing the reader", 0);
-    const auto raster = RenderSymbolPixels(*symbol, 3);
-    const int side = SymbolImageSide(symbol->width, 3);
+    const GrayImage symbol = EncodeSymbolImage("fuzzing the reader", 3);
 
     int images = 0;
     for (int width : Sizes(rng, DECODE_MAX_WIDTH))
@@ -143,12 +137,10 @@ TEST(DecodeFuzz, EngineTakesAnyImage)
                     DrawClutter(image, rng);
                 break;
             case 2: { // a symbol cut by the edges and damaged
-                GrayImage s;
-                s.width = s.height = side;
-                s.pixels.assign(raster.begin(), raster.end());
+                GrayImage s = symbol;
                 for (int k = 0; k < 300; ++k)
                     s.pixels[rng() % s.pixels.size()] ^= 0xFF;
-                Paste(image, s, width - side / 2, height - side / 2);
+                Paste(image, s, width - s.width / 2, height - s.height / 2);
                 break;
             }
             default: // flat dark

@@ -8,25 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "decode/decode_engine.h"
-#include "qrencode/qr_symbol.h"
-#include "qrencode/symbol_jpeg.h"
 #include "tests/decode/gray_image.h"
 
 namespace {
-
-GrayImage EncoderSymbol(const std::string& text, int moduleSize, int version = 0, int level = 0)
-{
-    QrSymbolOwner symbol = NewQrSymbol();
-    symbol->symbology = QrSymbologyQrCode;
-    symbol->versionOption = version;
-    symbol->levelOption = level;
-    EXPECT_EQ(EncodeQrSymbol(symbol.get(), text.data(), int(text.size())), QrStatusOk);
-    GrayImage out;
-    out.width = out.height = SymbolImageSide(symbol->width, moduleSize);
-    const auto raster = RenderSymbolPixels(*symbol, moduleSize);
-    out.pixels.assign(raster.begin(), raster.end());
-    return out;
-}
 
 int Decode(const GrayImage& image, std::vector<DecodeResult>& results)
 {
@@ -39,7 +23,7 @@ TEST(EngineLimits, LargestImageIsAcceptedOneMoreIsRefused)
     struct Size {
         int width, height, expected;
     };
-    const GrayImage symbol = EncoderSymbol("limits", 6);
+    const GrayImage symbol = EncodeSymbolImage("limits", 6);
     for (const Size s : {Size{1280, 1024, 1}, Size{1281, 1024, DECODE_ERROR_TOO_LARGE},
                          Size{1280, 1025, DECODE_ERROR_TOO_LARGE}, Size{1, 1, 0}}) {
         GrayImage canvas = Blank(s.width, s.height);
@@ -63,7 +47,7 @@ TEST(EngineLimits, DataOf5120BytesOrMoreIsSkipped)
 {
     // The longest data any symbol holds are digits; 5,119 still fit a record, 5,120 do not.
     for (const int digits : {5119, 5120}) {
-        const GrayImage image = EncoderSymbol(std::string(std::size_t(digits), '7'), 4, 40, 1);
+        const GrayImage image = EncodeSymbolImage(std::string(std::size_t(digits), '7'), 4, 40, 1);
         std::vector<DecodeResult> results(2);
         const int n = Decode(image, results);
         if (digits == 5119) {
@@ -84,7 +68,7 @@ GrayImage ManySymbols(int count, std::set<std::string>& texts)
     for (int i = 0; i < count; ++i) {
         const std::string text = "symbol " + std::to_string(i);
         texts.insert(text);
-        Paste(canvas, EncoderSymbol(text, 6), 10 + (i % 5) * 254, 10 + (i / 5) * 250);
+        Paste(canvas, EncodeSymbolImage(text, 6), 10 + (i % 5) * 254, 10 + (i / 5) * 250);
     }
     return canvas;
 }
@@ -123,7 +107,7 @@ TEST(EngineSymbols, MoreCodesThanMaxResultsFillExactlyMaxResults)
 
 TEST(EngineSymbols, RecordCarriesVersionLevelAndZeroByte)
 {
-    const GrayImage image = EncoderSymbol("HELLO WORLD", 5, 3, 2);
+    const GrayImage image = EncodeSymbolImage("HELLO WORLD", 5, 3, 2);
     std::vector<DecodeResult> results(1);
     std::fill_n(reinterpret_cast<char*>(results.data()), sizeof(DecodeResult), 'x');
     ASSERT_EQ(Decode(image, results), 1);
@@ -136,7 +120,7 @@ TEST(EngineSymbols, RecordCarriesVersionLevelAndZeroByte)
 
 TEST(EngineSymbols, MirroredSymbolIsRead)
 {
-    const GrayImage symbol = EncoderSymbol("mirror", 5);
+    const GrayImage symbol = EncodeSymbolImage("mirror", 5);
     GrayImage mirrored = symbol;
     for (int y = 0; y < symbol.height; ++y)
         for (int x = 0; x < symbol.width; ++x)
@@ -150,7 +134,7 @@ TEST(EngineSymbols, MirroredSymbolIsRead)
 // The value call over views of rows with gaps: the engine sees only the width of each row.
 TEST(EngineView, RowsWithGapsReadAsThePackedImage)
 {
-    const GrayImage symbol = EncoderSymbol("view", 4);
+    const GrayImage symbol = EncodeSymbolImage("view", 4);
     GrayImage packed = Blank(301, 240);
     Paste(packed, symbol, 20, 10);
     struct Case {
@@ -214,7 +198,7 @@ TEST(EngineSymbols, CodeBesideACrowdOfFinderPatternsIsRead)
     struct Crowd {
         int rows, columns;
     };
-    const GrayImage symbol = EncoderSymbol("beside the crowd", 4);
+    const GrayImage symbol = EncodeSymbolImage("beside the crowd", 4);
     for (const Crowd c : {Crowd{4, 4}, Crowd{5, 5}, Crowd{16, 16}}) {
         GrayImage canvas = Blank(640, 480);
         DrawFinderGrid(canvas, c.rows, c.columns);
@@ -233,7 +217,7 @@ TEST(EngineSymbols, SymbolWithOneFinderCoveredIsRead)
 {
     const int module = 3, quiet = 4;
     for (const int version : {2, 8, 15}) {
-        const GrayImage symbol = EncoderSymbol("one finder covered", module, version, 2);
+        const GrayImage symbol = EncodeSymbolImage("one finder covered", module, version, 2);
         const int side = symbol.width / module - 2 * quiet; // modules across the symbol
         for (int corner = 0; corner < 3; ++corner)
             for (const unsigned char shade : {235, 25}) {

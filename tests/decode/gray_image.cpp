@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "decode/geometry.h"
+#include "qrencode/qr_symbol.h"
+#include "qrencode/symbol_jpeg.h"
 #include "qrencode/symbol_matrix.h"
 
 GrayImage GrayFromQImage(const QImage& image)
@@ -21,6 +24,27 @@ GrayImage GrayFromQImage(const QImage& image)
         std::copy(line, line + out.width, out.pixels.begin() + std::ptrdiff_t(y) * out.width);
     }
     return out;
+}
+
+GrayImage SymbolImage(const QrSymbol& symbol, int moduleSize)
+{
+    GrayImage out;
+    out.width = out.height = SymbolImageSide(symbol.width, moduleSize);
+    const std::vector<std::uint8_t> raster = RenderSymbolPixels(symbol, moduleSize);
+    out.pixels.assign(raster.begin(), raster.end());
+    return out;
+}
+
+GrayImage EncodeSymbolImage(const std::string& text, int moduleSize, int version, int level)
+{
+    const QrSymbolOwner symbol = NewQrSymbol();
+    symbol->symbology = QrSymbologyQrCode;
+    symbol->versionOption = version;
+    symbol->levelOption = level;
+    if (EncodeQrSymbol(symbol.get(), text.data(), int(text.size())) != QrStatusOk)
+        throw std::runtime_error("encoding \"" + text.substr(0, 40) +
+                                 "\" failed: " + symbol->errorText);
+    return SymbolImage(*symbol, moduleSize);
 }
 
 std::string Hex(const std::string& bytes)

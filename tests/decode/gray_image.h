@@ -29,6 +29,17 @@ std::string Hex(const std::string& bytes);
 
 struct PointF;
 struct ModuleGrid;
+struct QrSymbol;
+
+// An encoded record drawn as the encoder draws its JPEG: moduleSize pixels per module, its quiet
+// zone included.
+GrayImage SymbolImage(const QrSymbol& symbol, int moduleSize);
+
+// `text` encoded as QR Code at a version 1..40 and a level 1..4 (0: the encoder chooses) and
+// drawn by SymbolImage. Throws std::runtime_error with the encoder's message when encoding fails,
+// so that a test cannot pass on an empty image.
+GrayImage EncodeSymbolImage(const std::string& text, int moduleSize, int version = 0,
+                            int level = 0);
 
 // A width x height image of one value.
 GrayImage Blank(int width, int height, unsigned char value = 255);

@@ -123,10 +123,7 @@ bool Encode(const Case& c, std::mt19937& rng, Encoded& out)
             out.text = text;
             out.version = symbol->versionOption;
             out.level = symbol->levelOption;
-            const std::vector<std::uint8_t> raster = RenderSymbolPixels(*symbol, c.moduleSize);
-            const int side = SymbolImageSide(symbol->width, c.moduleSize);
-            out.image.width = out.image.height = side;
-            out.image.pixels.assign(raster.begin(), raster.end());
+            out.image = SymbolImage(*symbol, c.moduleSize);
             return true;
         }
     }

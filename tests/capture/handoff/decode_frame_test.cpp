@@ -12,24 +12,10 @@
 
 #include "capture/handoff/decode_frame.h"
 #include "platform/notify.h"
-#include "qrencode/qr_symbol.h"
-#include "qrencode/symbol_jpeg.h"
 #include "tests/common/notify_recorder.h"
 #include "tests/decode/gray_image.h"
 
 namespace {
-
-GrayImage Symbol(const std::string& text, int moduleSize)
-{
-    const QrSymbolOwner symbol = NewQrSymbol();
-    symbol->symbology = QrSymbologyQrCode;
-    EncodeQrSymbol(symbol.get(), text.data(), int(text.size()));
-    GrayImage out;
-    out.width = out.height = SymbolImageSide(symbol->width, moduleSize);
-    const auto raster = RenderSymbolPixels(*symbol, moduleSize);
-    out.pixels.assign(raster.begin(), raster.end());
-    return out;
-}
 
 class DecodeFrameTest : public testing::Test {
 protected:
@@ -49,7 +35,7 @@ TEST_F(DecodeFrameTest, ThreeCodesLeaveCountThreeAndOneResultsNotice)
     GrayImage picture = Blank(640, 240);
     const char* texts[] = {"first", "second", "third"};
     for (int i = 0; i < 3; ++i)
-        Paste(picture, Symbol(texts[i], 6), 10 + 210 * i, 30);
+        Paste(picture, EncodeSymbolImage(texts[i], 6), 10 + 210 * i, 30);
     const auto frame = BottomUpFrame(picture, 24);
     EXPECT_EQ(DecodeFrame(frame.data(), frame.size(), 640, 240, 24), 1);
     EXPECT_EQ(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
@@ -82,7 +68,7 @@ TEST_P(DecodeFrameCases, AnnouncesResultsOrNothing)
     const FrameCase& c = GetParam();
     GrayImage picture = Blank(c.width, c.height);
     if (c.withCode)
-        Paste(picture, Symbol("frame", 4), c.width - 160, c.height - 160);
+        Paste(picture, EncodeSymbolImage("frame", 4), c.width - 160, c.height - 160);
     auto frame = BottomUpFrame(picture, c.bits == 16 ? 24 : c.bits);
     if (c.bits == 16)
         frame.assign(((std::size_t(c.width) * 2 + 3) / 4 * 4) * c.height, 0xFF);
@@ -109,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DecodeFrameTest, ReadersNeverSeeAHalfWrittenArea)
 {
     GrayImage one = Blank(200, 200), two = Blank(400, 200);
-    Paste(one, Symbol("one", 4), 20, 20);
-    Paste(two, Symbol("two-a", 4), 10, 20);
-    Paste(two, Symbol("two-b", 4), 210, 20);
+    Paste(one, EncodeSymbolImage("one", 4), 20, 20);
+    Paste(two, EncodeSymbolImage("two-a", 4), 10, 20);
+    Paste(two, EncodeSymbolImage("two-b", 4), 210, 20);
     const auto frameOne = BottomUpFrame(one, 24), frameTwo = BottomUpFrame(two, 32, 0x99);
 
     std::atomic<bool> done{false};
