@@ -106,13 +106,18 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     Covered covered;
     ReadFromTriples(reader, GroupFinderTriples(patterns), covered, found);
 
-    // libzbar's scan costs several times our search, and it reads little that our search
-    // misses: it runs only where our search saw finder-like patterns that no symbol read
-    // covers, and where their count keeps the scan within bounds.
+    // Symbols with one finder destroyed: pairs of patterns left over, the third corner guessed.
     std::vector<FinderPattern> left;
     for (const auto& p : patterns)
         if (!covered.Contains(p.center))
             left.push_back(p);
+    if (left.size() >= 2)
+        ReadFromTriples(reader, GuessTriplesFromPairs(left), covered, found, kMaxGuessesFailed);
+    std::erase_if(left, [&](const FinderPattern& p) { return covered.Contains(p.center); });
+
+    // libzbar's scan costs several times our search, and it reads little that our search
+    // misses: it runs only where our search saw finder-like patterns that no symbol read
+    // covers, and where their count keeps the scan within bounds.
     const auto solid = std::count_if(patterns.begin(), patterns.end(),
                                      [&](const auto& p) { return IsSolidFinder(binary, p); });
     const bool scan = usable && !left.empty() && solid <= kZbarPatternLimit;
@@ -144,11 +149,6 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
         if (outcome == ReadOutcome::Read)
             found.push_back(std::move(s));
     }
-
-    // Symbols with one finder destroyed: pairs of patterns left over, the third corner guessed.
-    std::erase_if(left, [&](const FinderPattern& p) { return covered.Contains(p.center); });
-    if (left.size() >= 2)
-        ReadFromTriples(reader, GuessTriplesFromPairs(left), covered, found, kMaxGuessesFailed);
 
     // Light-on-dark symbols: libzbar sees none, and a second libzbar pass over an inverted
     // copy would double the cost of every frame. Our finder search over the inverted image is

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <mutex>
 
 #include "decode/rs_decoder.h"
 #include "qrencode/core/mask_pattern.h"
@@ -16,31 +15,14 @@ constexpr int kMaxWrongBits = 3; // both BCH codes correct up to three bit error
 // Encoder level (1..4) of a 2-bit level indicator (M = 0, L = 1, H = 2, Q = 3).
 constexpr int kLevelOfIndicator[4] = {2, 1, 4, 3};
 
-// The data modules of a version in placement order, as row * size + column, built once per
-// version (and thread-safely) from the encoder's function-pattern layout.
-const std::vector<std::uint32_t>& DataModuleOrder(int version)
+// The word one copy of the format or version information holds, bit i read at places[i].
+template <std::size_t Bits>
+unsigned ReadWord(const ModuleBits& bits, const std::array<ModulePlace, Bits>& places)
 {
-    static std::once_flag built[QrMaxVersion + 1];
-    static std::vector<std::uint32_t> order[QrMaxVersion + 1];
-    std::call_once(built[version], [version] {
-        const int n = SymbolSize(version);
-        ModuleGrid layout(n);
-        PlaceFunctionPatterns(layout, version);
-        auto& list = order[version];
-        bool upward = true;
-        for (int right = n - 1; right >= 1; right -= 2) {
-            if (right == 6)
-                right = 5; // the vertical timing pattern has no pair
-            for (int step = 0; step < n; ++step) {
-                const int row = upward ? n - 1 - step : step;
-                for (int column : {right, right - 1})
-                    if (!layout.function(row, column))
-                        list.push_back(std::uint32_t(row * n + column));
-            }
-            upward = !upward;
-        }
-    });
-    return order[version];
+    unsigned word = 0;
+    for (std::size_t bit = 0; bit < Bits; ++bit)
+        word |= unsigned(bits.at(places[bit].row, places[bit].column)) << bit;
+    return word;
 }
 
 } // namespace
@@ -59,20 +41,9 @@ bool ReadFormatInformation(const ModuleBits& bits, FormatInformation& out)
     const int n = bits.size;
     if (n < 21)
         return false;
-    unsigned first = 0, second = 0;
-    // First copy around the top-left finder.
-    for (int i = 0; i <= 5; ++i)
-        first |= unsigned(bits.at(i, 8)) << i;
-    first |= unsigned(bits.at(7, 8)) << 6;
-    first |= unsigned(bits.at(8, 8)) << 7;
-    first |= unsigned(bits.at(8, 7)) << 8;
-    for (int i = 9; i <= 14; ++i)
-        first |= unsigned(bits.at(8, 14 - i)) << i;
-    // Second copy split between the top-right and bottom-left finders.
-    for (int i = 0; i <= 7; ++i)
-        second |= unsigned(bits.at(8, n - 1 - i)) << i;
-    for (int i = 8; i <= 14; ++i)
-        second |= unsigned(bits.at(n - 15 + i, 8)) << i;
+    // The copy around the top-left finder, then the one split between the other two.
+    const FormatPlaces places = FormatInformationPlaces(n);
+    const unsigned first = ReadWord(bits, places[0]), second = ReadWord(bits, places[1]);
 
     int best = -1, bestDistance = kMaxWrongBits + 1;
     for (int index = 0; index < 32; ++index) {
@@ -93,12 +64,8 @@ int ReadVersionInformation(const ModuleBits& bits)
     const int n = bits.size;
     if (n < 45)
         return 0;
-    unsigned bottomLeft = 0, topRight = 0;
-    for (int k = 0; k <= 5; ++k)
-        for (int j = 0; j <= 2; ++j) {
-            bottomLeft |= unsigned(bits.at(n - 11 + j, k)) << (3 * k + j);
-            topRight |= unsigned(bits.at(k, n - 11 + j)) << (3 * k + j);
-        }
+    const VersionPlaces places = VersionInformationPlaces(n);
+    const unsigned bottomLeft = ReadWord(bits, places[0]), topRight = ReadWord(bits, places[1]);
     int best = 0, bestDistance = kMaxWrongBits + 1;
     for (int version = 7; version <= QrMaxVersion; ++version) {
         const unsigned word = VersionWord(version);
@@ -117,12 +84,12 @@ bool ReadDataCodewords(const ModuleBits& bits, int version, const FormatInformat
     const int n = bits.size;
     // Codewords in the zig-zag placement order, unmasked on the way.
     const int total = TotalCodewords(version);
-    const auto& order = DataModuleOrder(version);
+    const std::vector<std::uint16_t>& order = DataModuleOrder(version);
     if (order.size() < std::size_t(total) * 8)
         return false;
     std::vector<std::uint8_t> codewords(std::size_t(total), 0);
     for (int bit = 0; bit < total * 8; ++bit) {
-        const std::uint32_t at = order[std::size_t(bit)];
+        const std::uint16_t at = order[std::size_t(bit)];
         const int row = int(at) / n, column = int(at) % n;
         if (bits.dark[at] != MaskInverts(format.mask, row, column))
             codewords[std::size_t(bit / 8)] |= std::uint8_t(0x80 >> (bit % 8));

@@ -14,11 +14,6 @@ SymbolLayout MakeLayout(int version)
     PlaceFunctionPatterns(grid, version);
     SymbolLayout layout;
     layout.size = grid.size;
-    layout.dataOrder.reserve(grid.cells.size());
-    WalkDataModules(grid, [&](std::size_t index) {
-        layout.dataOrder.push_back(std::uint16_t(index));
-        return true;
-    });
     layout.candidates = MakeMaskCandidates(grid);
     layout.functionGrid = std::move(grid.cells);
     return layout;

@@ -21,37 +21,22 @@ void PlaceCodewords(ModuleGrid& grid, std::span<const std::uint8_t> codewords)
 
 void AddFormatInformation(ModuleGrid& grid, int level, int mask)
 {
-    const int size = grid.size;
     const unsigned word = FormatWord(level, mask);
-    auto add = [&](int row, int column, int bitIndex) {
-        if ((word >> bitIndex) & 1)
-            grid.at(row, column) |= ModuleDark;
-    };
-    for (int i = 0; i <= 5; ++i)
-        add(i, 8, i);
-    add(7, 8, 6);
-    add(8, 8, 7);
-    add(8, 7, 8);
-    for (int i = 9; i <= 14; ++i)
-        add(8, 14 - i, i);
-    for (int i = 0; i <= 7; ++i)
-        add(8, size - 1 - i, i);
-    for (int i = 8; i <= 14; ++i)
-        add(size - 15 + i, 8, i);
+    for (const auto& copy : FormatInformationPlaces(grid.size))
+        for (int bit = 0; bit < int(copy.size()); ++bit)
+            if ((word >> bit) & 1)
+                grid.at(copy[bit].row, copy[bit].column) |= ModuleDark;
 }
 
 void AddVersionInformation(ModuleGrid& grid, int version)
 {
     if (version < 7)
         return;
-    const int size = grid.size;
     const std::uint32_t word = VersionWord(version);
-    for (int k = 0; k < 6; ++k)
-        for (int j = 0; j < 3; ++j)
-            if ((word >> (3 * k + j)) & 1) {
-                grid.at(size - 11 + j, k) |= ModuleDark;
-                grid.at(k, size - 11 + j) |= ModuleDark;
-            }
+    for (const auto& copy : VersionInformationPlaces(grid.size))
+        for (int bit = 0; bit < int(copy.size()); ++bit)
+            if ((word >> bit) & 1)
+                grid.at(copy[bit].row, copy[bit].column) |= ModuleDark;
 }
 
 namespace {
@@ -62,14 +47,16 @@ void AddInformation(ModuleGrid& grid, int version, int level, int mask)
     AddVersionInformation(grid, version);
 }
 
-// The layout's function modules with the codeword bits laid into its data modules.
-ModuleGrid PlacedGrid(const SymbolLayout& layout, std::span<const std::uint8_t> codewords)
+// The version's function modules with the codeword bits laid into its data modules.
+ModuleGrid PlacedGrid(int version, std::span<const std::uint8_t> codewords)
 {
+    const SymbolLayout& layout = LayoutOf(version);
+    const std::vector<std::uint16_t>& dataOrder = DataModuleOrder(version);
     ModuleGrid grid;
     grid.size = layout.size;
     grid.cells = layout.functionGrid;
-    const std::size_t bits = std::min(codewords.size() * 8, layout.dataOrder.size());
-    const std::uint16_t* order = layout.dataOrder.data();
+    const std::size_t bits = std::min(codewords.size() * 8, dataOrder.size());
+    const std::uint16_t* order = dataOrder.data();
     std::uint8_t* cells = grid.cells.data();
     for (std::size_t bit = 0; bit < bits; ++bit)
         cells[order[bit]] = std::uint8_t((codewords[bit >> 3] >> (7 - (bit & 7))) & 1);
@@ -81,9 +68,8 @@ ModuleGrid PlacedGrid(const SymbolLayout& layout, std::span<const std::uint8_t> 
 ModuleGrid BuildSymbolMatrix(std::span<const std::uint8_t> codewords, int version, int level,
                              int* chosenMask)
 {
-    const SymbolLayout& layout = LayoutOf(version);
-    ModuleGrid grid = PlacedGrid(layout, codewords);
-    const int mask = ChooseMaskWith(grid, layout.candidates);
+    ModuleGrid grid = PlacedGrid(version, codewords);
+    const int mask = ChooseMaskWith(grid, LayoutOf(version).candidates);
     AddInformation(grid, version, level, mask);
     if (chosenMask)
         *chosenMask = mask;
@@ -93,7 +79,7 @@ ModuleGrid BuildSymbolMatrix(std::span<const std::uint8_t> codewords, int versio
 ModuleGrid BuildSymbolMatrixWithMask(std::span<const std::uint8_t> codewords, int version,
                                      int level, int mask)
 {
-    ModuleGrid grid = PlacedGrid(LayoutOf(version), codewords);
+    ModuleGrid grid = PlacedGrid(version, codewords);
     ApplyMask(grid, mask);
     AddInformation(grid, version, level, mask);
     return grid;

@@ -152,8 +152,18 @@ void SyntheticSet(benchmark::State& state, bool hard)
     const auto set = hard ? MakeHardSyntheticSet(seed, int(state.range(0)))
                           : MakeSyntheticSet(seed, int(state.range(0)));
     struct Tally {
-        int symbols = 0, ours = 0, zbar = 0, zxing = 0, oursNotZbar = 0, zbarNotOurs = 0;
+        int images = 0, symbols = 0, ours = 0, zbar = 0, zxing = 0, oursNotZbar = 0,
+            zbarNotOurs = 0;
+        double oursMs = 0, zbarMs = 0, zxingMs = 0; // summed over the images
         int BetterPeer() const { return std::max(zbar, zxing); }
+    };
+    // Each reader's texts and the time it took, wall clock: a rough figure per kind.
+    auto timed = [](Reader read, const GrayImage& image, double& ms) {
+        const auto start = std::chrono::steady_clock::now();
+        auto texts = read(image);
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count();
+        return texts;
     };
     std::map<std::string, Tally> bySpoil;
     Tally all;
@@ -161,11 +171,14 @@ void SyntheticSet(benchmark::State& state, bool hard)
         bySpoil.clear();
         all = {};
         for (const auto& item : set) {
-            const auto ours = Correct(ReadOurs(item.image), item.texts);
-            const auto zbar = Correct(ReadZbar(item.image), item.texts);
-            const auto zxing = Correct(ReadZxing(item.image), item.texts);
+            double oursMs = 0, zbarMs = 0, zxingMs = 0;
+            const auto ours = Correct(timed(ReadOurs, item.image, oursMs), item.texts);
+            const auto zbar = Correct(timed(ReadZbar, item.image, zbarMs), item.texts);
+            const auto zxing = Correct(timed(ReadZxing, item.image, zxingMs), item.texts);
             for (Tally* t : {&bySpoil[SpoilName(item.spoil)], &all}) {
+                ++t->images;
                 t->symbols += int(item.texts.size());
+                t->oursMs += oursMs, t->zbarMs += zbarMs, t->zxingMs += zxingMs;
                 t->ours += int(ours.size()), t->zbar += int(zbar.size());
                 t->zxing += int(zxing.size());
                 t->oursNotZbar += ReadOnlyBy(ours, zbar);
@@ -173,22 +186,28 @@ void SyntheticSet(benchmark::State& state, bool hard)
             }
         }
     }
-    std::printf("%s, seed %u, %zu images\n%-17s %7s %6s %6s %6s %10s %10s %s\n",
+    std::printf("%s, seed %u, %zu images (ms: mean per image, wall clock)\n"
+                "%-17s %7s %6s %6s %6s %10s %10s %10s %8s %8s %8s\n",
                 hard ? "hard synthetic set" : "synthetic set", seed, set.size(), "kind", "symbols",
-                "ours", "zbar", "zxing", "ours-only", "zbar-only", "ours>=peer");
+                "ours", "zbar", "zxing", "ours-only", "zbar-only", "ours>=peer", "ours ms",
+                "zbar ms", "zxing ms");
     for (const auto& [name, t] : bySpoil)
-        std::printf("%-17s %7d %6d %6d %6d %10d %10d %s\n", name.c_str(), t.symbols, t.ours, t.zbar,
-                    t.zxing, t.oursNotZbar, t.zbarNotOurs, t.ours >= t.BetterPeer() ? "yes" : "NO");
+        std::printf("%-17s %7d %6d %6d %6d %10d %10d %10s %8.2f %8.2f %8.2f\n", name.c_str(),
+                    t.symbols, t.ours, t.zbar, t.zxing, t.oursNotZbar, t.zbarNotOurs,
+                    t.ours >= t.BetterPeer() ? "yes" : "NO", t.oursMs / t.images,
+                    t.zbarMs / t.images, t.zxingMs / t.images);
     const int peer = all.BetterPeer();
     std::printf(
         "overall: ours %d of %d, better peer (%s) %d: %.2fx (goal 1.1x); "
-        "kinds where ours >= better peer: %d of %zu\n"
+        "kinds where ours >= better peer: %d of %zu; ms per image ours %.2f, libzbar %.2f, "
+        "zxing-cpp %.2f\n"
         "reads libzbar made that we lost: %d\n",
         all.ours, all.symbols, all.zbar >= all.zxing ? "libzbar" : "zxing-cpp", peer,
         peer > 0 ? double(all.ours) / peer : 0.0,
         int(std::count_if(bySpoil.begin(), bySpoil.end(),
                           [](const auto& k) { return k.second.ours >= k.second.BetterPeer(); })),
-        bySpoil.size(), all.zbarNotOurs);
+        bySpoil.size(), all.oursMs / all.images, all.zbarMs / all.images, all.zxingMs / all.images,
+        all.zbarNotOurs);
     state.counters["symbols"] = all.symbols;
     state.counters["ours"] = all.ours;
     state.counters["zbar"] = all.zbar;

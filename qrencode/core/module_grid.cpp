@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "qrencode/core/qr_tables.h"
 
@@ -32,6 +33,36 @@ void PlaceAlignment(ModuleGrid& grid, int centreRow, int centreColumn)
 
 } // namespace
 
+FormatPlaces FormatInformationPlaces(int size)
+{
+    FormatPlaces places;
+    auto& nearFinder = places[0];
+    for (int i = 0; i <= 5; ++i)
+        nearFinder[i] = {i, 8};
+    nearFinder[6] = {7, 8};
+    nearFinder[7] = {8, 8};
+    nearFinder[8] = {8, 7};
+    for (int i = 9; i <= 14; ++i)
+        nearFinder[i] = {8, 14 - i};
+    auto& split = places[1];
+    for (int i = 0; i <= 7; ++i)
+        split[i] = {8, size - 1 - i};
+    for (int i = 8; i <= 14; ++i)
+        split[i] = {size - 15 + i, 8};
+    return places;
+}
+
+VersionPlaces VersionInformationPlaces(int size)
+{
+    VersionPlaces places;
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 3; ++j) {
+            places[0][3 * k + j] = {size - 11 + j, k};
+            places[1][3 * k + j] = {k, size - 11 + j};
+        }
+    return places;
+}
+
 void PlaceFunctionPatterns(ModuleGrid& grid, int version)
 {
     const int size = grid.size;
@@ -59,23 +90,30 @@ void PlaceFunctionPatterns(ModuleGrid& grid, int version)
             if (!(grid.at(y, x) & ModulePattern))
                 PlaceAlignment(grid, y, x);
 
-    for (int i = 0; i <= 8; ++i) {
-        if (i != 6) {
-            SetModule(grid, 8, i, ModuleReserved, false);
-            SetModule(grid, i, 8, ModuleReserved, false);
-        }
-    }
-    for (int i = 0; i < 8; ++i)
-        SetModule(grid, 8, size - 1 - i, ModuleReserved, false);
-    for (int i = 0; i < 7; ++i)
-        SetModule(grid, size - 1 - i, 8, ModuleReserved, false);
+    for (const auto& copy : FormatInformationPlaces(size))
+        for (ModulePlace place : copy)
+            SetModule(grid, place.row, place.column, ModuleReserved, false);
     SetModule(grid, size - 8, 8, ModuleReserved, true);
 
-    if (version >= 7) {
-        for (int a = 0; a < 6; ++a)
-            for (int b = 0; b < 3; ++b) {
-                SetModule(grid, size - 11 + b, a, ModuleReserved, false);
-                SetModule(grid, a, size - 11 + b, ModuleReserved, false);
-            }
-    }
+    if (version >= 7)
+        for (const auto& copy : VersionInformationPlaces(size))
+            for (ModulePlace place : copy)
+                SetModule(grid, place.row, place.column, ModuleReserved, false);
+}
+
+const std::vector<std::uint16_t>& DataModuleOrder(int version)
+{
+    static std::array<std::once_flag, QrMaxVersion + 1> once;
+    static std::array<std::vector<std::uint16_t>, QrMaxVersion + 1> orders;
+    std::call_once(once[version], [version] {
+        ModuleGrid grid(SymbolSize(version));
+        PlaceFunctionPatterns(grid, version);
+        auto& order = orders[version];
+        order.reserve(grid.cells.size());
+        WalkDataModules(grid, [&](std::size_t index) {
+            order.push_back(std::uint16_t(index));
+            return true;
+        });
+    });
+    return orders[version];
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,23 @@ struct ModuleGrid {
     bool dark(int row, int column) const { return at(row, column) & ModuleDark; }
     bool function(int row, int column) const { return at(row, column) & ModuleFunction; }
 };
+
+// A module's row and column.
+struct ModulePlace {
+    int row = 0;
+    int column = 0;
+};
+
+// Where bit i (least significant first) of the 15-bit format word sits in each of its two
+// copies on a symbol of `size` modules: [0] around the top-left finder, [1] beside the top-right
+// finder (bits 0-7) and the bottom-left one (bits 8-14).
+using FormatPlaces = std::array<std::array<ModulePlace, 15>, 2>;
+FormatPlaces FormatInformationPlaces(int size);
+
+// Where bit i of the 18-bit version word sits in each of its two copies (versions 7 on):
+// [0] above the bottom-left finder, [1] left of the top-right finder.
+using VersionPlaces = std::array<std::array<ModulePlace, 18>, 2>;
+VersionPlaces VersionInformationPlaces(int size);
 
 // Timing, finders, separators, alignment patterns, reserved format (and, from version 7,
 // version) areas and the always-dark module, on a grid of SymbolSize(version).
@@ -53,3 +71,8 @@ template <typename Visit> void WalkDataModules(const ModuleGrid& grid, Visit vis
         upwards = !upwards;
     }
 }
+
+// The data modules of a version 1..40 (row x size + column) in the order WalkDataModules visits
+// them on the version's function patterns; built on first use, safe from any thread, kept for
+// the run.
+const std::vector<std::uint16_t>& DataModuleOrder(int version);

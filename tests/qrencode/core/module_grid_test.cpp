@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "qrencode/core/module_grid.h"
 #include "qrencode/core/qr_tables.h"
@@ -72,6 +74,54 @@ TEST(FunctionPatterns, TimingAndDarkModuleInEverySymbol)
             for (int c = size - 11; c < size - 8; ++c)
                 reservedVersion += (grid.at(r, c) & ModuleReserved) ? 1 : 0;
         EXPECT_EQ(reservedVersion, version >= 7 ? 18 : 0) << version;
+    }
+}
+
+TEST(InformationPlaces, DistinctAndOffTheTimingLinesForEveryVersion)
+{
+    for (int version = 1; version <= 40; ++version) {
+        const int size = SymbolSize(version);
+        std::set<std::pair<int, int>> seen;
+        auto take = [&](ModulePlace place) {
+            EXPECT_NE(place.row, 6) << "version " << version;
+            EXPECT_NE(place.column, 6) << "version " << version;
+            EXPECT_TRUE(seen.insert({place.row, place.column}).second)
+                << "version " << version << " module " << place.row << "," << place.column;
+        };
+        const FormatPlaces format = FormatInformationPlaces(size);
+        for (ModulePlace place : format[0]) {
+            take(place);
+            EXPECT_TRUE(std::max(place.row, place.column) == 8);
+        }
+        // Bits 0-7 of the second copy beside the top-right finder, 8-14 beside the bottom-left.
+        for (int bit = 0; bit < 15; ++bit) {
+            take(format[1][bit]);
+            if (bit < 8)
+                EXPECT_TRUE(format[1][bit].row == 8 && format[1][bit].column >= size - 8);
+            else
+                EXPECT_TRUE(format[1][bit].column == 8 && format[1][bit].row >= size - 7);
+        }
+        EXPECT_EQ(seen.count({size - 8, 8}), 0u) << "the dark module is not format information";
+        if (version >= 7)
+            for (const auto& copy : VersionInformationPlaces(size))
+                for (ModulePlace place : copy)
+                    take(place);
+    }
+}
+
+TEST(DataModuleOrder, EveryDataModuleOnceFromTheBottomRight)
+{
+    for (int version : {1, 2, 6, 7, 21, 40}) {
+        const int size = SymbolSize(version);
+        const std::vector<std::uint16_t>& order = DataModuleOrder(version);
+        EXPECT_EQ(int(order.size()), 8 * TotalCodewords(version) + RemainderBits(version))
+            << "version " << version;
+        EXPECT_EQ(std::set<std::uint16_t>(order.begin(), order.end()).size(), order.size());
+        ASSERT_GE(order.size(), 3u);
+        // Right module of the bottom-right pair first, then its left neighbour, then upwards.
+        EXPECT_EQ(order[0], size * size - 1);
+        EXPECT_EQ(order[1], size * size - 2);
+        EXPECT_EQ(order[2], (size - 1) * size - 1);
     }
 }
 
