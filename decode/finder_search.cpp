@@ -303,7 +303,11 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
                 t.cornerModules[0] = a->moduleSize;
                 t.cornerModules[1] = b->moduleSize;
                 t.cornerModules[2] = c->moduleSize;
-                scored.push_back({t, (legRatio - 1) + pythagoras + (hi / lo - 1)});
+                // Patterns confirmed by few scan lines are mostly clutter: triples of well
+                // confirmed ones go first, even when perspective makes their shape worse.
+                const auto weak = [](const FinderPattern* f) { return 1.0 / std::max(f->hits, 1); };
+                const double weakness = weak(a) + weak(b) + weak(c);
+                scored.push_back({t, (legRatio - 1) + pythagoras + (hi / lo - 1) + weakness});
             }
     std::stable_sort(scored.begin(), scored.end(),
                      [](const Scored& a, const Scored& b) { return a.score < b.score; });
