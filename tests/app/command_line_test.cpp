@@ -1,7 +1,7 @@
 // The program's command line, run as a separate process without any display: decode over
 // generated pictures in each interpretation, encode and batch, their round trips through
 // decode, and the exit statuses.
-#include "tests/decode/picture_samples.h"
+#include "tests/common/picture_samples.h"
 
 #include <QFile>
 #include <QImage>

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "capture/picture/picture_decode.h"
-#include "tests/decode/picture_samples.h"
+#include "tests/common/picture_samples.h"
 
 namespace {
 

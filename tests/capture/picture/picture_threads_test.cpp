@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/picture/picture_decode.h"
-#include "tests/decode/picture_samples.h"
+#include "tests/common/picture_samples.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "platform/notify.h"
-#include "tests/decode/picture_samples.h"
+#include "tests/common/picture_samples.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>

@@ -1,4 +1,4 @@
-#include "tests/decode/picture_samples.h"
+#include "tests/common/picture_samples.h"
 
 #include "qrencode/qr_symbol.h"
 
