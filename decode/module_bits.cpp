@@ -12,9 +12,6 @@ namespace {
 
 constexpr int kMaxWrongBits = 3; // both BCH codes correct up to three bit errors
 
-// Encoder level (1..4) of a 2-bit level indicator (M = 0, L = 1, H = 2, Q = 3).
-constexpr int kLevelOfIndicator[4] = {2, 1, 4, 3};
-
 // The word one copy of the format or version information holds, bit i read at places[i].
 template <std::size_t Bits>
 unsigned ReadWord(const ModuleBits& bits, const std::array<ModulePlace, Bits>& places)
@@ -54,7 +51,7 @@ bool ReadFormatInformation(const ModuleBits& bits, FormatInformation& out)
     }
     if (best < 0)
         return false;
-    out.level = kLevelOfIndicator[best / 8];
+    out.level = LevelOfIndicator(best / 8);
     out.mask = best % 8;
     return true;
 }

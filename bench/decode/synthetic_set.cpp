@@ -34,10 +34,7 @@ GrayImage SymbolPixels(const std::string& text, std::mt19937& rng, int version =
     if (version > 0)
         symbol->versionOption = version;
     EncodeQrSymbol(symbol.get(), text.data(), int(text.size()));
-    GrayImage out;
-    out.width = out.height = SymbolImageSide(symbol->width, perModule);
-    const auto raster = RenderSymbolPixels(*symbol, perModule);
-    out.pixels.assign(raster.begin(), raster.end());
+    GrayImage out = SymbolImage(*symbol, perModule);
     if (modules)
         *modules = symbol->width;
     return out;

@@ -157,6 +157,14 @@ int LevelIndicator(int level)
     return kLevelIndicator[level];
 }
 
+int LevelOfIndicator(int indicator)
+{
+    for (int level = 1; level <= 4; ++level)
+        if (kLevelIndicator[level] == indicator)
+            return level;
+    return 0;
+}
+
 std::uint16_t FormatWord(int level, int mask)
 {
     return QrFormatWords[LevelIndicator(level) * 8 + mask];

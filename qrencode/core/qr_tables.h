@@ -62,6 +62,8 @@ extern const std::uint16_t QrFormatWords[32];
 std::uint16_t FormatWord(int level, int mask);
 // The 2-bit level indicator of a level 1..4 (L = 1, M = 0, Q = 3, H = 2).
 int LevelIndicator(int level);
+// The level 1..4 of a 2-bit level indicator 0..3 (the inverse of LevelIndicator).
+int LevelOfIndicator(int indicator);
 
 // The 18-bit version information word (BCH(18,6)) of versions 7 to 40; 0 below version 7.
 std::uint32_t VersionWord(int version);

@@ -140,6 +140,8 @@ TEST(QrTables, FormatWordsAreBchCodewordsMaskedWith5412)
     EXPECT_EQ(LevelIndicator(2), 0); // M
     EXPECT_EQ(LevelIndicator(3), 3); // Q
     EXPECT_EQ(LevelIndicator(4), 2); // H
+    for (int level = 1; level <= 4; ++level)
+        EXPECT_EQ(LevelOfIndicator(LevelIndicator(level)), level) << "level " << level;
 }
 
 TEST(QrTables, VersionWordsAreBchCodewords)
