@@ -79,6 +79,7 @@ private slots:
             // The compositor, not the overlay, puts it over the whole screen, a moment later.
             QTRY_VERIFY(overlay.windowState() & Qt::WindowFullScreen);
             QTRY_COMPARE(overlay.size(), screen);
+            QVERIFY(PointerReaches(overlay));
             QVERIFY(Pointer("move 20 20 down move 600 500 move 1200 950"));
             QTRY_COMPARE(overlay.tracker().rect, (TrackRect{24, 24, 1200, 950}));
             QVERIFY(overlay.rubberBanding() && overlay.showInfo());
@@ -137,6 +138,19 @@ private:
             pointer.waitForReadyRead(10);
         }
         return pointer.readLine() == "done\n";
+    }
+
+    // The compositor gives the pointer to a window only once it has placed it, which may be a
+    // moment after Qt reports the window full screen; a press before that lands on the window
+    // that was under the pointer. Wiggles the pointer until the window has it.
+    bool PointerReaches(QWidget& window)
+    {
+        for (int step = 0; step < 50 && !window.underMouse(); ++step) {
+            if (!Pointer(step % 2 == 0 ? "move 21 21" : "move 20 20"))
+                return false;
+            QTest::qWait(100);
+        }
+        return window.underMouse();
     }
 
     QProcess pointer;
