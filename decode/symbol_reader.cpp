@@ -215,6 +215,92 @@ bool FitOutlines(const std::vector<Anchor>& centres, const PointF outlines[3][4]
     return FitAnchors(points, out);
 }
 
+// Under strong perspective the right angle of the symbol can sit at another corner of the
+// triangle of centres than the squarest one: the outlines tell which it is. Reorders the
+// centres, their outlines and module sizes so that the symbol's corner comes first.
+void PutCornerFirst(PointF& tl, PointF& tr, PointF& bl, PointF traced[3][4], double modules[3])
+{
+    const PointF at[3] = {tl, tr, bl};
+    double misfit[3];
+    for (int i = 0; i < 3; ++i)
+        misfit[i] = CornerMisfit(traced[i], at[i], at[(i + 1) % 3], at[(i + 2) % 3]);
+    const int best = int(std::min_element(misfit, misfit + 3) - misfit);
+    if (best == 0 || misfit[best] + 0.2 >= misfit[0])
+        return;
+    int order[3] = {best, (best + 1) % 3, (best + 2) % 3};
+    const PointF u = at[order[1]] - at[best], v = at[order[2]] - at[best];
+    if (u.x * v.y - u.y * v.x < 0) // top right lies clockwise of the corner
+        std::swap(order[1], order[2]);
+    PointF reordered[3][4];
+    double reorderedModules[3];
+    for (int i = 0; i < 3; ++i) {
+        std::copy(traced[order[i]], traced[order[i]] + 4, reordered[i]);
+        reorderedModules[i] = modules[order[i]];
+    }
+    tl = at[order[0]], tr = at[order[1]], bl = at[order[2]];
+    for (int i = 0; i < 3; ++i) {
+        std::copy(reordered[i], reordered[i] + 4, traced[i]);
+        modules[i] = reorderedModules[i];
+    }
+}
+
+// Reads from a first mapping: the alignment patterns found from it, then the mappings through
+// them, then the first mapping itself. `anchors` and `fit` receive the anchors found and the
+// mapping through them; `named` a version that the version information gives instead.
+ReadOutcome ReadFromStart(const BinaryImage& image, int version, const std::vector<Anchor>& centres,
+                          int lost, const Perspective& start, std::vector<Anchor>& anchors,
+                          Perspective& fit, ReadSymbol& out, int& named)
+{
+    anchors = centres;
+    fit = start;
+    ModuleMapping grid;
+    LocateAlignment(image, version, anchors, fit, version >= 7 ? &grid : nullptr);
+    std::vector<ModuleMapping> mappings;
+    if (lost >= 0 && anchors.size() > 3) {
+        // The guessed corner only led to the alignment patterns: the grid is held by what was
+        // seen.
+        std::vector<Anchor> seen = anchors;
+        seen.erase(seen.begin() + lost);
+        Perspective held;
+        if (FitAnchors(seen, held))
+            mappings.emplace_back(held);
+    } else if (version >= 7 && anchors.size() > 4)
+        mappings.push_back(grid);
+    if (anchors.size() > 3)
+        mappings.emplace_back(fit);
+    mappings.emplace_back(start);
+    for (const auto& mapping : mappings) {
+        const ReadOutcome outcome = Attempt(image, mapping, version, out, named, lost);
+        if (outcome != ReadOutcome::NotFound || named != 0)
+            return outcome;
+    }
+    return ReadOutcome::NotFound;
+}
+
+// Small symbols have at most one point besides the finders to hold the grid, and with modules
+// of a pixel or two its position is uncertain: reads with that point (or, without one, the
+// corner opposite the top left at module `far`) nudged around.
+ReadOutcome ReadNudged(const BinaryImage& image, int version, const std::vector<Anchor>& anchors,
+                       const Perspective& fit, double far, ReadSymbol& out)
+{
+    const double at = anchors.size() > 3 ? anchors[3].module.x : far;
+    const PointF base = anchors.size() > 3 ? anchors[3].image : fit.Map(far, far);
+    const PointF unitX = fit.Map(at + 1, at) - fit.Map(at, at);
+    const PointF unitY = fit.Map(at, at + 1) - fit.Map(at, at);
+    for (const auto& n : kNudges) {
+        std::vector<Anchor> nudged(anchors.begin(), anchors.begin() + 3);
+        nudged.push_back({{at, at}, base + n[0] * unitX + n[1] * unitY});
+        Perspective p;
+        int ignored = 0;
+        if (!FitAnchors(nudged, p))
+            continue;
+        const ReadOutcome outcome = Attempt(image, ModuleMapping(p), version, out, ignored);
+        if (outcome != ReadOutcome::NotFound)
+            return outcome;
+    }
+    return ReadOutcome::NotFound;
+}
+
 } // namespace
 
 ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double axisModule,
@@ -232,32 +318,8 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
     double modules[3] = {0, 0, 0};
     if (cornerModules)
         std::copy(cornerModules, cornerModules + 3, modules);
-    if (outlined) {
-        // Under strong perspective the right angle of the symbol can sit at another corner of
-        // the triangle of centres than the squarest one: the outlines tell which it is.
-        PointF at[3] = {tl, tr, bl};
-        double misfit[3];
-        for (int i = 0; i < 3; ++i)
-            misfit[i] = CornerMisfit(traced[i], at[i], at[(i + 1) % 3], at[(i + 2) % 3]);
-        const int best = int(std::min_element(misfit, misfit + 3) - misfit);
-        if (best != 0 && misfit[best] + 0.2 < misfit[0]) {
-            int order[3] = {best, (best + 1) % 3, (best + 2) % 3};
-            const PointF u = at[order[1]] - at[best], v = at[order[2]] - at[best];
-            if (u.x * v.y - u.y * v.x < 0) // top right lies clockwise of the corner
-                std::swap(order[1], order[2]);
-            PointF reordered[3][4];
-            double reorderedModules[3];
-            for (int i = 0; i < 3; ++i) {
-                std::copy(traced[order[i]], traced[order[i]] + 4, reordered[i]);
-                reorderedModules[i] = modules[order[i]];
-            }
-            tl = at[order[0]], tr = at[order[1]], bl = at[order[2]];
-            for (int i = 0; i < 3; ++i) {
-                std::copy(reordered[i], reordered[i] + 4, traced[i]);
-                modules[i] = reorderedModules[i];
-            }
-        }
-    }
+    if (outlined)
+        PutCornerFirst(tl, tr, bl, traced, modules);
     cornerModules = cornerModules ? modules : nullptr;
 
     // Finder runs are measured along the image axes: across a turned symbol they are longer
@@ -303,36 +365,10 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
             else
                 continue;
         }
-        // From a first mapping: the alignment patterns found from it, then the mappings
-        // through them, then the first mapping itself. named receives a version that the
-        // version information gives instead.
         std::vector<Anchor> anchors;
         Perspective fit;
-        auto readFrom = [&](const Perspective& start, int& named) {
-            anchors = centres;
-            fit = start;
-            ModuleMapping grid;
-            LocateAlignment(image_, version, anchors, fit, version >= 7 ? &grid : nullptr);
-            std::vector<ModuleMapping> mappings;
-            if (lost >= 0 && anchors.size() > 3) {
-                // The guessed corner only led to the alignment patterns: the grid is held by
-                // what was seen.
-                std::vector<Anchor> seen = anchors;
-                seen.erase(seen.begin() + lost);
-                Perspective held;
-                if (FitAnchors(seen, held))
-                    mappings.emplace_back(held);
-            } else if (version >= 7 && anchors.size() > 4)
-                mappings.push_back(grid);
-            if (anchors.size() > 3)
-                mappings.emplace_back(fit);
-            mappings.emplace_back(start);
-            for (const auto& mapping : mappings) {
-                const ReadOutcome outcome = Attempt(image_, mapping, version, out, named, lost);
-                if (outcome != ReadOutcome::NotFound || named != 0)
-                    return outcome;
-            }
-            return ReadOutcome::NotFound;
+        const auto readFrom = [&](const Perspective& start, int& named) {
+            return ReadFromStart(image_, version, centres, lost, start, anchors, fit, out, named);
         };
         int named = 0;
         ReadOutcome outcome = readFrom(affine, named);
@@ -347,24 +383,9 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
         }
         if (version > kMaxNudgedVersion || lost >= 0)
             continue;
-        // Small symbols have at most one point besides the finders to hold the grid, and with
-        // modules of a pixel or two its position is uncertain: nudge it around.
-        const double at = anchors.size() > 3 ? anchors[3].module.x : far;
-        const PointF base = anchors.size() > 3 ? anchors[3].image : fit.Map(far, far);
-        const PointF unitX = fit.Map(at + 1, at) - fit.Map(at, at);
-        const PointF unitY = fit.Map(at, at + 1) - fit.Map(at, at);
-        for (const auto& n : kNudges) {
-            std::vector<Anchor> nudged(anchors.begin(), anchors.begin() + 3);
-            nudged.push_back({{at, at}, base + n[0] * unitX + n[1] * unitY});
-            Perspective p;
-            int ignored = 0;
-            if (!FitAnchors(nudged, p))
-                continue;
-            const ReadOutcome nudgedOutcome =
-                Attempt(image_, ModuleMapping(p), version, out, ignored);
-            if (nudgedOutcome != ReadOutcome::NotFound)
-                return nudgedOutcome;
-        }
+        outcome = ReadNudged(image_, version, anchors, fit, far, out);
+        if (outcome != ReadOutcome::NotFound)
+            return outcome;
     }
     return ReadOutcome::NotFound;
 }
