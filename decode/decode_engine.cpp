@@ -83,6 +83,61 @@ void ReadFromTriples(SymbolReader& reader, const std::vector<FinderTriple>& trip
     }
 }
 
+// Reads what libzbar located where our search read nothing.
+void ReadLocated(SymbolReader& reader, const std::vector<ZbarSymbol>& located, Covered& covered,
+                 std::vector<ReadSymbol>& found)
+{
+    for (const auto& z : located) {
+        if (int(found.size()) >= DECODE_MAX_SYMBOLS)
+            break;
+        const PointF centre = 0.25 * (z.corners[0] + z.corners[1] + z.corners[2] + z.corners[3]);
+        if (covered.Contains(centre))
+            continue;
+        ReadSymbol s;
+        const ReadOutcome outcome = reader.FromCorners(z.corners, s);
+        if (outcome == ReadOutcome::NotFound)
+            continue;
+        covered.Add(s);
+        if (outcome == ReadOutcome::Read)
+            found.push_back(std::move(s));
+    }
+}
+
+// Light-on-dark symbols: libzbar sees none, and a second libzbar pass over an inverted copy
+// would double the cost of every frame. Our finder search over the inverted image is cheap and
+// finds nothing on most frames; only what it finds is read.
+void ReadInverted(const BinaryImage& binary, Covered& covered, std::vector<ReadSymbol>& found)
+{
+    if (int(found.size()) >= DECODE_MAX_SYMBOLS)
+        return;
+    const BinaryImage inverted = binary.Inverted();
+    const auto patterns = FindFinderPatterns(inverted);
+    if (patterns.size() < 3)
+        return;
+    SymbolReader reader(inverted);
+    ReadFromTriples(reader, GroupFinderTriples(patterns), covered, found);
+}
+
+// Fills at most maxResults records from the symbols read, skipping data too long for a record.
+int FillResults(const std::vector<JoinedSymbol>& symbols, DecodeResult* results, int maxResults)
+{
+    int n = 0;
+    for (const auto& symbol : symbols) {
+        if (n == maxResults)
+            break;
+        if (symbol.bytes.size() >= std::size_t(DECODE_DATA_SKIP_LENGTH))
+            continue;
+        DecodeResult& r = results[n++];
+        r.symbolType = DECODE_SYMBOL_QR;
+        r.dataLength = std::int32_t(symbol.bytes.size());
+        std::memcpy(r.data, symbol.bytes.data(), symbol.bytes.size());
+        r.data[symbol.bytes.size()] = 0;
+        r.qrVersion = symbol.version;
+        r.qrEccLevel = symbol.version == 0 ? 0 : symbol.level - 1;
+    }
+    return n;
+}
+
 std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeResult* results,
                     int maxResults)
 {
@@ -134,49 +189,9 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     if (!usable || !results || maxResults <= 0)
         return 0;
 
-    // What libzbar located where our search read nothing, read by us.
-    for (const auto& z : located) {
-        if (int(found.size()) >= DECODE_MAX_SYMBOLS)
-            break;
-        const PointF centre = 0.25 * (z.corners[0] + z.corners[1] + z.corners[2] + z.corners[3]);
-        if (covered.Contains(centre))
-            continue;
-        ReadSymbol s;
-        const ReadOutcome outcome = reader.FromCorners(z.corners, s);
-        if (outcome == ReadOutcome::NotFound)
-            continue;
-        covered.Add(s);
-        if (outcome == ReadOutcome::Read)
-            found.push_back(std::move(s));
-    }
-
-    // Light-on-dark symbols: libzbar sees none, and a second libzbar pass over an inverted
-    // copy would double the cost of every frame. Our finder search over the inverted image is
-    // cheap and finds nothing on most frames; only what it finds is read.
-    if (int(found.size()) < DECODE_MAX_SYMBOLS) {
-        const BinaryImage inverted = binary.Inverted();
-        const auto invertedPatterns = FindFinderPatterns(inverted);
-        if (invertedPatterns.size() >= 3) {
-            SymbolReader invertedReader(inverted);
-            ReadFromTriples(invertedReader, GroupFinderTriples(invertedPatterns), covered, found);
-        }
-    }
-
-    int n = 0;
-    for (const auto& symbol : JoinStructuredAppend(found)) {
-        if (n == maxResults)
-            break;
-        if (symbol.bytes.size() >= std::size_t(DECODE_DATA_SKIP_LENGTH))
-            continue;
-        DecodeResult& r = results[n++];
-        r.symbolType = DECODE_SYMBOL_QR;
-        r.dataLength = std::int32_t(symbol.bytes.size());
-        std::memcpy(r.data, symbol.bytes.data(), symbol.bytes.size());
-        r.data[symbol.bytes.size()] = 0;
-        r.qrVersion = symbol.version;
-        r.qrEccLevel = symbol.version == 0 ? 0 : symbol.level - 1;
-    }
-    return n;
+    ReadLocated(reader, located, covered, found);
+    ReadInverted(binary, covered, found);
+    return FillResults(JoinStructuredAppend(found), results, maxResults);
 }
 
 } // namespace
