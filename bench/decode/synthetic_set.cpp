@@ -428,6 +428,145 @@ std::string PlaceShaped(GrayImage& canvas, Spoil spoil, std::mt19937& rng)
     return text;
 }
 
+// Draws the k-th symbol of an image of the first set's kinds, or of a kind whose spoiling acts
+// on the symbol before it is placed (a marked, destroyed or crowded finder, a tilt, a scaled
+// screen), and gives its text.
+std::string PlaceSpoiledSymbol(GrayImage& image, Spoil spoil, int k, std::mt19937& rng,
+                               std::uniform_real_distribution<double>& unit)
+{
+    const int width = image.width, height = image.height;
+    const std::string text = RandomText(rng);
+    GrayImage symbol = SymbolPixels(text, rng);
+    double tilt = 0;
+    double scale = 2.5 + 3 * unit(rng);
+    double angle = (unit(rng) - 0.5) * 0.2;
+    double jitter = 0.01;
+    double cx = width / 2.0, cy = height / 2.0;
+    switch (spoil) {
+    case Spoil::Rotation:
+        angle = unit(rng) * 2 * kPi;
+        break;
+    case Spoil::Perspective:
+        jitter = 0.04 + 0.08 * unit(rng);
+        break;
+    case Spoil::SmallModules:
+        scale = 1.4 + 0.8 * unit(rng);
+        break;
+    case Spoil::SeveralCodes:
+        scale = std::min(scale, 0.45 * std::min(width, height) / symbol.width);
+        cx = width * (0.25 + 0.5 * (k % 2));
+        cy = height * (0.25 + 0.5 * (k / 2));
+        break;
+    case Spoil::Tilt45:
+        tilt = 0.35 + 0.1 * unit(rng);
+        angle = unit(rng) * 2 * kPi;
+        scale += 1.5;
+        break;
+    case Spoil::DamagedFinder:
+        MarkFinder(symbol, rng);
+        break;
+    case Spoil::FinderDestroyed:
+        DestroyFinder(symbol, rng);
+        break;
+    case Spoil::NarrowQuiet:
+        symbol = CrowdQuietZone(symbol, rng);
+        scale = 1.8 + 2.5 * unit(rng);
+        jitter = 0.02 + 0.03 * unit(rng);
+        break;
+    case Spoil::ScaledScreen:
+        scale = (1 + int(rng() % 3)) * (rng() % 2 ? 1.25 : 1.5);
+        angle = 0;
+        jitter = 0;
+        break;
+    case Spoil::Printed:
+        jitter = 0.03 + 0.04 * unit(rng);
+        break;
+    default:
+        break;
+    }
+    scale = std::min(scale, 0.95 * std::min(width, height) / symbol.width);
+    Place(image, symbol, cx, cy, scale, angle, jitter, rng, tilt);
+    return text;
+}
+
+// What the camera, the print or the screen does to the whole image of a kind.
+void SpoilWholeImage(GrayImage& image, Spoil spoil, std::mt19937& rng,
+                     std::uniform_real_distribution<double>& unit)
+{
+    const int width = image.width, height = image.height;
+    switch (spoil) {
+    case Spoil::Blur:
+        BoxBlur(image, 1 + int(rng() % 2));
+        break;
+    case Spoil::Noise:
+        AddNoise(image, 15 + 30 * unit(rng), rng);
+        break;
+    case Spoil::LowContrast: {
+        const double low = 90 + 40 * unit(rng), span = 25 + 30 * unit(rng);
+        for (auto& p : image.pixels)
+            p = std::uint8_t(low + p * span / 255);
+        AddNoise(image, 2, rng);
+        break;
+    }
+    case Spoil::UnevenLight: {
+        const double dark = 0.15 + 0.3 * unit(rng);
+        const double ox = unit(rng) * width, oy = unit(rng) * height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double d = std::hypot(x - ox, y - oy) / std::hypot(width, height);
+                auto& p = image.pixels[std::size_t(y) * width + x];
+                p = std::uint8_t(p * std::clamp(1 - (1 - dark) * d * 1.6, dark, 1.0));
+            }
+        break;
+    }
+    case Spoil::Jpeg:
+        image = JpegRoundTrip(image, 8 + int(rng() % 25));
+        break;
+    case Spoil::Inverted:
+        for (auto& p : image.pixels)
+            p = std::uint8_t(255 - p);
+        AddNoise(image, 4, rng);
+        break;
+    case Spoil::ScaledScreen:
+        break; // a screen grab: sharp apart from the scaling
+    case Spoil::Curved:
+    case Spoil::Dots:
+    case Spoil::TurnedTilted:
+        Soften(image);
+        AddNoise(image, 4, rng);
+        image = JpegRoundTrip(image, 60 + int(rng() % 30));
+        break;
+    case Spoil::HighDensity:
+        Soften(image);
+        AddNoise(image, 3, rng);
+        image = JpegRoundTrip(image, 50 + int(rng() % 35));
+        break;
+    case Spoil::NarrowQuiet:
+        // Printed labels, photographed: the narrow gap is what blur fills first.
+        BoxBlur(image, 1);
+        AddNoise(image, 4, rng);
+        image = JpegRoundTrip(image, 30 + int(rng() % 40));
+        break;
+    case Spoil::Printed: {
+        BoxBlur(image, 1);
+        const double ox = unit(rng) * width, oy = unit(rng) * height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double d = std::hypot(x - ox, y - oy) / std::hypot(width, height);
+                auto& p = image.pixels[std::size_t(y) * width + x];
+                p = std::uint8_t(p * std::clamp(1 - 0.5 * d, 0.5, 1.0));
+            }
+        Glare(image, rng);
+        AddNoise(image, 6, rng);
+        image = JpegRoundTrip(image, 30 + int(rng() % 40));
+        break;
+    }
+    default:
+        AddNoise(image, 3, rng);
+        break;
+    }
+}
+
 std::vector<SyntheticImage> MakeSet(std::uint32_t seed, int count, int width, int height,
                                     int firstKind, int kinds)
 {
@@ -440,135 +579,11 @@ std::vector<SyntheticImage> MakeSet(std::uint32_t seed, int count, int width, in
         item.image = Blank(width, height);
         Background(item.image, rng);
         const int codes = item.spoil == Spoil::SeveralCodes ? 2 + int(rng() % 3) : 1;
-        for (int k = 0; k < codes; ++k) {
-            if (item.spoil >= Spoil::Curved) {
-                item.texts.push_back(PlaceShaped(item.image, item.spoil, rng));
-                continue;
-            }
-            const std::string text = RandomText(rng);
-            GrayImage symbol = SymbolPixels(text, rng);
-            double tilt = 0;
-            double scale = 2.5 + 3 * unit(rng);
-            double angle = (unit(rng) - 0.5) * 0.2;
-            double jitter = 0.01;
-            double cx = width / 2.0, cy = height / 2.0;
-            switch (item.spoil) {
-            case Spoil::Rotation:
-                angle = unit(rng) * 2 * kPi;
-                break;
-            case Spoil::Perspective:
-                jitter = 0.04 + 0.08 * unit(rng);
-                break;
-            case Spoil::SmallModules:
-                scale = 1.4 + 0.8 * unit(rng);
-                break;
-            case Spoil::SeveralCodes:
-                scale = std::min(scale, 0.45 * std::min(width, height) / symbol.width);
-                cx = width * (0.25 + 0.5 * (k % 2));
-                cy = height * (0.25 + 0.5 * (k / 2));
-                break;
-            case Spoil::Tilt45:
-                tilt = 0.35 + 0.1 * unit(rng);
-                angle = unit(rng) * 2 * kPi;
-                scale += 1.5;
-                break;
-            case Spoil::DamagedFinder:
-                MarkFinder(symbol, rng);
-                break;
-            case Spoil::FinderDestroyed:
-                DestroyFinder(symbol, rng);
-                break;
-            case Spoil::NarrowQuiet:
-                symbol = CrowdQuietZone(symbol, rng);
-                scale = 1.8 + 2.5 * unit(rng);
-                jitter = 0.02 + 0.03 * unit(rng);
-                break;
-            case Spoil::ScaledScreen:
-                scale = (1 + int(rng() % 3)) * (rng() % 2 ? 1.25 : 1.5);
-                angle = 0;
-                jitter = 0;
-                break;
-            case Spoil::Printed:
-                jitter = 0.03 + 0.04 * unit(rng);
-                break;
-            default:
-                break;
-            }
-            scale = std::min(scale, 0.95 * std::min(width, height) / symbol.width);
-            Place(item.image, symbol, cx, cy, scale, angle, jitter, rng, tilt);
-            item.texts.push_back(text);
-        }
-        switch (item.spoil) {
-        case Spoil::Blur:
-            BoxBlur(item.image, 1 + int(rng() % 2));
-            break;
-        case Spoil::Noise:
-            AddNoise(item.image, 15 + 30 * unit(rng), rng);
-            break;
-        case Spoil::LowContrast: {
-            const double low = 90 + 40 * unit(rng), span = 25 + 30 * unit(rng);
-            for (auto& p : item.image.pixels)
-                p = std::uint8_t(low + p * span / 255);
-            AddNoise(item.image, 2, rng);
-            break;
-        }
-        case Spoil::UnevenLight: {
-            const double dark = 0.15 + 0.3 * unit(rng);
-            const double ox = unit(rng) * width, oy = unit(rng) * height;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    const double d = std::hypot(x - ox, y - oy) / std::hypot(width, height);
-                    auto& p = item.image.pixels[std::size_t(y) * width + x];
-                    p = std::uint8_t(p * std::clamp(1 - (1 - dark) * d * 1.6, dark, 1.0));
-                }
-            break;
-        }
-        case Spoil::Jpeg:
-            item.image = JpegRoundTrip(item.image, 8 + int(rng() % 25));
-            break;
-        case Spoil::Inverted:
-            for (auto& p : item.image.pixels)
-                p = std::uint8_t(255 - p);
-            AddNoise(item.image, 4, rng);
-            break;
-        case Spoil::ScaledScreen:
-            break; // a screen grab: sharp apart from the scaling
-        case Spoil::Curved:
-        case Spoil::Dots:
-        case Spoil::TurnedTilted:
-            Soften(item.image);
-            AddNoise(item.image, 4, rng);
-            item.image = JpegRoundTrip(item.image, 60 + int(rng() % 30));
-            break;
-        case Spoil::HighDensity:
-            Soften(item.image);
-            AddNoise(item.image, 3, rng);
-            item.image = JpegRoundTrip(item.image, 50 + int(rng() % 35));
-            break;
-        case Spoil::NarrowQuiet:
-            // Printed labels, photographed: the narrow gap is what blur fills first.
-            BoxBlur(item.image, 1);
-            AddNoise(item.image, 4, rng);
-            item.image = JpegRoundTrip(item.image, 30 + int(rng() % 40));
-            break;
-        case Spoil::Printed: {
-            BoxBlur(item.image, 1);
-            const double ox = unit(rng) * width, oy = unit(rng) * height;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    const double d = std::hypot(x - ox, y - oy) / std::hypot(width, height);
-                    auto& p = item.image.pixels[std::size_t(y) * width + x];
-                    p = std::uint8_t(p * std::clamp(1 - 0.5 * d, 0.5, 1.0));
-                }
-            Glare(item.image, rng);
-            AddNoise(item.image, 6, rng);
-            item.image = JpegRoundTrip(item.image, 30 + int(rng() % 40));
-            break;
-        }
-        default:
-            AddNoise(item.image, 3, rng);
-            break;
-        }
+        for (int k = 0; k < codes; ++k)
+            item.texts.push_back(item.spoil >= Spoil::Curved
+                                     ? PlaceShaped(item.image, item.spoil, rng)
+                                     : PlaceSpoiledSymbol(item.image, item.spoil, k, rng, unit));
+        SpoilWholeImage(item.image, item.spoil, rng, unit);
         set.push_back(std::move(item));
     }
     return set;
