@@ -67,21 +67,6 @@ GrayImage DotStyled(const GrayImage& symbol, int modules, int perModule, double 
     return out;
 }
 
-// Bilinear gray level of the symbol at a point in its own pixel coordinates; white outside.
-double SampleAt(const GrayImage& image, double x, double y)
-{
-    const double sx = x - 0.5, sy = y - 0.5;
-    const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
-    const double fx = sx - x0, fy = sy - y0;
-    auto at = [&](int xx, int yy) -> double {
-        if (xx < 0 || yy < 0 || xx >= image.width || yy >= image.height)
-            return 255;
-        return image.pixels[std::size_t(yy) * image.width + std::size_t(xx)];
-    };
-    return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
-           fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
-}
-
 // Draws the symbol onto the canvas through `toSymbol`, which takes a canvas point to the
 // symbol's pixel coordinates (false where the symbol is not seen).
 template <typename ToSymbol>
@@ -94,7 +79,7 @@ void PlaceThrough(GrayImage& canvas, const GrayImage& symbol, ToSymbol toSymbol)
                 s.y >= symbol.height)
                 continue;
             canvas.pixels[std::size_t(y) * canvas.width + std::size_t(x)] =
-                std::uint8_t(SampleAt(symbol, s.x, s.y) + 0.5);
+                std::uint8_t(SampleBilinear(symbol, s.x, s.y) + 0.5);
         }
 }
 
@@ -141,12 +126,8 @@ void PlaceTurnedTilted(GrayImage& canvas, const GrayImage& symbol, double scale,
         corners[i] = {canvas.width / 2.0 + cr * px - sr * py,
                       canvas.height / 2.0 + sr * px + cr * py};
     }
-    const PointF src[4] = {{0, 0},
-                           {double(symbol.width), 0},
-                           {double(symbol.width), double(symbol.height)},
-                           {0, double(symbol.height)}};
     Perspective back;
-    if (!Perspective::FromQuads(corners, src, back))
+    if (!CanvasToImage(symbol, corners, back))
         return;
     PlaceThrough(canvas, symbol, [&](double x, double y, PointF& out) {
         out = back.Map(x, y);
@@ -195,12 +176,8 @@ void Place(GrayImage& canvas, const GrayImage& symbol, double cx, double cy, dou
     }
     const GrayImage warped = Warp(symbol, canvas.width, canvas.height, corners);
     // Warp paints white outside the symbol: keep the canvas there.
-    const PointF src[4] = {{0, 0},
-                           {double(symbol.width), 0},
-                           {double(symbol.width), double(symbol.height)},
-                           {0, double(symbol.height)}};
     Perspective back;
-    if (!Perspective::FromQuads(corners, src, back))
+    if (!CanvasToImage(symbol, corners, back))
         return;
     for (int y = 0; y < canvas.height; ++y)
         for (int x = 0; x < canvas.width; ++x) {

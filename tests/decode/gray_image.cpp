@@ -103,32 +103,42 @@ GrayImage RotateQuarter(const GrayImage& image, int quarterTurns)
     return out;
 }
 
+double SampleBilinear(const GrayImage& image, double x, double y)
+{
+    const double sx = x - 0.5, sy = y - 0.5;
+    const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+    const double fx = sx - x0, fy = sy - y0;
+    auto at = [&](int xx, int yy) -> double {
+        if (xx < 0 || yy < 0 || xx >= image.width || yy >= image.height)
+            return 255;
+        return image.pixels[std::size_t(yy) * image.width + std::size_t(xx)];
+    };
+    return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+           fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+}
+
+bool CanvasToImage(const GrayImage& image, const PointF corners[4], Perspective& back)
+{
+    const double w = image.width, h = image.height;
+    const PointF src[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    return Perspective::FromQuads(corners, src, back);
+}
+
 GrayImage Warp(const GrayImage& image, int width, int height, const PointF corners[4])
 {
     // Canvas pixel -> source pixel, through the inverse of the corner mapping.
     const double w = image.width, h = image.height;
-    const PointF src[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     Perspective back;
     GrayImage out = Blank(width, height);
-    if (!Perspective::FromQuads(corners, src, back))
+    if (!CanvasToImage(image, corners, back))
         return out;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const PointF p = back.Map(x + 0.5, y + 0.5);
-            const double sx = p.x - 0.5, sy = p.y - 0.5;
-            if (!(sx >= -1 && sy >= -1 && sx < w && sy < h))
+            if (!(p.x >= -0.5 && p.y >= -0.5 && p.x < w + 0.5 && p.y < h + 0.5))
                 continue;
-            const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
-            const double fx = sx - x0, fy = sy - y0;
-            auto at = [&](int xx, int yy) -> double {
-                if (xx < 0 || yy < 0 || xx >= image.width || yy >= image.height)
-                    return 255;
-                return image.pixels[std::size_t(yy) * image.width + std::size_t(xx)];
-            };
-            const double v = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
-                             fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
             out.pixels[std::size_t(y) * width + std::size_t(x)] =
-                static_cast<unsigned char>(v + 0.5);
+                static_cast<unsigned char>(SampleBilinear(image, p.x, p.y) + 0.5);
         }
     return out;
 }

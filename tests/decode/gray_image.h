@@ -28,6 +28,7 @@ std::string RecordText(const DecodeResult& r);
 std::string Hex(const std::string& bytes);
 
 struct PointF;
+class Perspective;
 struct ModuleGrid;
 struct QrSymbol;
 
@@ -50,6 +51,15 @@ GrayImage RenderModules(const ModuleGrid& grid, int moduleSize, int quiet = 4);
 
 // Rotated clockwise by quarterTurns x 90 degrees.
 GrayImage RotateQuarter(const GrayImage& image, int quarterTurns);
+
+// Bilinear gray level of the image at a point in its own pixel coordinates (pixel centres at
+// .5); white outside.
+double SampleBilinear(const GrayImage& image, double x, double y);
+
+// The mapping from a canvas onto which the image is drawn with its corners (top left, top
+// right, bottom right, bottom left) at `corners` back to the image's pixel coordinates. False
+// when the corners make no quadrilateral.
+bool CanvasToImage(const GrayImage& image, const PointF corners[4], Perspective& back);
 
 // The image drawn onto a white width x height canvas so that its corners (top left, top right,
 // bottom right, bottom left) land on `corners`, sampled bilinearly.
