@@ -16,12 +16,17 @@ bool IsHelp(const char* argument)
            std::strcmp(argument, "help") == 0;
 }
 
+bool IsVersion(const char* argument)
+{
+    return std::strcmp(argument, "--version") == 0;
+}
+
 } // namespace
 
 bool IsCommandLine(int argc, char** argv)
 {
     // Anything but a leading dash (Qt's own window options, such as -platform) is a command.
-    return argc >= 2 && (argv[1][0] != '-' || IsHelp(argv[1]));
+    return argc >= 2 && (argv[1][0] != '-' || IsHelp(argv[1]) || IsVersion(argv[1]));
 }
 
 int RunCommandLine(int argc, char** argv)
@@ -30,6 +35,10 @@ int RunCommandLine(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString command = arguments.takeFirst();
+    if (IsVersion(argv[1])) {
+        PrintOut(VersionLine());
+        return kExitDone;
+    }
     if (IsHelp(argv[1])) {
         PrintOut(HelpText());
         return kExitDone;

@@ -37,6 +37,7 @@ private slots:
     void batchRefusals_data();
     void batchRefusals();
     void helpIsBilingual();
+    void versionIsTheProjectVersion();
 
 private:
     // Runs the program with arguments ({dir} stands for the working folder), no display.
@@ -321,6 +322,19 @@ void CommandLineTest::helpIsBilingual()
         QVERIFY(result.out.contains("用法") && result.out.contains("Usage"));
         QVERIFY(result.out.contains("qrtool decode") && result.out.contains("qrtool batch"));
     }
+}
+
+void CommandLineTest::versionIsTheProjectVersion()
+{
+    const QString line = QStringLiteral("qrtool %1\n").arg(QStringLiteral(QRTOOL_PROJECT_VERSION));
+    const Run version = run({"--version"});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, line);
+    QVERIFY(version.err.isEmpty());
+    // The usage text opens with the same version.
+    const Run help = run({"--help"});
+    QCOMPARE(help.out.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n'),
+             "岚穹二维码工具 " + line);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)
