@@ -47,6 +47,7 @@ expected=(
   usr/share/applications/$app_id.desktop
   usr/share/metainfo/$app_id.metainfo.xml
   usr/share/man/man1/qrtool.1.gz
+  usr/share/bash-completion/completions/qrtool
   usr/share/doc/qrtool/copyright
   usr/share/doc/qrtool/changelog.gz
 )
