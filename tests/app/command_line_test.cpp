@@ -690,6 +690,14 @@ void CommandLineTest::shortChineseReadsBackEverywhere()
     QVERIFY(zbarimg.waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(zbarimg.readAllStandardOutput()), QStringLiteral("你好\n"));
     QCOMPARE(readWithZxing(out), QStringLiteral("你好\n").toUtf8());
+    // The designator is not part of the bytes; a fixed interpretation still applies to them.
+    QCOMPARE(run({"decode", "-e", "hex", out}).out, QStringLiteral("e4bda0e5a5bd\n"));
+    QCOMPARE(run({"decode", "-e", "latin1", out}).out,
+             QString::fromLatin1(QStringLiteral("你好").toUtf8()) + "\n");
+    // GBK text stays without a designator, byte for byte the generation page's.
+    const QString gbk = path("nihao-gbk.png");
+    QCOMPARE(run({"encode", "-e", "gbk", "-o", gbk, "你好"}).status, 0);
+    QCOMPARE(run({"decode", "-e", "hex", gbk}).out, QStringLiteral("c4e3bac3\n"));
 }
 
 void CommandLineTest::endlessInputIsRefused_data()
