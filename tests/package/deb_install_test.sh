@@ -107,7 +107,8 @@ mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
 # What the menu would run.
-exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop")
+# (A menu start passes no files, so the %F field code expands to nothing.)
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop" | sed 's/ %[fFuU]//g')
 
 main_window() {
   local id width
