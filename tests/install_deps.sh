@@ -8,6 +8,7 @@ set -euo pipefail
 runtime=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-translations-l10n qt6-image-formats-plugins qt6-wayland
+  libqt6sql6-sqlite
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libzbar-dev libjpeg62-turbo-dev fonts-wqy-microhei
 )
