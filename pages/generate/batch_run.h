@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/generate/symbol_options.h"
+#include "platform/gbk.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,9 +48,13 @@ bool FailsForEveryLine(int error);
 // The reason for a file error, in words for the user.
 QString FileErrorReason(int error);
 
+// The bytes a line is stored as: the pages store GBK.
+using LineBytes = QByteArray (*)(const QString& line);
+
 // Encodes and writes every non-empty line. Lines keep their numbers, so empty lines leave gaps.
 // A line the encoder refuses is reported and the run goes on. A file that cannot be written
 // stops the run when no other line could be written either; otherwise the user is asked
 // whether to go on. Only files actually written are counted.
 BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
-                      const QString& prefix, const BatchReports& reports);
+                      const QString& prefix, const BatchReports& reports,
+                      LineBytes bytesOf = ToGbk);
