@@ -18,6 +18,7 @@ testing=(
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon
   desktop-file-utils appstream dpkg-dev file debootstrap
   sway xwayland pipewire grim xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  gnome-shell xdg-desktop-portal-gnome libglib2.0-bin
   libwayland-dev libwayland-bin librust-wayland-protocols-dev
 )
 
