@@ -119,12 +119,17 @@ main_window() {
   return 1
 }
 
-# Closes whatever message box is on show (the decode page reports a missing camera at start).
+# Closes the message box the decode page shows at start when it finds no camera. On a busy
+# machine it may come a few seconds after the main window, and clicks sent before it would be
+# swallowed by it: wait for it (up to 15 s) rather than for a fixed time.
 close_message_boxes() {
   local id width
-  for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
-    width=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${width:-0}" -lt 400 ] && xdotool windowfocus --sync "$id" key Return
+  for _ in $(seq 1 150); do
+    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+      width=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+      [ "${width:-0}" -lt 400 ] && { xdotool windowfocus --sync "$id" key Return; return 0; }
+    done
+    sleep 0.1
   done
   return 0
 }
@@ -141,9 +146,15 @@ run_as_user() {
   for _ in $(seq 1 300); do window=$(main_window) && break; sleep 0.1; done
   [ -n "${window:-}" ] || { cat "$work/$user.log"; fail "no window for $user"; }
   [ "$user" = alice ] && echo "apt install to a shown window: $(( ($(date +%s%N) - started) / 1000000 )) ms"
-  sleep 1
   close_message_boxes
+  sleep 0.5
   drive_program "$window" "$text" "$port"
+  # The clicks may still be queued: give the program time to write both files before it ends.
+  local folder="$root/home/$user/.local/share/qrtool"
+  for _ in $(seq 1 150); do
+    [ -s "$folder/qr.jpg" ] && [ -s "$folder/pa.dat" ] && break
+    sleep 0.1
+  done
   kill "$pid"; wait "$pid" 2>/dev/null || true
 }
 
