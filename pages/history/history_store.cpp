@@ -173,6 +173,11 @@ QString HistoryText(const QByteArray& bytes, int encoding)
     return encoding == 0 ? FromGbk(text) : QString::fromUtf8(text);
 }
 
+QString EntryText(const HistoryRow& row, int encoding)
+{
+    return HistoryText(row.bytes, IsDecodeSource(row.source) ? encoding : 0);
+}
+
 QString SearchKey(const QByteArray& bytes)
 {
     const QString gbk = HistoryText(bytes, 0).toCaseFolded();
@@ -651,7 +656,7 @@ QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int 
         const std::vector<HistoryRow> rows = Fetch(needle, before, kExportChunk);
         for (const HistoryRow& row : rows) {
             line({TimeText(row.lastSeenMs), SourceLabel(row.source),
-                  CsvCell(HistoryText(row.bytes, encoding), true), QString::number(row.count),
+                  CsvCell(EntryText(row, encoding), true), QString::number(row.count),
                   TimeText(row.firstSeenMs), CsvCell(row.file, true),
                   row.version > 0 ? QString::number(row.version) : QString(),
                   row.version > 0 ? LevelText(row.level) : QString(),
