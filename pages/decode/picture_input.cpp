@@ -168,18 +168,23 @@ void PictureInput::decodePictures(const QImage& first, const QStringList& morePa
     // A large photo can take a while: the page shows it is busy until the results are in.
     if (pending_++ == 0)
         page_.setCursor(Qt::BusyCursor);
-    pool_.start([this, first, morePaths, problems] {
+    if (superseded_)
+        superseded_->store(true);
+    const auto superseded = std::make_shared<std::atomic<bool>>(false);
+    superseded_ = superseded;
+    pool_.start([this, first, morePaths, problems, superseded] {
         std::vector<DecodeResult> records;
-        const auto decode = [&records](const QImage& picture) {
+        const auto decode = [&records, &superseded](const QImage& picture) {
             const int room = DECODE_AREA_RECORDS - int(records.size());
-            const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), room);
+            const PictureDecode outcome =
+                DecodeGrayPicture(GrayPicture(picture), room, superseded.get());
             records.insert(records.end(), outcome.records.begin(), outcome.records.end());
         };
         decode(first);
         QStringList unreadable = problems;
         // Once the result area is full, further files could add nothing to it.
         for (const QString& path : morePaths) {
-            if (int(records.size()) >= DECODE_AREA_RECORDS)
+            if (int(records.size()) >= DECODE_AREA_RECORDS || superseded->load())
                 break;
             const LoadedPicture loaded = LoadPicture(path);
             if (loaded.error == PictureError::None)
@@ -187,7 +192,8 @@ void PictureInput::decodePictures(const QImage& first, const QStringList& morePa
             else
                 unreadable.append(PictureErrorText(loaded.error, path));
         }
-        PublishDecodeResults(records.data(), int(records.size()));
+        if (!superseded->load())
+            PublishDecodeResults(records.data(), int(records.size()));
         // The destructor waits for this worker, so this object still exists here.
         QMetaObject::invokeMethod(
             this,
