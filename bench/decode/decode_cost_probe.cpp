@@ -2,7 +2,10 @@
 // steady while other work loads the machine (wall-clock times do not):
 //   valgrind --tool=callgrind --toggle-collect='DecodeGray*' ./decode_cost_probe spoiled_2px ours
 //   valgrind --tool=callgrind --toggle-collect='ZXing::ReadBarcodes*' ... zxing
-// Frames: blank, one_code, noise, spoiled_<n>px, spoiled_<n>px_erased (1280 x 1024).
+// Frames: blank, one_code, noise, spoiled_<n>px, spoiled_<n>px_erased (1280 x 1024), and
+// large_photo: a 5600 x 5600 photo-like picture with one small code, which ours reads as the
+// picture layer does (scaled, then in tiles):
+//   valgrind --tool=callgrind --toggle-collect='DecodeGrayPicture*' ... large_photo ours
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +16,9 @@
 #include <ZXing/ReadBarcode.h>
 
 #include "bench/decode/synthetic_set.h"
+#include "capture/picture/picture_decode.h"
 #include "decode/decode_engine.h"
+#include "tests/common/picture_samples.h"
 
 namespace {
 
@@ -21,6 +26,12 @@ bool MakeFrame(const std::string& name, GrayImage& frame)
 {
     if (name == "blank" || name == "one_code") {
         frame = MakeCameraFrame(1280, 1024, name == "one_code", 11);
+        return true;
+    }
+    if (name == "large_photo") {
+        QImage picture = PhotoLikePicture(5600, 5600, 7);
+        PlaceCode(picture, CodePicture({"one small code", 3}), 2900, 3100);
+        frame = GrayFromQImage(GrayPicture(picture));
         return true;
     }
     if (name == "noise") {
@@ -57,6 +68,10 @@ int main(int argc, char** argv)
                                                          frame.height, ZXing::ImageFormat::Lum),
                                         hints)
                         .size());
+    } else if (frame.width > DECODE_MAX_WIDTH || frame.height > DECODE_MAX_HEIGHT) {
+        const QImage gray(frame.pixels.data(), frame.width, frame.height, frame.width,
+                          QImage::Format_Grayscale8);
+        found = int(DecodeGrayPicture(gray, DECODE_MAX_SYMBOLS).records.size());
     } else {
         found = int(DecodeGray(frame.View(), DECODE_MAX_SYMBOLS).records.size());
     }
