@@ -4,6 +4,8 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -21,6 +23,8 @@ namespace {
 
 const QByteArray kShowRequest = QByteArray::number(NOTIFY_SHOW) + '\n';
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
+// "open" and the pictures' names as a JSON array, which keeps any name on one line.
+const QByteArray kOpenRequestStart = QByteArrayLiteral("open ");
 constexpr int kWatchdogMs = 1000;
 
 bool StatNoFollow(const QString& path, struct stat& info)
@@ -142,12 +146,15 @@ void SingleInstance::OnNewConnection()
             if (!socket->canReadLine())
                 return;
             const QByteArray request = socket->readLine();
-            // Only the show request exists; anything else is answered and ignored.
-            if (request == kShowRequest && showHandler_)
+            // The show and open requests exist; anything else is answered and ignored.
+            const QStringList files = FilesOfOpenRequest(request);
+            if ((request == kShowRequest || !files.isEmpty()) && showHandler_)
                 showHandler_();
             socket->write(kAnswer);
             socket->flush();
             socket->disconnectFromServer();
+            if (!files.isEmpty() && openHandler_)
+                openHandler_(files);
         });
         // A peer that connects and never speaks is dropped.
         QTimer::singleShot(kIdleTimeoutMs, socket, [socket] {
@@ -160,7 +167,27 @@ void SingleInstance::OnNewConnection()
         QTimer::singleShot(0, this, &SingleInstance::KeepListening);
 }
 
-bool SingleInstance::RequestShow(const QString& name, int timeoutMs, const QString& folder)
+QByteArray SingleInstance::OpenRequest(const QStringList& files)
+{
+    return kOpenRequestStart +
+           QJsonDocument(QJsonArray::fromStringList(files)).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QStringList SingleInstance::FilesOfOpenRequest(const QByteArray& request)
+{
+    if (!request.startsWith(kOpenRequestStart) || !request.endsWith('\n'))
+        return {};
+    const QJsonDocument names =
+        QJsonDocument::fromJson(request.mid(kOpenRequestStart.size()).chopped(1));
+    QStringList files;
+    for (const QJsonValue& name : names.array())
+        if (name.isString() && !name.toString().isEmpty())
+            files.append(name.toString());
+    return files;
+}
+
+bool SingleInstance::RequestShow(const QString& name, int timeoutMs, const QString& folder,
+                                 const QStringList& files)
 {
     if (!IsPrivateFolder(folder))
         return false;
@@ -171,7 +198,7 @@ bool SingleInstance::RequestShow(const QString& name, int timeoutMs, const QStri
         return false;
     if (!PeerIsSameUser(int(socket.socketDescriptor())))
         return false;
-    socket.write(kShowRequest);
+    socket.write(files.isEmpty() ? kShowRequest : OpenRequest(files));
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return false;
     while (!socket.canReadLine()) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -49,13 +50,26 @@ public:
     // Called on the window thread when another copy asks the running one to show itself.
     void SetShowHandler(std::function<void()> handler) { showHandler_ = std::move(handler); }
 
+    // Called on the window thread with the pictures another copy was started with (absolute
+    // names), after that copy has had its answer.
+    void SetOpenHandler(std::function<void(const QStringList&)> handler)
+    {
+        openHandler_ = std::move(handler);
+    }
+
+    // The request that hands pictures to the running copy, one line; and the pictures of such a
+    // request (none for any other line).
+    static QByteArray OpenRequest(const QStringList& files);
+    static QStringList FilesOfOpenRequest(const QByteArray& request);
+
     // Connections being served now.
     int OpenConnections() const { return openConnections_; }
 
-    // From a second copy: sends the show request and waits briefly for the running copy's
-    // answer. True when it was answered by a copy of the same user. Never shows anything itself.
+    // From a second copy: sends the show request (or, with files, the open request) and waits
+    // briefly for the running copy's answer. True when it was answered by a copy of the same
+    // user. Never shows anything itself.
     static bool RequestShow(const QString& name, int timeoutMs,
-                            const QString& folder = RuntimeFolder());
+                            const QString& folder = RuntimeFolder(), const QStringList& files = {});
 
 private:
     void OnNewConnection();
@@ -72,4 +86,5 @@ private:
     unsigned long long socketInode_ = 0;
     int openConnections_ = 0;
     std::function<void()> showHandler_;
+    std::function<void(const QStringList&)> openHandler_;
 };

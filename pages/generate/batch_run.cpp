@@ -55,7 +55,7 @@ QString FileErrorReason(int error)
 }
 
 BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
-                      const QString& prefix, const BatchReports& reports)
+                      const QString& prefix, const BatchReports& reports, TextStorage storage)
 {
     BatchOutcome outcome;
     const int moduleSize = ModuleSizePixels(choice.moduleSizeIndex);
@@ -78,7 +78,9 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
             return outcome;
         }
         ApplyChoice(symbol, choice);
-        const QByteArray bytes = ToGbk(line);
+        const QByteArray bytes = storage == TextStorage::Utf8 ? line.toUtf8() : ToGbk(line);
+        if (storage == TextStorage::Utf8)
+            MarkUtf8(symbol, bytes);
         const int status = EncodeQrSymbol(symbol, bytes.constData(), int(bytes.size()));
         const QString fileName = BatchFileName(folder, prefix, lineNumber);
         int writeError = 0;

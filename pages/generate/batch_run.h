@@ -47,9 +47,14 @@ bool FailsForEveryLine(int error);
 // The reason for a file error, in words for the user.
 QString FileErrorReason(int error);
 
+// The bytes a line is stored as: GBK as the pages store it, or UTF-8, marked as such by an ECI
+// designator when the line is not plain ASCII.
+enum class TextStorage { Gbk, Utf8 };
+
 // Encodes and writes every non-empty line. Lines keep their numbers, so empty lines leave gaps.
 // A line the encoder refuses is reported and the run goes on. A file that cannot be written
 // stops the run when no other line could be written either; otherwise the user is asked
 // whether to go on. Only files actually written are counted.
 BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
-                      const QString& prefix, const BatchReports& reports);
+                      const QString& prefix, const BatchReports& reports,
+                      TextStorage storage = TextStorage::Gbk);

@@ -2,6 +2,7 @@
 
 #include "pages/display/picture_area.h"
 #include "pages/generate/file_dialogs.h"
+#include "pages/generate/symbol_files.h"
 #include "pages/generate/symbol_options.h"
 #include "pages/generate/text_box.h"
 #include "platform/app_dir.h"
@@ -105,7 +106,7 @@ CMakeQr::CMakeQr(QWidget* parent) : QWidget(parent)
     FillVersionList(versionList_);
     FillModuleSizeList(moduleSizeList_);
 
-    chooseSaveName_ = ChooseJpegSaveName;
+    chooseSaveName_ = ChoosePictureSaveName;
     confirmReplace_ = ConfirmReplace;
 
     connect(textBox_, &QPlainTextEdit::textChanged, this, &CMakeQr::updateCounter);
@@ -199,6 +200,8 @@ void CMakeQr::generate()
             MessageIcon::Error);
         return;
     }
+    shownSymbol_ = std::make_unique<QrSymbol>(*symbol);
+    shownModuleSize_ = ModuleSizePixels(choice.moduleSizeIndex);
     picture_.LoadFile(workingFile);
     pictureArea_->setPictureShown(true);
     pictureArea_->redrawNow();
@@ -215,11 +218,20 @@ void CMakeQr::save()
     const QString chosen = chooseSaveName_(this);
     if (chosen.isEmpty())
         return;
-    // ".jpg" is always appended, also to a name that already ends in it.
-    const QString target = chosen + QStringLiteral(".jpg");
+    // A PNG or SVG name (from its filter) is saved as that type. Otherwise ".jpg" is always
+    // appended, also to a name that already ends in it.
+    const std::optional<SymbolFileType> type = SymbolFileTypeOf(chosen);
+    const bool jpeg = !type || *type == SymbolFileType::Jpeg;
+    const QString target = jpeg ? chosen + QStringLiteral(".jpg") : chosen;
     if (QFileInfo::exists(target) && !confirmReplace_(this, target))
         return;
-    if (!CopyFileOver(AppFile(kWorkingFile), target))
+    const QByteArray other =
+        jpeg ? QByteArray()
+             : SymbolFileBytes(*shownSymbol_, *type, shownModuleSize_, kStandardMarginModules);
+    const bool saved =
+        jpeg ? CopyFileOver(AppFile(kWorkingFile), target)
+             : !other.isEmpty() && WriteFileAtomically(target, other, FileRole::UserFile);
+    if (!saved)
         ShowMessage(this, QStringLiteral("保存图像失败：%1").arg(QDir::toNativeSeparators(target)),
                     MessageIcon::Error);
 }

@@ -44,6 +44,7 @@ expected=(
   usr/bin/qrtool
   usr/share/applications/$app_id.desktop
   usr/share/metainfo/$app_id.metainfo.xml
+  usr/share/bash-completion/completions/qrtool
 )
 for size in 16 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -87,7 +88,8 @@ mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
 # What the menu would run.
-exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop")
+# (A menu start passes no files, so the %F field code expands to nothing.)
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop" | sed 's/ %[fFuU]//g')
 
 main_window() {
   local id width
