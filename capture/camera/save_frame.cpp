@@ -12,6 +12,6 @@ int SaveFrameAndDecode(const std::uint8_t* pixels, std::size_t pixelBytes, int w
         return 0;
     // The file is complete and closed: the page may read it while the decode runs.
     PostNotify(NOTIFY_FRAME_SAVED);
-    DecodeFrame(pixels, pixelBytes, width, height, 24);
+    DecodeFrame(pixels, pixelBytes, width, height, 24, DecodeSource::Camera);
     return 0;
 }

@@ -65,5 +65,6 @@ void SaveBitmapAndDecode(const QString& path, const BitmapInfo& info, const QIma
     if (!WriteBitmapFile(path, info, pixels))
         return;
     DecodeFrame(reinterpret_cast<const unsigned char*>(pixels.constData()),
-                static_cast<std::size_t>(pixels.size()), info.width, info.height, info.bitCount);
+                static_cast<std::size_t>(pixels.size()), info.width, info.height, info.bitCount,
+                DecodeSource::Screen);
 }

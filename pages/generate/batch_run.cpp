@@ -1,5 +1,6 @@
 #include "pages/generate/batch_run.h"
 
+#include "pages/generate/generated_symbols.h"
 #include "platform/gbk.h"
 #include "qrencode/qr_symbol.h"
 
@@ -85,9 +86,11 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
         const QString fileName = BatchFileName(folder, prefix, lineNumber);
         int writeError = 0;
         if (status == QrStatusOk) {
-            if (WriteSymbolJpeg(symbol, moduleSize, QFile::encodeName(fileName).constData()) == 1)
+            if (WriteSymbolJpeg(symbol, moduleSize, QFile::encodeName(fileName).constData()) == 1) {
                 ++outcome.filesWritten;
-            else
+                AnnounceGenerated(
+                    {true, bytes, symbol->versionOption, symbol->levelOption - 1, fileName});
+            } else
                 writeError = errno != 0 ? errno : EIO;
         } else {
             ++outcome.linesFailed;

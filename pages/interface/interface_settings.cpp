@@ -4,6 +4,7 @@
 #include "platform/atomic_file.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QtEndian>
 
 #include <cstring>
@@ -15,6 +16,8 @@ QString SettingsPath()
 {
     return AppFile("/pa.dat");
 }
+
+const QString kEnabledKey = QStringLiteral("interface/enabled");
 
 } // namespace
 
@@ -83,4 +86,18 @@ int SaveSettings()
 {
     // Written aside and renamed into place, so a failed save never truncates the stored file.
     return WriteFileAtomically(SettingsPath(), SerializeSettings(CurrentSettings())) ? 1 : -1;
+}
+
+bool LoadInterfaceEnabled()
+{
+    return QSettings(AppFile(kOptionsFile), QSettings::IniFormat)
+        .value(kEnabledKey, false)
+        .toBool();
+}
+
+void SaveInterfaceEnabled(bool enabled)
+{
+    QSettings options(AppFile(kOptionsFile), QSettings::IniFormat);
+    options.setValue(kEnabledKey, enabled);
+    options.sync();
 }

@@ -37,3 +37,8 @@ int LoadSettings();
 // Writes CurrentSettings() to AppDir() + "/pa.dat". 1 when written, -1 otherwise. The file is
 // replaced atomically, so a failed save leaves the previous file as it was.
 int SaveSettings();
+
+// Whether "启用接口" is on, kept in AppFile(kOptionsFile) so that pa.dat keeps its 24 bytes.
+// Off when never stored.
+bool LoadInterfaceEnabled();
+void SaveInterfaceEnabled(bool enabled);

@@ -73,6 +73,7 @@ private slots:
     void batchRefusals_data();
     void batchRefusals();
     void helpIsBilingual();
+    void versionIsTheProjectVersion();
 
     void interpretations_data();
     void interpretations();
@@ -822,6 +823,19 @@ void CommandLineTest::windowWithoutDisplay()
     QVERIFY2(result.err.contains("无法连接到图形界面") && result.err.contains("no display"),
              qPrintable(result.err));
     QVERIFY(!result.err.contains("Reinstalling"));
+}
+
+void CommandLineTest::versionIsTheProjectVersion()
+{
+    const QString line = QStringLiteral("qrtool %1\n").arg(QStringLiteral(QRTOOL_PROJECT_VERSION));
+    const Run version = run({"--version"});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, line);
+    QVERIFY(version.err.isEmpty());
+    // The usage text opens with the same version.
+    const Run help = run({"--help"});
+    QCOMPARE(help.out.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n'),
+             "岚穹二维码工具 " + line);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)
