@@ -158,8 +158,8 @@ int RunEncodeCommand(const QStringList& arguments)
     if (EncodeQrSymbol(symbol.get(), bytes.constData(), int(bytes.size())) != QrStatusOk)
         return fail(QStringLiteral("二维码生成失败：%1")
                         .arg(QString::fromLatin1(ErrorTextOf(symbol.get()))));
-    if (WriteSymbolJpeg(symbol.get(), ModuleSizePixels(choice.moduleSizeIndex),
-                        QFile::encodeName(*output).constData()) != 1)
+    if (WriteUserSymbolJpeg(symbol.get(), ModuleSizePixels(choice.moduleSizeIndex),
+                            QFile::encodeName(*output).constData()) != 1)
         return fail(QStringLiteral("二维码图片写入失败 (cannot write the file)：%1").arg(*output));
     return kExitDone;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/generate/symbol_options.h"
+#include "platform/file_error.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,9 +44,6 @@ struct BatchReports {
 // Whether a write failure stops every other line as well (folder gone or not writable, read-only
 // or full disk), so the run stops instead of failing line after line.
 bool FailsForEveryLine(int error);
-
-// The reason for a file error, in words for the user.
-QString FileErrorReason(int error);
 
 // Encodes and writes every non-empty line. Lines keep their numbers, so empty lines leave gaps.
 // A line the encoder refuses is reported and the run goes on. A file that cannot be written

@@ -1,6 +1,7 @@
 #include "pages/generate/make_qr.h"
 
 #include "pages/display/picture_area.h"
+#include "pages/generate/batch_run.h"
 #include "pages/generate/file_dialogs.h"
 #include "pages/generate/symbol_options.h"
 #include "pages/generate/text_box.h"
@@ -11,16 +12,20 @@
 #include "platform/message.h"
 #include "platform/page_layout.h"
 #include "qrencode/qr_symbol.h"
+#include "qrencode/symbol_jpeg.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cerrno>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,19 +56,6 @@ QString SuccessLine(int level, int version, int side)
     return line.arg(version).arg(side).arg(side);
 }
 
-// Copies from over to, replacing to only once the copy is complete. A link at to is written
-// through to the file it names, which keeps its permissions.
-bool CopyFileOver(const QString& from, const QString& to)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return false;
-    return WriteFileAtomically(to, bytes, FileRole::UserFile);
-}
-
 } // namespace
 
 CMakeQr::CMakeQr(QWidget* parent) : QWidget(parent)
@@ -78,7 +70,7 @@ CMakeQr::CMakeQr(QWidget* parent) : QWidget(parent)
     versionList_ = AddDropDown(this, units, IDC_VERSION_LIST, 47, 12, 119);
     AddLabel(this, units, QStringLiteral("纠错级别："), 4, 36, 42, 8);
     levelList_ = AddDropDown(this, units, IDC_LEVEL_LIST, 47, 35, 119);
-    AddLabel(this, units, QStringLiteral(" 模块像素："), 0, 60, 45, 8);
+    AddLabel(this, units, QStringLiteral(" 模块像素："), 4, 60, 43, 8);
     moduleSizeList_ = AddDropDown(this, units, IDC_MODULE_SIZE_LIST, 47, 58, 119);
     AddLabel(this, units, QStringLiteral("中文编码："), 4, 84, 41, 8);
     chineseList_ = AddDropDown(this, units, IDC_CHINESE_LIST, 47, 82, 119);
@@ -186,20 +178,26 @@ void CMakeQr::generate()
         return;
     }
 
-    // A working file that cannot be written would leave an older picture on show under a
-    // success line, so it is reported and nothing is shown.
+    // The picture shown and saved is the one made here, held in memory; the working file is a
+    // copy for other programs and is never read back. One that cannot be written would leave
+    // an older file under a success line, so it is reported and nothing is shown.
+    std::vector<std::uint8_t> jpeg;
     const QString workingFile = AppFile(kWorkingFile);
-    if (WriteSymbolJpeg(symbol.get(), ModuleSizePixels(choice.moduleSizeIndex),
-                        QFile::encodeName(workingFile).constData()) != 1) {
+    int error = ENOMEM;
+    if (WriteSymbolJpegToMemory(symbol.get(), ModuleSizePixels(choice.moduleSizeIndex), jpeg) == 1)
+        error = WriteFileAtomically(QFile::encodeName(workingFile).toStdString(),
+                                    {{jpeg.data(), jpeg.size()}}, FileRole::WorkingFile);
+    if (error != 0) {
         setStatus(QStringLiteral("二维码生成失败：无法写入文件 %1 ")
                       .arg(QDir::toNativeSeparators(workingFile)));
-        ShowMessage(
-            this,
-            QStringLiteral("二维码图片写入失败：%1").arg(QDir::toNativeSeparators(workingFile)),
-            MessageIcon::Error);
+        ShowMessage(this,
+                    QStringLiteral("二维码图片写入失败：%1\n原因：%2")
+                        .arg(QDir::toNativeSeparators(workingFile), FileErrorReason(error)),
+                    MessageIcon::Error);
         return;
     }
-    picture_.LoadFile(workingFile);
+    jpeg_ = QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+    picture_.SetPicture(QImage::fromData(jpeg_, "JPEG"));
     pictureArea_->setPictureShown(true);
     pictureArea_->redrawNow();
     const int side = QrImageSide.load();
@@ -217,9 +215,28 @@ void CMakeQr::save()
         return;
     // ".jpg" is always appended, also to a name that already ends in it.
     const QString target = chosen + QStringLiteral(".jpg");
-    if (QFileInfo::exists(target) && !confirmReplace_(this, target))
-        return;
-    if (!CopyFileOver(AppFile(kWorkingFile), target))
-        ShowMessage(this, QStringLiteral("保存图像失败：%1").arg(QDir::toNativeSeparators(target)),
+    const auto failed = [&](int error) {
+        ShowMessage(this,
+                    QStringLiteral("保存图像失败：%1\n原因：%2")
+                        .arg(QDir::toNativeSeparators(target), FileErrorReason(error)),
                     MessageIcon::Error);
+    };
+    // The question names the file that would really be replaced, which is not the typed name
+    // when that is a link.
+    int error = 0;
+    const QString real = ResolveUserFile(target, error);
+    if (error != 0)
+        return failed(error);
+    if (QFileInfo::exists(real)) {
+        const QString asked = real == target
+                                  ? target
+                                  : QStringLiteral("%1（链接，指向 %2）")
+                                        .arg(QDir::toNativeSeparators(target),
+                                             QDir::toNativeSeparators(QDir::cleanPath(real)));
+        if (!confirmReplace_(this, asked))
+            return;
+    }
+    // The bytes saved are the ones shown, whatever has become of the working file since.
+    if (const int error = WriteFileAtomicallyOrError(real, jpeg_, FileRole::UserFile))
+        failed(error);
 }

@@ -2,6 +2,7 @@
 
 #include "pages/display/display_image.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
@@ -71,6 +72,8 @@ private:
     QLabel* statusLine_ = nullptr;
 
     CDisplayImage picture_;
+    // The JPEG of the picture on show: what Save writes.
+    QByteArray jpeg_;
     int characterLimit_ = 300;
     SaveNameChooser chooseSaveName_;
     ReplaceConfirmer confirmReplace_;
