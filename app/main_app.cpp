@@ -5,6 +5,7 @@
 #include "single_instance.h"
 
 #include "platform/app_dir.h"
+#include "platform/message.h"
 #include "platform/notify.h"
 #include "platform/skin.h"
 #include "platform/translations.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr int kShowRequestTimeoutMs = 800;
+// How long a later copy waits for the running one to answer before saying it does not.
+constexpr int kShowRequestTimeoutMs = 3000;
 
 void CentreOnScreen(QWidget* window)
 {
@@ -37,7 +39,9 @@ bool CMainApp::InitInstance()
 
     SingleInstance guard;
     if (guard.Acquire() == SingleInstance::Role::Second) {
-        SingleInstance::RequestShow(SingleInstance::DefaultName(), kShowRequestTimeoutMs);
+        if (!SingleInstance::RequestShow(SingleInstance::DefaultName(), kShowRequestTimeoutMs))
+            ShowMessage(nullptr, SingleInstance::NotAnsweringText(SingleInstance::RunningCopyPid()),
+                        MessageIcon::Warning);
         return false;
     }
 
