@@ -29,7 +29,7 @@ void CentreOnScreen(QWidget* window)
 
 } // namespace
 
-bool CMainApp::InitInstance()
+bool CMainApp::InitInstance(const QStringList& pictures)
 {
     // One name for the per-user data folder and the desktop entry, whatever the file is called.
     QCoreApplication::setApplicationName(QStringLiteral("qrtool"));
@@ -39,7 +39,8 @@ bool CMainApp::InitInstance()
 
     SingleInstance guard;
     if (guard.Acquire() == SingleInstance::Role::Second) {
-        if (!SingleInstance::RequestShow(SingleInstance::DefaultName(), kShowRequestTimeoutMs))
+        if (!SingleInstance::RequestShow(SingleInstance::DefaultName(), kShowRequestTimeoutMs,
+                                         SingleInstance::RuntimeFolder(), pictures))
             ShowMessage(nullptr, SingleInstance::NotAnsweringText(SingleInstance::RunningCopyPid()),
                         MessageIcon::Warning);
         return false;
@@ -56,8 +57,17 @@ bool CMainApp::InitInstance()
         NotifyEvent request(NOTIFY_SHOW);
         QCoreApplication::sendEvent(&mainWindow, &request);
     });
+    // Queued: a message about an unreadable picture must not hold up the other copy's answer.
+    const auto openPictures = [&mainWindow](const QStringList& files) {
+        QMetaObject::invokeMethod(
+            &mainWindow, [&mainWindow, files] { mainWindow.OpenPictures(files); },
+            Qt::QueuedConnection);
+    };
+    guard.SetOpenHandler(openPictures);
     CentreOnScreen(&mainWindow);
     mainWindow.show();
+    if (!pictures.isEmpty())
+        openPictures(pictures);
     QApplication::exec();
 
     SkinH_Detach();

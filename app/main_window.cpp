@@ -2,6 +2,7 @@
 
 #include "pages/about/about_page.h"
 #include "pages/decode/decode_page.h"
+#include "pages/decode/picture_input.h"
 #include "pages/generate/bat_make.h"
 #include "pages/generate/make_qr.h"
 #include "pages/interface/param_page.h"
@@ -47,6 +48,16 @@ void CMainDlg::customEvent(QEvent* event)
         raise();
         activateWindow();
     }
+}
+
+void CMainDlg::OpenPictures(const QStringList& files)
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    sheet_->setCurrentWidget(decodePage_);
+    static_cast<CTestDlg*>(decodePage_)->pictureInput()->DecodeFiles(files);
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class QTabWidget;
@@ -14,6 +15,10 @@ public:
 
     QTabWidget* sheet() const { return sheet_; }
     QWidget* decodePage() const { return decodePage_; }
+
+    // Shows the decode page and decodes the picture files there, as "打开图片" does; the window
+    // comes to the front, out of its minimised state too.
+    void OpenPictures(const QStringList& files);
 
 protected:
     void customEvent(QEvent* event) override;

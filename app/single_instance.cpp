@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -25,6 +27,8 @@ namespace {
 
 const QByteArray kShowRequest = QByteArray::number(NOTIFY_SHOW) + '\n';
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
+// "open" and the pictures' names as a JSON array, which keeps any name on one line.
+const QByteArray kOpenRequestStart = QByteArrayLiteral("open ");
 constexpr int kWatchdogMs = 1000;
 
 bool StatNoFollow(const QString& path, struct stat& info)
@@ -182,12 +186,15 @@ bool SingleInstance::Serve(QLocalSocket* socket)
     if (!socket->canReadLine())
         return false;
     const QByteArray request = socket->readLine();
-    // Only the show request exists; anything else is answered and ignored.
-    if (request == kShowRequest && showHandler_)
+    // The show and open requests exist; anything else is answered and ignored.
+    const QStringList files = FilesOfOpenRequest(request);
+    if ((request == kShowRequest || !files.isEmpty()) && showHandler_)
         showHandler_();
     socket->write(kAnswer);
     socket->flush();
     socket->disconnectFromServer();
+    if (!files.isEmpty() && openHandler_)
+        openHandler_(files);
     return true;
 }
 
@@ -223,14 +230,34 @@ void SingleInstance::OnNewConnection()
         QTimer::singleShot(0, this, &SingleInstance::KeepListening);
 }
 
-bool SingleInstance::RequestShow(const QString& name, int timeoutMs, const QString& folder)
+QByteArray SingleInstance::OpenRequest(const QStringList& files)
+{
+    return kOpenRequestStart +
+           QJsonDocument(QJsonArray::fromStringList(files)).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QStringList SingleInstance::FilesOfOpenRequest(const QByteArray& request)
+{
+    if (!request.startsWith(kOpenRequestStart) || !request.endsWith('\n'))
+        return {};
+    const QJsonDocument names =
+        QJsonDocument::fromJson(request.mid(kOpenRequestStart.size()).chopped(1));
+    QStringList files;
+    for (const QJsonValue& name : names.array())
+        if (name.isString() && !name.toString().isEmpty())
+            files.append(name.toString());
+    return files;
+}
+
+bool SingleInstance::RequestShow(const QString& name, int timeoutMs, const QString& folder,
+                                 const QStringList& files)
 {
     if (!IsPrivateFolder(folder))
         return false;
     // A connection dropped to make room is tried again until the time is up.
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        const int answer = AskToShow(SocketPath(name, folder), deadline);
+        const int answer = AskToShow(SocketPath(name, folder), deadline, files);
         if (answer >= 0)
             return answer == 1;
         QThread::msleep(20);
@@ -238,7 +265,8 @@ bool SingleInstance::RequestShow(const QString& name, int timeoutMs, const QStri
     return false;
 }
 
-int SingleInstance::AskToShow(const QString& path, const QDeadlineTimer& deadline)
+int SingleInstance::AskToShow(const QString& path, const QDeadlineTimer& deadline,
+                              const QStringList& files)
 {
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -246,7 +274,7 @@ int SingleInstance::AskToShow(const QString& path, const QDeadlineTimer& deadlin
         return socket.error() == QLocalSocket::SocketTimeoutError ? 0 : -1;
     if (!PeerIsSameUser(int(socket.socketDescriptor())))
         return 0;
-    socket.write(kShowRequest);
+    socket.write(files.isEmpty() ? kShowRequest : OpenRequest(files));
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return deadline.hasExpired() ? 0 : -1;
     while (!socket.canReadLine()) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -56,14 +57,27 @@ public:
     // Called on the window thread when another copy asks the running one to show itself.
     void SetShowHandler(std::function<void()> handler) { showHandler_ = std::move(handler); }
 
+    // Called on the window thread with the pictures another copy was started with (absolute
+    // names), after that copy has had its answer.
+    void SetOpenHandler(std::function<void(const QStringList&)> handler)
+    {
+        openHandler_ = std::move(handler);
+    }
+
+    // The request that hands pictures to the running copy, one line; and the pictures of such a
+    // request (none for any other line).
+    static QByteArray OpenRequest(const QStringList& files);
+    static QStringList FilesOfOpenRequest(const QByteArray& request);
+
     // Connections waiting for their request now.
     int OpenConnections() const { return int(waiting_.size()); }
 
-    // From a second copy: sends the show request and waits up to timeoutMs for the running
-    // copy's answer, connecting again when a connection is dropped. True when it was answered
-    // by a copy of the same user. Never shows anything itself.
+    // From a second copy: sends the show request (or, with files, the open request) and waits
+    // up to timeoutMs for the running copy's answer, connecting again when a connection is
+    // dropped. True when it was answered by a copy of the same user. Never shows anything
+    // itself.
     static bool RequestShow(const QString& name, int timeoutMs,
-                            const QString& folder = RuntimeFolder());
+                            const QString& folder = RuntimeFolder(), const QStringList& files = {});
 
     // The process id the running copy wrote into its lock file; 0 when unknown.
     static qint64 RunningCopyPid(const QString& name = DefaultName(),
@@ -81,7 +95,8 @@ private:
     void Drop(QLocalSocket* socket);
     // One attempt of RequestShow: 1 answered, 0 not answered in time or not by us, -1 dropped
     // or refused (worth another try).
-    static int AskToShow(const QString& path, const QDeadlineTimer& deadline);
+    static int AskToShow(const QString& path, const QDeadlineTimer& deadline,
+                         const QStringList& files);
     bool Listen();
     // Listens again when the server stopped (out of descriptors) or its socket file was removed
     // or replaced.
@@ -95,4 +110,5 @@ private:
     unsigned long long socketInode_ = 0;
     QList<QLocalSocket*> waiting_; // oldest first
     std::function<void()> showHandler_;
+    std::function<void(const QStringList&)> openHandler_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -27,11 +29,17 @@ struct CommandOption {
     bool takesValue;
 };
 
+// The reason for an errno value, from the C library ("No such file or directory").
+QString ErrnoText(int error);
+
 // Options and positional arguments of one command. Options take the forms "--name value",
 // "--name=value" and "-x value"; "--" ends the options; "--help" and "-h" ask for the help.
+// Arguments arrive as the bytes the shell passed: option values are read as UTF-8, while
+// positional arguments are also kept as bytes, so a file name that is not valid UTF-8 still
+// opens.
 class CommandArguments {
 public:
-    CommandArguments(const QStringList& arguments, const std::vector<CommandOption>& options);
+    CommandArguments(const QByteArrayList& arguments, const std::vector<CommandOption>& options);
 
     bool ok() const { return error_.isEmpty(); }
     const QString& error() const { return error_; }
@@ -40,10 +48,12 @@ public:
     bool has(const QString& name) const { return values_.contains(name); }
     std::optional<QString> value(const QString& name) const;
     const QStringList& positional() const { return positional_; }
+    const QByteArrayList& positionalBytes() const { return positionalBytes_; }
 
 private:
     QString error_;
     bool help_ = false;
     QHash<QString, QString> values_;
     QStringList positional_;
+    QByteArrayList positionalBytes_;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
 // The program's command line: `qrtool decode|encode|batch ...` and `qrtool --help`. It runs
-// without a display and without the single-instance rule; without arguments (or with only Qt's
-// own window options) the program starts its window instead.
+// without a display and without the single-instance rule. Without arguments, with only Qt's own
+// window options, or with the names of existing files (a file manager's "open with"), the
+// program starts its window instead.
 
 // Whether the arguments ask for the command line rather than the window.
 bool IsCommandLine(int argc, char** argv);

@@ -1,52 +1,38 @@
 #include "app/cli/decode_command.h"
 
 #include "app/cli/cli_support.h"
-#include "capture/picture/picture_decode.h"
-#include "platform/gbk.h"
+#include "app/cli/picture_file.h"
+#include "app/cli/text_output.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-enum class Interpretation { Utf8, Gbk, Hex };
+// Pictures held in memory by one decode: the loader's limit for one picture, its gray copy and
+// the engine's scaled copies.
+constexpr qint64 kMemoryPerJob = 512LL * 1024 * 1024;
+// Decodes allowed to run ahead of the file whose output is next, so a slow picture does not let
+// the outcomes of thousands of later ones pile up.
+constexpr int kAheadPerJob = 4;
 
-struct FileOutcome {
-    QString error; // empty when the picture was read
-    std::vector<DecodeResult> records;
+enum class OutputForm { Lines, Raw, Json };
+
+struct PrintOptions {
+    Interpretation interpretation = Interpretation::Auto;
+    OutputForm form = OutputForm::Lines;
+    bool details = false;   // version and level before each text
+    bool nameFiles = false; // the file's name before each text (several files or a list)
 };
-
-FileOutcome DecodeFile(const QString& path)
-{
-    FileOutcome outcome;
-    const LoadedPicture loaded = LoadPicture(path);
-    if (loaded.error != PictureError::None) {
-        outcome.error = PictureErrorText(loaded.error, path);
-        return outcome;
-    }
-    outcome.records = DecodeGrayPicture(GrayPicture(loaded.image), DECODE_MAX_SYMBOLS).records;
-    return outcome;
-}
-
-QString RecordText(const DecodeResult& record, Interpretation interpretation)
-{
-    const QByteArray bytes(record.data, record.dataLength);
-    switch (interpretation) {
-    case Interpretation::Gbk:
-        return FromGbk(bytes);
-    case Interpretation::Hex:
-        return QString::fromLatin1(bytes.toHex());
-    case Interpretation::Utf8:
-        break;
-    }
-    return QString::fromUtf8(bytes);
-}
 
 QString LevelLetter(const DecodeResult& record)
 {
@@ -57,105 +43,201 @@ QString LevelLetter(const DecodeResult& record)
     return QString(QLatin1Char(letters[std::clamp(record.qrEccLevel, 0, 3)]));
 }
 
-// The text interpretation asked for with --encoding; utf-8 when none is given. Prints the
-// error and gives nothing for an unknown name.
-std::optional<Interpretation> ParseInterpretation(const CommandArguments& args)
+// The cores, fewer when the memory available would not hold that many pictures at once.
+int MostJobs()
 {
-    const auto encoding = args.value(QStringLiteral("encoding"));
-    if (!encoding)
-        return Interpretation::Utf8;
-    const QString name = encoding->toLower();
-    if (name == QLatin1String("gbk"))
-        return Interpretation::Gbk;
-    if (name == QLatin1String("hex"))
-        return Interpretation::Hex;
-    if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
-        return Interpretation::Utf8;
-    PrintError(QStringLiteral("qrtool decode: 编码须为 utf-8、gbk 或 hex "
-                              "(encoding must be utf-8, gbk or hex): %1\n")
-                   .arg(*encoding));
-    return std::nullopt;
+    int most = int(std::max(1u, std::thread::hardware_concurrency()));
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        most = int(std::clamp<qint64>(qint64(pages) * pageSize / kMemoryPerJob, 1, most));
+    return most;
 }
 
-// The number of parallel decodes from --jobs; all cores when none is given.
+// The number of parallel decodes from --jobs, at most MostJobs(); that many when none is given.
 std::optional<int> ParseJobs(const CommandArguments& args)
 {
+    const int most = MostJobs();
     const auto given = args.value(QStringLiteral("jobs"));
     if (!given)
-        return int(std::max(1u, std::thread::hardware_concurrency()));
+        return most;
     bool number = false;
     const int jobs = given->toInt(&number);
     if (number && jobs >= 1)
-        return jobs;
+        return std::min(jobs, most);
     PrintError(QStringLiteral("qrtool decode: --jobs 须为正整数 (must be a positive number): %1\n")
                    .arg(*given));
     return std::nullopt;
 }
 
+// Where the names of the files come from: the arguments, where "-" stands for the names read
+// from standard input, one per line.
+class FileNames {
+public:
+    explicit FileNames(const QByteArrayList& arguments) : arguments_(arguments) {}
+
+    std::optional<QByteArray> next()
+    {
+        while (true) {
+            if (readingInput_) {
+                if (auto line = readInputLine())
+                    return line;
+                readingInput_ = false;
+            }
+            if (argument_ >= arguments_.size())
+                return std::nullopt;
+            const QByteArray& argument = arguments_[argument_++];
+            if (argument != "-")
+                return argument;
+            readingInput_ = true;
+        }
+    }
+
+private:
+    std::optional<QByteArray> readInputLine()
+    {
+        QByteArray line;
+        int c = 0;
+        while ((c = std::getc(stdin)) != EOF && c != '\n')
+            line.append(char(c));
+        if (c == EOF && line.isEmpty())
+            return std::nullopt;
+        if (line.isEmpty()) // an empty line names no file
+            return readInputLine();
+        return line;
+    }
+
+    const QByteArrayList& arguments_;
+    qsizetype argument_ = 0;
+    bool readingInput_ = false;
+};
+
 // Decodes the files on up to `jobs` threads and hands each outcome to `take` in the files'
 // order, as soon as it and all before it are ready, so output starts before the last file is
-// read.
-void DecodeInOrder(const QStringList& files, int jobs,
-                   const std::function<void(qsizetype, const FileOutcome&)>& take)
+// read. Names are taken from the source only as workers get to them.
+void DecodeInOrder(FileNames& names, int jobs,
+                   const std::function<void(const QByteArray&, const PictureFileOutcome&)>& take)
 {
-    std::vector<FileOutcome> outcomes(std::size_t(files.size()));
-    std::vector<char> ready(std::size_t(files.size()), 0);
+    struct Done {
+        QByteArray name;
+        PictureFileOutcome outcome;
+    };
     std::mutex lock;
-    std::condition_variable readyChanged;
-    std::atomic<qsizetype> next{0};
+    std::condition_variable changed;
+    std::map<qint64, Done> ready;
+    qint64 taken = 0;   // names handed to workers
+    qint64 printed = 0; // outcomes handed to take
+    bool namesEnded = false;
+    const qint64 ahead = qint64(jobs) * kAheadPerJob;
+
     std::vector<std::jthread> workers;
-    const int workerCount = int(std::min<qsizetype>(jobs, files.size()));
-    for (int w = 0; w < workerCount; ++w) {
+    for (int w = 0; w < jobs; ++w) {
         workers.emplace_back([&] {
-            for (qsizetype i = next++; i < files.size(); i = next++) {
-                FileOutcome outcome = DecodeFile(files[i]);
+            while (true) {
+                QByteArray name;
+                qint64 index = 0;
+                {
+                    std::unique_lock guard(lock);
+                    changed.wait(guard, [&] { return namesEnded || taken < printed + ahead; });
+                    if (namesEnded)
+                        return;
+                    const std::optional<QByteArray> next = names.next();
+                    if (!next) {
+                        namesEnded = true;
+                        changed.notify_all();
+                        return;
+                    }
+                    name = *next;
+                    index = taken++;
+                }
+                PictureFileOutcome outcome = DecodePictureFile(name);
                 std::lock_guard guard(lock);
-                outcomes[std::size_t(i)] = std::move(outcome);
-                ready[std::size_t(i)] = 1;
-                readyChanged.notify_all();
+                ready.emplace(index, Done{name, std::move(outcome)});
+                changed.notify_all();
             }
         });
     }
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        FileOutcome outcome;
+    while (true) {
+        Done done;
         {
             std::unique_lock guard(lock);
-            readyChanged.wait(guard, [&] { return ready[std::size_t(i)] != 0; });
-            outcome = std::move(outcomes[std::size_t(i)]);
+            changed.wait(guard, [&] {
+                return ready.count(printed) != 0 || (namesEnded && printed == taken);
+            });
+            const auto found = ready.find(printed);
+            if (found == ready.end())
+                return;
+            done = std::move(found->second);
+            ready.erase(found);
         }
-        take(i, outcome);
+        take(done.name, done.outcome);
+        std::lock_guard guard(lock);
+        ++printed;
+        changed.notify_all();
     }
 }
 
-struct PrintOptions {
-    Interpretation interpretation = Interpretation::Utf8;
-    bool details = false;   // version and level before each text
-    bool nameFiles = false; // the file's name before each text (more than one file)
-};
-
-// One line per record: [file TAB] [version TAB level TAB] text.
-QString RecordLines(const QString& file, const std::vector<DecodeResult>& records,
-                    const PrintOptions& options)
+QByteArray RecordBytes(const DecodeResult& record)
 {
-    QString lines;
-    for (const DecodeResult& record : records) {
-        if (options.nameFiles)
-            lines += file + QLatin1Char('\t');
-        if (options.details)
-            lines += QString::number(record.qrVersion) + QLatin1Char('\t') + LevelLetter(record) +
-                     QLatin1Char('\t');
-        lines += RecordText(record, options.interpretation) + QLatin1Char('\n');
+    return QByteArray(record.data, record.dataLength);
+}
+
+// One line per record: [file TAB] [version TAB level TAB] text, escaped so that it stays one
+// line; raw bytes and a line break; or one JSON object.
+QByteArray RecordOutput(const QByteArray& file, const std::vector<DecodeResult>& records,
+                        const PrintOptions& options)
+{
+    QByteArray out;
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const DecodeResult& record = records[index];
+        if (options.form == OutputForm::Raw) {
+            out += RecordBytes(record) + '\n';
+            continue;
+        }
+        const InterpretedText text = InterpretBytes(RecordBytes(record), options.interpretation);
+        QString line;
+        if (options.form == OutputForm::Json) {
+            // One arg() call: a name or text holding "%2" must not be substituted again.
+            line = QStringLiteral("{\"file\":%1,\"index\":%2,\"version\":%3,\"level\":\"%4\","
+                                  "\"encoding\":\"%5\",\"text\":%6,\"hex\":\"%7\"}")
+                       .arg(JsonString(QString::fromUtf8(file)), QString::number(index),
+                            QString::number(record.qrVersion), LevelLetter(record),
+                            QLatin1String(text.encoding), JsonString(text.text),
+                            QString::fromLatin1(RecordBytes(record).toHex()));
+        } else {
+            if (options.nameFiles)
+                line += EscapedName(file) + QLatin1Char('\t');
+            if (options.details)
+                line += QString::number(record.qrVersion) + QLatin1Char('\t') +
+                        LevelLetter(record) + QLatin1Char('\t');
+            line += EscapedLine(text.text);
+        }
+        out += line.toUtf8() + '\n';
     }
-    return lines;
+    return out;
+}
+
+std::optional<OutputForm> ParseForm(const CommandArguments& args)
+{
+    const bool raw = args.has(QStringLiteral("raw"));
+    const bool json = args.has(QStringLiteral("json"));
+    if (raw && json) {
+        PrintError(QStringLiteral("qrtool decode: --raw 与 --json 只能选一个 "
+                                  "(choose one of --raw and --json)\n"));
+        return std::nullopt;
+    }
+    return raw ? OutputForm::Raw : json ? OutputForm::Json : OutputForm::Lines;
 }
 
 } // namespace
 
-int RunDecodeCommand(const QStringList& arguments)
+int RunDecodeCommand(const QByteArrayList& arguments)
 {
     const CommandArguments args(arguments, {{QStringLiteral("encoding"), 'e', true},
                                             {QStringLiteral("details"), 'd', false},
-                                            {QStringLiteral("jobs"), 'j', true}});
+                                            {QStringLiteral("jobs"), 'j', true},
+                                            {QStringLiteral("raw"), '\0', false},
+                                            {QStringLiteral("json"), '\0', false}});
     if (args.helpAsked()) {
         PrintOut(HelpText());
         return kExitDone;
@@ -164,28 +246,47 @@ int RunDecodeCommand(const QStringList& arguments)
         PrintError(QStringLiteral("qrtool decode: %1\n").arg(args.error()));
         return kExitError;
     }
-    const std::optional<Interpretation> interpretation = ParseInterpretation(args);
+    std::optional<Interpretation> interpretation = Interpretation::Auto;
+    if (const auto name = args.value(QStringLiteral("encoding"))) {
+        interpretation = InterpretationNamed(*name);
+        if (!interpretation)
+            PrintError(
+                QStringLiteral("qrtool decode: 编码须为 auto、utf-8、gbk、sjis、latin1 或 hex "
+                               "(encoding must be auto, utf-8, gbk, sjis, latin1 or hex): "
+                               "%1\n")
+                    .arg(*name));
+    }
     const std::optional<int> jobs = ParseJobs(args);
-    if (!interpretation || !jobs)
+    const std::optional<OutputForm> form = ParseForm(args);
+    if (!interpretation || !jobs || !form)
         return kExitError;
-    const QStringList& files = args.positional();
+    const QByteArrayList& files = args.positionalBytes();
     if (files.isEmpty()) {
         PrintError(QStringLiteral("qrtool decode: 请给出图片文件 (no picture files given)\n"));
         return kExitError;
     }
-    const PrintOptions options{*interpretation, args.has(QStringLiteral("details")),
-                               files.size() > 1};
+    const PrintOptions options{*interpretation, *form, args.has(QStringLiteral("details")),
+                               files.size() > 1 || files.contains("-")};
 
     bool anyRead = false;
     bool anyError = false;
-    DecodeInOrder(files, *jobs, [&](qsizetype i, const FileOutcome& outcome) {
+    FileNames names(files);
+    DecodeInOrder(names, *jobs, [&](const QByteArray& file, const PictureFileOutcome& outcome) {
         if (!outcome.error.isEmpty()) {
-            anyError = true;
             PrintError(QStringLiteral("qrtool decode: %1\n").arg(outcome.error));
+            if (outcome.records.empty()) {
+                anyError = true;
+                return;
+            }
+        }
+        if (outcome.records.empty()) {
+            PrintError(QStringLiteral("%1: 无二维码 / no code\n").arg(EscapedName(file)));
             return;
         }
-        anyRead = anyRead || !outcome.records.empty();
-        PrintOut(RecordLines(files[i], outcome.records, options));
+        anyRead = true;
+        const QByteArray out = RecordOutput(file, outcome.records, options);
+        std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
+        std::fflush(stdout);
     });
     if (anyError)
         return kExitError;

@@ -120,12 +120,19 @@ LoadedPicture LoadPicture(const QString& path)
         return loaded;
     }
     QImageReader reader(path);
+    return ReadPicture(reader);
+}
+
+LoadedPicture ReadPicture(QImageReader& reader)
+{
+    LoadedPicture loaded;
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) {
         loaded.error = reader.error() == QImageReader::DeviceError ? PictureError::CannotOpen
                                                                    : PictureError::NotAPicture;
         return loaded;
     }
+    loaded.format = reader.format();
     // Refused up front rather than left to the reader, which only says the data is bad.
     const QSize size = reader.size();
     const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 
 #include <vector>
@@ -49,10 +50,16 @@ enum class PictureError {
 struct LoadedPicture {
     QImage image;
     PictureError error = PictureError::None;
+    // The format its contents were recognised as ("jpeg", "bmp"), also when its data then
+    // turned out to be damaged; empty when no format was recognised.
+    QByteArray format;
 };
 
 // Reads a picture file, recognising the format from its contents.
 LoadedPicture LoadPicture(const QString& path);
+
+// The same for a reader already set on a file or a buffer.
+LoadedPicture ReadPicture(QImageReader& reader);
 
 // The message for a picture that could not be had, naming the file (Chinese, then English).
 QString PictureErrorText(PictureError error, const QString& path);

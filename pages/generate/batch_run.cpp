@@ -39,7 +39,7 @@ bool FailsForEveryLine(int error)
 }
 
 BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
-                      const QString& prefix, const BatchReports& reports)
+                      const QString& prefix, const BatchReports& reports, LineBytes bytesOf)
 {
     BatchOutcome outcome;
     const int moduleSize = ModuleSizePixels(choice.moduleSizeIndex);
@@ -72,7 +72,7 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
             return outcome;
         }
         ApplyChoice(symbol, choice);
-        const QByteArray bytes = ToGbk(line);
+        const QByteArray bytes = bytesOf(line);
         const int status = EncodeQrSymbol(symbol, bytes.constData(), int(bytes.size()));
         const QString fileName = BatchFileName(folder, prefix, lineNumber);
         int writeError = 0;

@@ -2,6 +2,7 @@
 
 #include "pages/generate/symbol_options.h"
 #include "platform/file_error.h"
+#include "platform/gbk.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,9 +46,13 @@ struct BatchReports {
 // or full disk), so the run stops instead of failing line after line.
 bool FailsForEveryLine(int error);
 
+// The bytes a line is stored as: the pages store GBK.
+using LineBytes = QByteArray (*)(const QString& line);
+
 // Encodes and writes every non-empty line. Lines keep their numbers, so empty lines leave gaps.
 // A line the encoder refuses is reported and the run goes on. A file that cannot be written
 // stops the run when no other line could be written either; otherwise the user is asked
 // whether to go on. Only files actually written are counted.
 BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
-                      const QString& prefix, const BatchReports& reports);
+                      const QString& prefix, const BatchReports& reports,
+                      LineBytes bytesOf = ToGbk);

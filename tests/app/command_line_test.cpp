@@ -1,21 +1,57 @@
 // The program's command line, run as a separate process without any display: decode over
-// generated pictures in each interpretation, encode and batch, their round trips through
-// decode, and the exit statuses.
+// generated pictures in each interpretation and output form, encode to every file type and
+// batch, their round trips through decode, zbarimg and zxing-cpp, bad input, and the exit
+// statuses.
 #include "tests/common/picture_samples.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 struct Run {
     int status = -1;
+    QByteArray raw; // standard output as bytes
     QString out;
     QString err;
 };
+
+// Draws half-block terminal output as a picture, two pixel rows per line and 4 pixels per
+// module: a block is light, a space dark, as on a terminal with light text on a dark ground.
+QImage TerminalPicture(const QString& text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const int scale = 4;
+    const qsizetype columns = lines.isEmpty() ? 0 : lines.front().size();
+    QImage image(int(columns) * scale, int(lines.size()) * 2 * scale, QImage::Format_Grayscale8);
+    image.fill(0);
+    QPainter painter(&image);
+    for (qsizetype y = 0; y < lines.size(); ++y) {
+        for (qsizetype x = 0; x < lines[y].size(); ++x) {
+            const char16_t c = lines[y][x].unicode();
+            const bool upper = c == u'\u2588' || c == u'\u2580';
+            const bool lower = c == u'\u2588' || c == u'\u2584';
+            if (upper)
+                painter.fillRect(int(x) * scale, int(y) * 2 * scale, scale, scale, Qt::white);
+            if (lower)
+                painter.fillRect(int(x) * scale, (int(y) * 2 + 1) * scale, scale, scale, Qt::white);
+        }
+    }
+    return image;
+}
 
 } // namespace
 
@@ -38,15 +74,44 @@ private slots:
     void batchRefusals();
     void helpIsBilingual();
 
+    void interpretations_data();
+    void interpretations();
+    void outputFormsKeepOneCodePerLine();
+    void fileNamesFromStandardInput();
+    void nonUtf8FileName();
+    void encodeFileTypes_data();
+    void encodeFileTypes();
+    void encodeFullCapacity();
+    void endlessInputIsRefused_data();
+    void endlessInputIsRefused();
+    void damagedPictures_data();
+    void damagedPictures();
+    void batchFailureIsNotSuccess();
+    void manualPageAndCompletionFollowHelp();
+    void windowWithoutDisplay_data();
+    void windowWithoutDisplay();
+
 private:
     // Runs the program with arguments ({dir} stands for the working folder), no display.
     Run run(QStringList arguments, const QByteArray& input = {});
+    // Runs any program the same way, standard input from a file when inputFile is given.
+    Run runProgram(const QString& program, QStringList arguments, const QByteArray& input = {},
+                   const QString& inputFile = {});
+    // The bytes of the codes zbarimg and zxing-cpp read in a picture, one line each.
+    QByteArray readWithZbarimg(const QString& picture);
+    QByteArray readWithZxing(const QString& picture);
     QString path(const QString& name) const { return dir_.filePath(name); }
 
     QTemporaryDir dir_;
 };
 
 Run CommandLineTest::run(QStringList arguments, const QByteArray& input)
+{
+    return runProgram(QStringLiteral(QRTOOL_EXECUTABLE), arguments, input);
+}
+
+Run CommandLineTest::runProgram(const QString& program, QStringList arguments,
+                                const QByteArray& input, const QString& inputFile)
 {
     for (QString& argument : arguments)
         argument.replace(QStringLiteral("{dir}"), dir_.path());
@@ -55,16 +120,37 @@ Run CommandLineTest::run(QStringList arguments, const QByteArray& input)
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QRTOOL_EXECUTABLE), arguments);
-    process.write(input);
-    process.closeWriteChannel();
+    if (!inputFile.isEmpty())
+        process.setStandardInputFile(inputFile);
+    process.start(program, arguments);
+    if (inputFile.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
     Run result;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return result;
     result.status = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.raw = process.readAllStandardOutput();
+    result.out = QString::fromUtf8(result.raw);
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+QByteArray CommandLineTest::readWithZbarimg(const QString& picture)
+{
+    QProcess process;
+    process.start(QStringLiteral("zbarimg"), {"--quiet", "--raw", "-Sqrcode.binary", picture});
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput();
+}
+
+QByteArray CommandLineTest::readWithZxing(const QString& picture)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZXING_READ_EXECUTABLE), {picture});
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput();
 }
 
 void CommandLineTest::initTestCase()
@@ -106,15 +192,23 @@ void CommandLineTest::decode_data()
     QTest::addColumn<QString>("message");   // part of standard error
 
     const QString utf8Garbled = QString::fromUtf8(QByteArray::fromHex("d6d0cec4"));
-    QTest::newRow("no code") << QStringList{"decode", "{dir}/none.png"} << 1 << QStringList{} << "";
+    QTest::newRow("no code") << QStringList{"decode", "{dir}/none.png"} << 1 << QStringList{}
+                             << "none.png: 无二维码 / no code";
+    QTest::newRow("code and no code")
+        << QStringList{"decode", "{dir}/one.jpg", "{dir}/none.png"} << 0
+        << QStringList{"{dir}/one.jpg\thello"} << "none.png: 无二维码 / no code";
+    QTest::newRow("many jobs asked for")
+        << QStringList{"decode", "-j", "1000", "{dir}/one.jpg"} << 0 << QStringList{"hello"} << "";
     QTest::newRow("one code") << QStringList{"decode", "{dir}/one.jpg"} << 0 << QStringList{"hello"}
                               << "";
     QTest::newRow("three codes") << QStringList{"decode", "{dir}/three.bmp"} << 0
                                  << QStringList{"alpha", "beta", "gamma"} << "";
     QTest::newRow("details") << QStringList{"decode", "--details", "{dir}/one.jpg"} << 0
                              << QStringList{"2\tH\thello"} << "";
-    QTest::newRow("hanzi as utf-8")
-        << QStringList{"decode", "{dir}/hanzi.png"} << 0 << QStringList{utf8Garbled} << "";
+    QTest::newRow("hanzi as utf-8") << QStringList{"decode", "-e", "utf-8", "{dir}/hanzi.png"} << 0
+                                    << QStringList{utf8Garbled} << "";
+    QTest::newRow("hanzi read as GBK by default")
+        << QStringList{"decode", "{dir}/hanzi.png"} << 0 << QStringList{"中文"} << "";
     QTest::newRow("hanzi as gbk") << QStringList{"decode", "-e", "gbk", "{dir}/hanzi.png"} << 0
                                   << QStringList{"中文"} << "";
     QTest::newRow("hanzi as hex") << QStringList{"decode", "--encoding=hex", "{dir}/hanzi.png"} << 0
@@ -126,19 +220,25 @@ void CommandLineTest::decode_data()
     QTest::newRow("not a picture")
         << QStringList{"decode", "{dir}/notes.png"} << 2 << QStringList{} << "not a picture";
     QTest::newRow("missing file") << QStringList{"decode", "{dir}/gone.png"} << 2 << QStringList{}
-                                  << "cannot open";
+                                  << "cannot open the file: No such file or directory";
+    QTest::newRow("a device") << QStringList{"decode", "/dev/zero"} << 2 << QStringList{}
+                              << "not a regular file";
     QTest::newRow("a folder") << QStringList{"decode", "{dir}"} << 2 << QStringList{}
                               << "a folder, not a picture";
     QTest::newRow("read and unreadable")
         << QStringList{"decode", "{dir}/one.jpg", "{dir}/notes.png"} << 2
         << QStringList{"{dir}/one.jpg\thello"} << "not a picture";
     QTest::newRow("no files") << QStringList{"decode"} << 2 << QStringList{} << "no picture";
-    QTest::newRow("bad encoding") << QStringList{"decode", "-e", "latin1", "{dir}/one.jpg"} << 2
-                                  << QStringList{} << "utf-8, gbk or hex";
+    QTest::newRow("bad encoding") << QStringList{"decode", "-e", "ebcdic", "{dir}/one.jpg"} << 2
+                                  << QStringList{} << "auto, utf-8, gbk, sjis, latin1 or hex";
+    QTest::newRow("raw and json") << QStringList{"decode", "--raw", "--json", "{dir}/one.jpg"} << 2
+                                  << QStringList{} << "one of --raw and --json";
     QTest::newRow("unknown option") << QStringList{"decode", "--fast", "{dir}/one.jpg"} << 2
                                     << QStringList{} << "unknown option";
     QTest::newRow("unknown command")
         << QStringList{"scan", "{dir}/one.jpg"} << 2 << QStringList{} << "unknown command";
+    QTest::newRow("neither command nor file")
+        << QStringList{"{dir}/gone.png"} << 2 << QStringList{} << "no such file";
 }
 
 void CommandLineTest::decode()
@@ -183,7 +283,9 @@ void CommandLineTest::encodeThenDecode_data()
                            << "";
     QTest::newRow("chinese in bytes") << QStringList{} << "二维码 QR 测试"
                                       << "";
-    QTest::newRow("chinese in hanzi mode") << QStringList{"--hanzi"} << "汉字模式编码"
+    QTest::newRow("chinese as gbk") << QStringList{"-e", "gbk"} << "二维码 QR 测试"
+                                    << "";
+    QTest::newRow("chinese in hanzi mode") << QStringList{"-e", "gbk", "--hanzi"} << "汉字模式编码"
                                            << "";
     QTest::newRow("version, level, module")
         << QStringList{"--version", "5", "-l", "h", "--module=3"} << "fixed"
@@ -199,7 +301,7 @@ void CommandLineTest::encodeThenDecode()
     const Run encoded = run(QStringList{"encode"} + options + QStringList{"-o", out, text});
     QCOMPARE(encoded.status, 0);
     QVERIFY2(encoded.err.isEmpty(), qPrintable(encoded.err));
-    const Run decoded = run({"decode", "--details", "-e", "gbk", out});
+    const Run decoded = run({"decode", "--details", out});
     QCOMPARE(decoded.status, 0);
     const QStringList fields = decoded.out.chopped(1).split(QLatin1Char('\t'));
     QCOMPARE(fields.size(), 3);
@@ -226,11 +328,24 @@ void CommandLineTest::encodeRefusals_data()
     QTest::newRow("unwritable output")
         << QStringList{"encode", "-o", "{dir}/no/such/x.jpg", "t"} << "cannot write";
     QTest::newRow("output is a folder")
-        << QStringList{"encode", "-o", "{dir}", "t"} << "cannot write";
+        << QStringList{"encode", "-t", "jpg", "-o", "{dir}", "t"} << "cannot write";
     QTest::newRow("no output") << QStringList{"encode", "text"} << "-o";
-    QTest::newRow("too long") << QStringList{"encode", "-o", "{dir}/x.jpg", QString(301, 'a')}
-                              << "longer than 300";
-    QTest::newRow("not in gbk") << QStringList{"encode", "-o", "{dir}/x.jpg", "smile 😀"} << "GBK";
+    QTest::newRow("too long") << QStringList{"encode", "-o", "{dir}/x.jpg", QString(2954, 'a')}
+                              << "2954 bytes";
+    QTest::newRow("too long for the version")
+        << QStringList{"encode", "-v", "1", "-l", "H", "-o", "{dir}/x.jpg", QString(8, 'a')}
+        << "8 bytes";
+    QTest::newRow("not in gbk") << QStringList{"encode", "-e",          "gbk",
+                                               "-o",     "{dir}/x.jpg", "smile 😀"}
+                                << "😀";
+    QTest::newRow("hanzi without gbk")
+        << QStringList{"encode", "-z", "-o", "{dir}/x.jpg", "汉字"} << "Hanzi mode needs -e gbk";
+    QTest::newRow("unknown extension")
+        << QStringList{"encode", "-o", "{dir}/x.gif", "t"} << "unknown file type";
+    QTest::newRow("terminal and file")
+        << QStringList{"encode", "-t", "utf8", "-o", "{dir}/x.jpg", "t"} << "not to a file";
+    QTest::newRow("bad margin") << QStringList{"encode", "--margin", "-1", "-o", "{dir}/x.jpg", "t"}
+                                << "0 to 100";
     QTest::newRow("bad version") << QStringList{"encode", "-v", "41", "-o", "{dir}/x.jpg", "t"}
                                  << "1 to 40";
     QTest::newRow("bad level") << QStringList{"encode", "-l", "X", "-o", "{dir}/x.jpg", "t"}
@@ -248,6 +363,7 @@ void CommandLineTest::encodeRefusals()
     QCOMPARE(result.status, 2);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(!QFile::exists(path("x.jpg")));
+    QVERIFY(!QFile::exists(path("x.gif")));
 }
 
 void CommandLineTest::batchWritesNumberedFiles()
@@ -261,8 +377,7 @@ void CommandLineTest::batchWritesNumberedFiles()
     QCOMPARE(result.status, 0);
     QVERIFY2(result.out.contains("2 files written"), qPrintable(result.out));
     QVERIFY(!QFile::exists(path("batch/code2.jpg")));
-    const Run decoded =
-        run({"decode", "-e", "gbk", path("batch/code1.jpg"), path("batch/code3.jpg")});
+    const Run decoded = run({"decode", path("batch/code1.jpg"), path("batch/code3.jpg")});
     QCOMPARE(decoded.out,
              path("batch/code1.jpg") + "\tfirst line\n" + path("batch/code3.jpg") + "\t第三行\n");
     // The default prefix is the batch page's.
@@ -287,6 +402,12 @@ void CommandLineTest::batchRefusals_data()
         << QStringList{"batch", "{dir}/many.txt", "{dir}"} << "at most 100 lines";
     QTest::newRow("empty prefix") << QStringList{"batch", "-p", "", "{dir}/lines.txt", "{dir}"}
                                   << "prefix is empty";
+    QTest::newRow("prefix leaves the folder")
+        << QStringList{"batch", "-p", "../x", "{dir}/lines.txt", "{dir}"} << "cannot hold /";
+    QTest::newRow("prefix with a folder")
+        << QStringList{"batch", "-p", "a/b", "{dir}/lines.txt", "{dir}"} << "cannot hold /";
+    QTest::newRow("hanzi without gbk")
+        << QStringList{"batch", "-z", "{dir}/lines.txt", "{dir}"} << "Hanzi mode needs -e gbk";
 }
 
 void CommandLineTest::batchRefusals()
@@ -321,6 +442,363 @@ void CommandLineTest::helpIsBilingual()
         QVERIFY(result.out.contains("用法") && result.out.contains("Usage"));
         QVERIFY(result.out.contains("qrtool decode") && result.out.contains("qrtool batch"));
     }
+}
+
+void CommandLineTest::interpretations_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("hanzi");
+    QTest::addColumn<QString>("encoding"); // "" for the default
+    QTest::addColumn<QString>("text");
+
+    const QByteArray utf8 = QStringLiteral("你好").toUtf8();
+    const QByteArray gbk = QByteArray::fromHex("d6d0cec4");              // 中文
+    const QByteArray hanzi = QByteArray::fromHex("babad7d6");            // 汉字, Hanzi mode
+    const QByteArray sjis = QByteArray::fromHex("82b182f182c982bf82cd"); // こんにちは
+    const QByteArray kanji = QByteArray::fromHex("93fa967b8cea");        // 日本語, no kana
+    const QByteArray latin1 = QByteArray::fromHex("636166e920e0206c61"); // café à la
+    QTest::newRow("utf-8, auto") << utf8 << false << ""
+                                 << "你好";
+    QTest::newRow("gbk, auto") << gbk << false << ""
+                               << "中文";
+    QTest::newRow("hanzi mode, auto") << hanzi << true << ""
+                                      << "汉字";
+    QTest::newRow("shift jis, auto") << sjis << false << ""
+                                     << "こんにちは";
+    QTest::newRow("latin-1, auto") << latin1 << false << "auto"
+                                   << "café à la";
+    QTest::newRow("utf-8 as utf-8") << utf8 << false << "utf-8"
+                                    << "你好";
+    QTest::newRow("utf-8 as latin1") << utf8 << false << "latin1" << QString::fromLatin1(utf8);
+    QTest::newRow("utf-8 as hex") << utf8 << false << "hex"
+                                  << "e4bda0e5a5bd";
+    QTest::newRow("gbk as utf-8") << gbk << false << "utf-8" << QString::fromUtf8(gbk);
+    QTest::newRow("gbk as gbk") << gbk << false << "gbk"
+                                << "中文";
+    QTest::newRow("hanzi mode as gbk") << hanzi << true << "gbk"
+                                       << "汉字";
+    QTest::newRow("shift jis as sjis") << sjis << false << "sjis"
+                                       << "こんにちは";
+    QTest::newRow("kanji only as sjis") << kanji << false << "sjis"
+                                        << "日本語";
+    QTest::newRow("latin-1 as latin1") << latin1 << false << "latin1"
+                                       << "café à la";
+    QTest::newRow("latin-1 as hex") << latin1 << false << "hex"
+                                    << "636166e920e0206c61";
+}
+
+void CommandLineTest::interpretations()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, hanzi);
+    QFETCH(QString, encoding);
+    QFETCH(QString, text);
+    QImage picture = WhitePicture(300, 300);
+    PlaceCode(picture, CodePicture({bytes, 4, 0, 0, hanzi}), 40, 40);
+    const QString file = path("interpretation.png");
+    QVERIFY(picture.save(file));
+    QStringList arguments{"decode"};
+    if (!encoding.isEmpty())
+        arguments << "-e" << encoding;
+    const Run result = run(arguments << file);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, text + "\n");
+}
+
+void CommandLineTest::outputFormsKeepOneCodePerLine()
+{
+    const char controls[] = "line\none\ttab\\slash\0zero\r\x7f";
+    const QByteArray bytes(controls, sizeof controls - 1);
+    QImage picture = WhitePicture(600, 300);
+    PlaceCode(picture, CodePicture({bytes, 4}), 20, 40);
+    PlaceCode(picture, CodePicture({"plain", 4}), 320, 40);
+    QVERIFY(picture.save(path("controls.png")));
+
+    const Run lines = run({"decode", path("controls.png")});
+    QCOMPARE(lines.status, 0);
+    QStringList got = lines.out.split('\n', Qt::SkipEmptyParts);
+    got.sort();
+    QCOMPARE(got, (QStringList{"line\\none\\ttab\\\\slash\\x00zero\\r\\x7f", "plain"}));
+
+    // Raw: the bytes as they are, each code followed by a line break.
+    const Run raw = run({"decode", "--raw", path("controls.png")});
+    QCOMPARE(raw.status, 0);
+    QVERIFY2(raw.raw == bytes + "\nplain\n" || raw.raw == "plain\n" + bytes + "\n",
+             raw.raw.toHex().constData());
+
+    // JSON Lines: one object per code, every member there, the text and bytes exact.
+    const Run json = run({"decode", "--json", path("controls.png"), path("one.jpg")});
+    QCOMPARE(json.status, 0);
+    const QList<QByteArray> objects = json.raw.trimmed().split('\n');
+    QCOMPARE(objects.size(), 3);
+    QSet<QByteArray> seen;
+    for (const QByteArray& line : objects) {
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, line.constData());
+        const QByteArray hex = object["hex"].toString().toLatin1();
+        QCOMPARE(object["text"].toString().toUtf8(), QByteArray::fromHex(hex));
+        QVERIFY(object.contains("version") && object.contains("level") && object.contains("index"));
+        seen.insert(object["file"].toString().toUtf8() + "#" +
+                    QByteArray::number(object["index"].toInt()) + "=" + QByteArray::fromHex(hex));
+    }
+    QVERIFY(seen.contains(path("one.jpg").toUtf8() + "#0=hello"));
+    QVERIFY(seen.contains(path("controls.png").toUtf8() + "#0=" + bytes) ||
+            seen.contains(path("controls.png").toUtf8() + "#1=" + bytes));
+}
+
+void CommandLineTest::fileNamesFromStandardInput()
+{
+    // Names on standard input, mixed with names given as arguments, in their order.
+    const QByteArray names = path("one.jpg").toUtf8() + "\n\n" + path("none.png").toUtf8() + "\n" +
+                             path("hanzi.png").toUtf8() + "\n";
+    const Run result = run({"decode", "-e", "hex", path("three.bmp"), "-"}, names);
+    QCOMPARE(result.status, 0);
+    const QStringList got = result.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(got.size(), 5);
+    QVERIFY(got[0].startsWith(path("three.bmp") + "\t"));
+    QCOMPARE(got[3], path("one.jpg") + "\t68656c6c6f");
+    QCOMPARE(got[4], path("hanzi.png") + "\td6d0cec4");
+    QVERIFY2(result.err.contains(path("none.png") + ": 无二维码 / no code"),
+             qPrintable(result.err));
+    // A list naming only pictures without a code reads nothing.
+    QCOMPARE(run({"decode", "-"}, path("none.png").toUtf8() + "\n").status, 1);
+}
+
+void CommandLineTest::nonUtf8FileName()
+{
+    // A name in a legacy code page (GBK 中文.png) is passed and printed as its bytes.
+    const QByteArray name = QFile::encodeName(dir_.path()) + "/\xd6\xd0\xce\xc4.png";
+    QVERIFY(QFile::copy(path("one.jpg"), path("plain-name.jpg")));
+    QVERIFY(::rename(QFile::encodeName(path("plain-name.jpg")).constData(), name.constData()) == 0);
+    QProcess process;
+    process.start("bash",
+                  {"-c", "exec \"$0\" decode \"$1\"/$'\\xd6\\xd0\\xce\\xc4.png' \"$1\"/one.jpg",
+                   QRTOOL_EXECUTABLE, dir_.path()});
+    QVERIFY(process.waitForFinished(60000));
+    // QDir cannot name it to remove it with the folder.
+    ::unlink(name.constData());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+             dir_.path() + "/\\xd6\\xd0\\xce\\xc4.png\thello\n" + path("one.jpg") + "\thello\n");
+}
+
+void CommandLineTest::encodeFileTypes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("file"); // "" for the terminal
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("start"); // the file's first bytes
+
+    const QString chinese = QStringLiteral("你好，世界 https://example.com/二维码");
+    QTest::newRow("png") << QStringList{} << "out.png" << chinese << QByteArray("\x89PNG");
+    QTest::newRow("PNG, margin 0") << QStringList{"--margin", "0"} << "OUT.PNG"
+                                   << "HELLO" << QByteArray("\x89PNG");
+    QTest::newRow("svg") << QStringList{} << "out.svg" << chinese << QByteArray("<?xml");
+    QTest::newRow("jpeg by -t") << QStringList{"-t", "jpg"} << "out.picture" << chinese
+                                << QByteArray("\xff\xd8");
+    QTest::newRow("jpeg, margin 8")
+        << QStringList{"--margin", "8"} << "out.jpeg" << chinese << QByteArray("\xff\xd8");
+    QTest::newRow("terminal") << QStringList{"-t", "utf8"} << "" << chinese << QByteArray();
+}
+
+void CommandLineTest::encodeFileTypes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, start);
+    const bool terminal = file.isEmpty();
+    const QString out = path(terminal ? "terminal.png" : file);
+    QStringList arguments = QStringList{"encode"} + options;
+    if (!terminal)
+        arguments << "-o" << out;
+    const Run encoded = run(arguments << text);
+    QCOMPARE(encoded.status, 0);
+    QVERIFY2(encoded.err.isEmpty(), qPrintable(encoded.err));
+
+    QString picture = out;
+    if (terminal) {
+        QVERIFY(TerminalPicture(encoded.out).save(picture));
+    } else {
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.read(start.size()) == start);
+    }
+    if (file.endsWith(".svg")) {
+        // One path for every dark module; rendered by librsvg for the readers.
+        QFile svg(out);
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QCOMPARE(svg.readAll().count("<path"), 1);
+        picture = path("svg-rendered.png");
+        QProcess convert;
+        convert.start("rsvg-convert", {"-o", picture, out});
+        QVERIFY(convert.waitForFinished(60000) && convert.exitCode() == 0);
+    }
+    if (file.endsWith(".png")) {
+        const QImage image(out);
+        QCOMPARE(image.depth(), 1);
+        const int margin = options.contains("--margin") ? 0 : 4;
+        QCOMPARE(image.pixelColor(margin * 5, margin * 5), QColor(Qt::black)); // finder corner
+        if (margin > 0)
+            QCOMPARE(image.pixelColor(margin * 5 - 1, margin * 5 - 1), QColor(Qt::white));
+    }
+    const QByteArray expected = text.toUtf8() + "\n";
+    QCOMPARE(readWithZbarimg(picture), expected);
+    QCOMPARE(readWithZxing(picture), expected);
+    if (!file.endsWith(".svg"))
+        QCOMPARE(run({"decode", "--raw", picture}).raw, expected);
+}
+
+void CommandLineTest::encodeFullCapacity()
+{
+    // 2,900 bytes of text in byte mode (lower-case letters, punctuation and Chinese), past
+    // anything the pages allow; version 40 at level L is the only symbol to hold them.
+    const quint32 seed = 20261216;
+    qInfo("seed %u", seed);
+    QRandomGenerator random(seed);
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz,;!?'(){}[]二维码测试中文");
+    QByteArray text;
+    while (text.size() < 2900) {
+        const QByteArray next = QString(alphabet[random.bounded(int(alphabet.size()))]).toUtf8();
+        if (text.size() + next.size() > 2900)
+            break;
+        text += next;
+    }
+    while (text.size() < 2900)
+        text += 'z';
+    const QString out = path("full.png");
+    const Run encoded = run({"encode", "-m", "3", "-o", out}, text);
+    QCOMPARE(encoded.status, 0);
+    const Run decoded = run({"decode", "--raw", "--details", out});
+    QCOMPARE(decoded.raw, text + "\n");
+    QCOMPARE(run({"decode", "--details", out}).out.left(5), QStringLiteral("40\tL\t"));
+    QCOMPARE(readWithZbarimg(out), text + "\n");
+    QCOMPARE(readWithZxing(out), text + "\n");
+}
+
+void CommandLineTest::endlessInputIsRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input"); // standard input's file, "" for none
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("encode from /dev/zero")
+        << QStringList{"encode", "-o", "{dir}/zero.png"} << "/dev/zero"
+        << "more than 8192 bytes";
+    QTest::newRow("batch of /dev/zero") << QStringList{"batch", "/dev/zero", "{dir}"} << ""
+                                        << "line 1 is longer than 8192 bytes";
+    QTest::newRow("batch of one long line") << QStringList{"batch", "{dir}/long.txt", "{dir}"} << ""
+                                            << "line 2 is longer";
+}
+
+void CommandLineTest::endlessInputIsRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    QFile lines(path("long.txt"));
+    QVERIFY(lines.open(QIODevice::WriteOnly));
+    lines.write("short\n" + QByteArray(9000, 'x') + "\n");
+    lines.close();
+    const Run result = runProgram(QStringLiteral(QRTOOL_EXECUTABLE), arguments, {}, input);
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(!QFile::exists(path("zero.png")));
+    QVERIFY(QDir(dir_.path()).entryList({"batqr*.jpg"}).isEmpty());
+}
+
+void CommandLineTest::damagedPictures_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("kept"); // part of the file left
+
+    QTest::newRow("jpeg cut in the middle") << "JPG" << 0.5;
+    QTest::newRow("jpeg cut at the end") << "JPG" << 0.98;
+    QTest::newRow("bmp cut in the middle") << "BMP" << 0.5;
+    QTest::newRow("png cut in the middle") << "PNG" << 0.5;
+}
+
+void CommandLineTest::damagedPictures()
+{
+    QFETCH(QString, format);
+    QFETCH(double, kept);
+    QImage picture = WhitePicture(400, 300);
+    PlaceCode(picture, CodePicture({"damaged", 4}), 60, 40);
+    const QString name = path("damaged." + format.toLower());
+    QVERIFY(picture.save(name, qPrintable(format)));
+    QFile file(name);
+    QVERIFY(file.resize(qint64(file.size() * kept)));
+    const Run result = run({"decode", name});
+    QVERIFY2(result.err.contains("damaged"), qPrintable(result.err));
+    QVERIFY(!result.err.contains("no code"));
+    // A cut-off JPEG may still show the code in the part that is there; then it is printed.
+    QCOMPARE(result.status, result.out.isEmpty() ? 2 : 0);
+}
+
+void CommandLineTest::batchFailureIsNotSuccess()
+{
+    QVERIFY(QDir(dir_.path()).mkpath("partial"));
+    QFile lines(path("partial.txt"));
+    QVERIFY(lines.open(QIODevice::WriteOnly));
+    lines.write("fits\n" + QByteArray(40, 'x') + "\nfit 2\n");
+    lines.close();
+    const Run result = run({"batch", "-v", "1", "-l", "H", path("partial.txt"), path("partial")});
+    QCOMPARE(result.status, 2);
+    QVERIFY2(!result.out.contains("成功"), qPrintable(result.out));
+    QVERIFY2(result.err.contains("2 files written, 1 failed"), qPrintable(result.err));
+    QVERIFY(QFile::exists(path("partial/batqr3.jpg")));
+}
+
+void CommandLineTest::manualPageAndCompletionFollowHelp()
+{
+    const auto read = [](const QString& name) {
+        QFile file(QStringLiteral(QRTOOL_SOURCE_DIR "/resources/desktop/") + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString manual = read("qrtool.1");
+    const QString completion = read("qrtool.bash-completion");
+    QVERIFY(!manual.isEmpty() && !completion.isEmpty());
+    const QString help = run({"--help"}).out;
+    const QRegularExpression longOption(QStringLiteral("--[a-z][a-z-]*"));
+    QSet<QString> inHelp;
+    for (const auto& match : longOption.globalMatch(help))
+        inHelp.insert(match.captured());
+    QVERIFY(inHelp.size() > 5);
+    // Every option of the help is in the manual (written \-\- there) and in the completion.
+    for (const QString& option : inHelp) {
+        QVERIFY2(manual.contains(QString(option).replace("-", "\\-")), qPrintable(option));
+        QVERIFY2(completion.contains(option), qPrintable(option));
+    }
+    // And neither documents an option the help does not know.
+    QString manualPlain = manual;
+    manualPlain.replace("\\-", "-");
+    for (const QString& text : {manualPlain, completion})
+        for (const auto& match : longOption.globalMatch(text))
+            QVERIFY2(inHelp.contains(match.captured()), qPrintable(match.captured()));
+    // The commands and the interpretations are the same everywhere.
+    for (const char* word : {"decode", "encode", "batch", "sjis", "latin1", "utf8"}) {
+        QVERIFY2(manual.contains(word), qPrintable(word));
+        QVERIFY2(completion.contains(word), qPrintable(word));
+        QVERIFY2(help.contains(word), qPrintable(word));
+    }
+}
+
+void CommandLineTest::windowWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no arguments") << QStringList{};
+    QTest::newRow("a picture to open") << QStringList{"{dir}/one.jpg"};
+}
+
+void CommandLineTest::windowWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    const Run result = run(arguments);
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.contains("无法连接到图形界面") && result.err.contains("no display"),
+             qPrintable(result.err));
+    QVERIFY(!result.err.contains("Reinstalling"));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)
