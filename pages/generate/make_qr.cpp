@@ -3,6 +3,7 @@
 #include "pages/display/picture_area.h"
 #include "pages/generate/batch_run.h"
 #include "pages/generate/file_dialogs.h"
+#include "pages/generate/symbol_files.h"
 #include "pages/generate/symbol_options.h"
 #include "pages/generate/text_box.h"
 #include "platform/app_dir.h"
@@ -97,7 +98,7 @@ CMakeQr::CMakeQr(QWidget* parent) : QWidget(parent)
     FillVersionList(versionList_);
     FillModuleSizeList(moduleSizeList_);
 
-    chooseSaveName_ = ChooseJpegSaveName;
+    chooseSaveName_ = ChoosePictureSaveName;
     confirmReplace_ = ConfirmReplace;
 
     connect(textBox_, &QPlainTextEdit::textChanged, this, &CMakeQr::updateCounter);
@@ -198,6 +199,8 @@ void CMakeQr::generate()
     }
     jpeg_ = QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
     picture_.SetPicture(QImage::fromData(jpeg_, "JPEG"));
+    shownSymbol_ = std::make_unique<QrSymbol>(*symbol);
+    shownModuleSize_ = ModuleSizePixels(choice.moduleSizeIndex);
     pictureArea_->setPictureShown(true);
     pictureArea_->redrawNow();
     const int side = QrImageSide.load();
@@ -213,8 +216,11 @@ void CMakeQr::save()
     const QString chosen = chooseSaveName_(this);
     if (chosen.isEmpty())
         return;
-    // ".jpg" is always appended, also to a name that already ends in it.
-    const QString target = chosen + QStringLiteral(".jpg");
+    // A PNG or SVG name (from its filter) is saved as that type. Otherwise ".jpg" is always
+    // appended, also to a name that already ends in it.
+    const std::optional<SymbolFileType> type = SymbolFileTypeOf(chosen);
+    const bool jpeg = !type || *type == SymbolFileType::Jpeg;
+    const QString target = jpeg ? chosen + QStringLiteral(".jpg") : chosen;
     const auto failed = [&](int error) {
         ShowMessage(this,
                     QStringLiteral("保存图像失败：%1\n原因：%2")
@@ -236,7 +242,12 @@ void CMakeQr::save()
         if (!confirmReplace_(this, asked))
             return;
     }
-    // The bytes saved are the ones shown, whatever has become of the working file since.
-    if (const int error = WriteFileAtomicallyOrError(real, jpeg_, FileRole::UserFile))
+    // A JPEG saved is the one shown, whatever has become of the working file since.
+    const QByteArray bytes =
+        jpeg ? jpeg_
+             : SymbolFileBytes(*shownSymbol_, *type, shownModuleSize_, kStandardMarginModules);
+    if (bytes.isEmpty())
+        return failed(ENOMEM);
+    if (const int error = WriteFileAtomicallyOrError(real, bytes, FileRole::UserFile))
         failed(error);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "pages/display/display_image.h"
+#include "qrencode/qr_symbol.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class PictureArea;
 class QComboBox;
@@ -35,7 +37,8 @@ public:
     // The text box never holds more GBK bytes than this, whatever the version allows.
     static constexpr int kTextBoxMaxBytes = 200;
 
-    // Asks for the file to save to; returns the chosen path, or an empty string on cancel.
+    // Asks for the file to save to; returns the chosen path, or an empty string on cancel. A
+    // path ending in ".png" or ".svg" is saved as that type; any other gets ".jpg" appended.
     using SaveNameChooser = std::function<QString(QWidget* parent)>;
     // Asks whether an existing file may be replaced.
     using ReplaceConfirmer = std::function<bool(QWidget* parent, const QString& path)>;
@@ -72,8 +75,11 @@ private:
     QLabel* statusLine_ = nullptr;
 
     CDisplayImage picture_;
-    // The JPEG of the picture on show: what Save writes.
+    // The JPEG of the picture on show, what Save writes as JPEG; the symbol on show and its
+    // pixels per module, for saving it as PNG or SVG.
     QByteArray jpeg_;
+    std::unique_ptr<QrSymbol> shownSymbol_;
+    int shownModuleSize_ = 0;
     int characterLimit_ = 300;
     SaveNameChooser chooseSaveName_;
     ReplaceConfirmer confirmReplace_;

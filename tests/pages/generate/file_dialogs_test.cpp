@@ -32,6 +32,8 @@ class FileDialogsTest : public QObject {
 private slots:
     void saveDialogOffersQrPicAsJpeg();
     void saveDialogCancelGivesNothing();
+    void saveDialogPngAndSvgFiltersGiveTheirExtension_data();
+    void saveDialogPngAndSvgFiltersGiveTheirExtension();
     void folderBrowserPicksFolders();
 
 private:
@@ -55,10 +57,12 @@ void FileDialogsTest::saveDialogOffersQrPicAsJpeg()
         dialog->selectFile(entered);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides its override
     });
-    const QString chosen = ChooseJpegSaveName(nullptr);
+    const QString chosen = ChoosePictureSaveName(nullptr);
 
     QCOMPARE(offeredName, QStringLiteral("qr_pic"));
-    QCOMPARE(filters, QStringList{QStringLiteral("图片文件(*.jpg)")});
+    QCOMPARE(filters,
+             (QStringList{QStringLiteral("图片文件(*.jpg)"), QStringLiteral("PNG 图片(*.png)"),
+                          QStringLiteral("SVG 矢量图(*.svg)")}));
     QVERIFY(!confirms); // the page asks about the file it really writes, name + ".jpg"
     QCOMPARE(mode, QFileDialog::AcceptSave);
     QCOMPARE(chosen, entered); // no extension added by the dialog
@@ -67,7 +71,41 @@ void FileDialogsTest::saveDialogOffersQrPicAsJpeg()
 void FileDialogsTest::saveDialogCancelGivesNothing()
 {
     WhenDialogShows([](QFileDialog* dialog) { dialog->reject(); });
-    QCOMPARE(ChooseJpegSaveName(nullptr), QString());
+    QCOMPARE(ChoosePictureSaveName(nullptr), QString());
+}
+
+void FileDialogsTest::saveDialogPngAndSvgFiltersGiveTheirExtension_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("png added") << "PNG 图片(*.png)"
+                               << "a"
+                               << "a.png";
+    QTest::newRow("png kept") << "PNG 图片(*.png)"
+                              << "b.PNG"
+                              << "b.PNG";
+    QTest::newRow("svg added") << "SVG 矢量图(*.svg)"
+                               << "c.jpg"
+                               << "c.jpg.svg";
+    QTest::newRow("jpeg as entered") << "图片文件(*.jpg)"
+                                     << "d"
+                                     << "d";
+}
+
+void FileDialogsTest::saveDialogPngAndSvgFiltersGiveTheirExtension()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, entered);
+    QFETCH(QString, chosen);
+    WhenDialogShows([&](QFileDialog* dialog) {
+        dialog->setDirectory(dir_.path());
+        dialog->selectNameFilter(filter);
+        dialog->selectFile(dir_.filePath(entered));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QCOMPARE(ChoosePictureSaveName(nullptr), dir_.filePath(chosen));
 }
 
 void FileDialogsTest::folderBrowserPicksFolders()

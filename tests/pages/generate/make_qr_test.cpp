@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +54,8 @@ private slots:
     void refusalsLeaveEarlierPictureSavable();
     void saveAppendsJpgAndAsksBeforeReplacing_data();
     void saveAppendsJpgAndAsksBeforeReplacing();
+    void saveAsPngOrSvg_data();
+    void saveAsPngOrSvg();
     void unwritableWorkingFileIsReportedNotShown();
     void saveOnAFullDiskKeepsTheOldFileAndSaysSo();
     void saveWritesThroughALinkAndKeepsPermissions();
@@ -424,6 +427,42 @@ void MakeQrTest::unwritableWorkingFileIsReportedNotShown()
     click(CMakeQr::IDC_SAVE);
     QCOMPARE(recorder_->messages.last().text, QStringLiteral("请先生成图片"));
     QCOMPARE(saveDialogCalls_, 0);
+}
+
+void MakeQrTest::saveAsPngOrSvg_data()
+{
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("png") << "code.png" << QByteArray("\x89PNG");
+    QTest::newRow("PNG in capitals") << "CODE.PNG" << QByteArray("\x89PNG");
+    QTest::newRow("svg") << "code.svg" << QByteArray("<?xml");
+}
+
+void MakeQrTest::saveAsPngOrSvg()
+{
+    QFETCH(QString, entered);
+    QFETCH(QByteArray, start);
+    QTemporaryDir target;
+    generate(QStringLiteral("saved as %1").arg(entered));
+    saveName_ = target.filePath(entered);
+    click(CMakeQr::IDC_SAVE);
+    QVERIFY2(recorder_->messages.isEmpty(), qPrintable(recorder_->texts().join('|')));
+    // Written under the name as chosen, nothing appended.
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{entered});
+    const QByteArray bytes = FileBytes(saveName_);
+    QVERIFY(bytes.startsWith(start));
+    QString picture = saveName_;
+    if (entered.endsWith(".svg")) {
+        QCOMPARE(bytes.count("<path"), 1);
+        picture = target.filePath("rendered.png");
+        QProcess render;
+        render.start("rsvg-convert", {"-o", picture, saveName_});
+        QVERIFY(render.waitForFinished(60000) && render.exitCode() == 0);
+    } else {
+        QCOMPARE(QImage(picture).depth(), 1);
+    }
+    QCOMPARE(ReadQrCodes(picture), QList<QByteArray>{ToGbk("saved as " + entered)});
 }
 
 void MakeQrTest::saveOnAFullDiskKeepsTheOldFileAndSaysSo()
