@@ -108,11 +108,15 @@ void WriteSegment(BitStream& bits, char letter, std::span<const std::uint16_t> v
 
 std::vector<std::uint8_t> WriteDataCodewords(std::string_view letters,
                                              std::span<const std::uint16_t> values, int version,
-                                             int level)
+                                             int level, int eci)
 {
     const std::size_t capacity = std::size_t(DataCodewords(level, version));
     BitStream bits;
     bits.Reserve(capacity * 8 + 16);
+    if (eci >= 0) {
+        bits.Append(0x7, 4); // ECI mode
+        bits.Append(std::uint32_t(eci) & 0x7F, 8);
+    }
     std::size_t start = 0;
     while (start < letters.size()) {
         std::size_t end = start;

@@ -29,8 +29,12 @@ unsigned HanziValue(unsigned value);
 // Count indicator width of a segment letter ('N', 'A', 'B', 'G') for a version 1..40.
 int CountIndicatorBits(char letter, int version);
 
-// Exactly DataCodewords(level, version) codewords for the segments; the version and level must
-// hold them (ChooseVersionAndLevel).
+// Bits of an ECI header (mode indicator and a one-byte designator, values 0..127).
+inline constexpr int kEciHeaderBits = 12;
+
+// Exactly DataCodewords(level, version) codewords for the segments, headed by the ECI designator
+// eci (0..127) unless it is negative; the version and level must hold them
+// (ChooseVersionAndLevel).
 std::vector<std::uint8_t> WriteDataCodewords(std::string_view letters,
                                              std::span<const std::uint16_t> values, int version,
-                                             int level);
+                                             int level, int eci = -1);

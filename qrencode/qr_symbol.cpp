@@ -93,14 +93,15 @@ std::int32_t EncodeQrSymbol(QrSymbol* symbol, const unsigned char* bytes, int le
 
     const std::vector<std::uint16_t> values = MakeCharacterValues(bytes, count, symbol->inputMode);
     const std::string letters = AssignSegments(values, symbol->inputMode);
-    const std::int64_t estimate = EstimateBits(letters, values);
+    const int eci = symbol->inputMode == QrInputUtf8 ? QrInputUtf8 : -1;
+    const std::int64_t estimate = EstimateBits(letters, values) + (eci >= 0 ? kEciHeaderBits : 0);
     const VersionChoice choice =
         ChooseVersionAndLevel(estimate, symbol->levelOption, symbol->versionOption);
     if (choice.status != QrStatusOk)
         return Fail(*symbol, choice.status, choice.error);
 
     const std::vector<std::uint8_t> data =
-        WriteDataCodewords(letters, values, choice.version, choice.level);
+        WriteDataCodewords(letters, values, choice.version, choice.level, eci);
     const std::vector<std::uint8_t> codewords =
         AddErrorCorrection(data, choice.version, choice.level);
     const ModuleGrid grid = BuildSymbolMatrix(codewords, choice.version, choice.level);

@@ -18,9 +18,12 @@ inline constexpr std::int32_t QrLevelM = 2;
 inline constexpr std::int32_t QrLevelQ = 3;
 inline constexpr std::int32_t QrLevelH = 4;
 
-// Input modes: every byte one character, or GB 2312 double-byte text.
+// Input modes: every byte one character, or GB 2312 double-byte text; or every byte one
+// character with the ECI designator 26 in front, which tells readers the bytes are UTF-8 (a
+// reader without it guesses, and short Chinese text is often taken for ISO-8859-1).
 inline constexpr std::int32_t QrInputBytes = 0;
 inline constexpr std::int32_t QrInputGb2312 = 5;
+inline constexpr std::int32_t QrInputUtf8 = 26;
 
 // Status codes of EncodeQrSymbol: 0 success, 1 to 4 warnings, 5 and above errors.
 inline constexpr std::int32_t QrStatusOk = 0;
@@ -38,7 +41,7 @@ struct QrSymbol {
     std::int32_t symbology;     // in: 58 = QR Code
     std::int32_t levelOption;   // in: 1..4 = L..H requested, else automatic; out: level used
     std::int32_t versionOption; // in: 1..40 = that version, else automatic; out: version used
-    std::int32_t inputMode;     // in: 0 = bytes, 5 = GB 2312 double-byte text
+    std::int32_t inputMode;     // in: 0 = bytes, 5 = GB 2312 double-byte text, 26 = UTF-8 bytes
     std::int32_t rows;          // out: module rows, 21..177
     std::int32_t width;         // out: module columns, equal to rows
     // out: module (row y, column x) is dark when bit (x % 7) of moduleRows[y][x / 7] is set.

@@ -247,6 +247,8 @@ int RunEncodeCommand(const QByteArrayList& arguments)
         return fail(QStringLiteral("创建二维码失败！ (out of memory)"));
     ApplyChoice(symbol.get(), choice);
     const QByteArray bytes = BytesOf(text, given.textBytes);
+    if (given.textBytes == TextBytes::Utf8)
+        MarkUtf8(symbol.get(), bytes);
     if (EncodeQrSymbol(symbol.get(), bytes.constData(), int(bytes.size())) != QrStatusOk)
         return fail(QStringLiteral("二维码生成失败：%1 (%2 bytes)")
                         .arg(QString::fromLatin1(ErrorTextOf(symbol.get())),
@@ -349,11 +351,9 @@ int WriteBatch(const QStringList& lines, const SymbolChoice& choice, const QStri
         printError(question.section(QStringLiteral("\r\n\r\n"), 0, 0));
         return true;
     };
-    const LineBytes bytesOf = textBytes == TextBytes::Gbk
-                                  ? LineBytes(ToGbk)
-                                  : [](const QString& line) { return line.toUtf8(); };
     const BatchOutcome outcome =
-        RunBatch(lines, choice, QDir::cleanPath(folder), prefix, reports, bytesOf);
+        RunBatch(lines, choice, QDir::cleanPath(folder), prefix, reports,
+                 textBytes == TextBytes::Gbk ? TextStorage::Gbk : TextStorage::Utf8);
     if (outcome.folderError != 0)
         printError(QStringLiteral("无法写入文件夹 %1：%2，批量生成已停止 (stopped)")
                        .arg(outcome.failedFolder, FileErrorReason(outcome.folderError)));

@@ -39,7 +39,7 @@ bool FailsForEveryLine(int error)
 }
 
 BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
-                      const QString& prefix, const BatchReports& reports, LineBytes bytesOf)
+                      const QString& prefix, const BatchReports& reports, TextStorage storage)
 {
     BatchOutcome outcome;
     const int moduleSize = ModuleSizePixels(choice.moduleSizeIndex);
@@ -72,7 +72,9 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
             return outcome;
         }
         ApplyChoice(symbol, choice);
-        const QByteArray bytes = bytesOf(line);
+        const QByteArray bytes = storage == TextStorage::Utf8 ? line.toUtf8() : ToGbk(line);
+        if (storage == TextStorage::Utf8)
+            MarkUtf8(symbol, bytes);
         const int status = EncodeQrSymbol(symbol, bytes.constData(), int(bytes.size()));
         const QString fileName = BatchFileName(folder, prefix, lineNumber);
         int writeError = 0;

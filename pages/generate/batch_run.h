@@ -2,7 +2,6 @@
 
 #include "pages/generate/symbol_options.h"
 #include "platform/file_error.h"
-#include "platform/gbk.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,8 +45,9 @@ struct BatchReports {
 // or full disk), so the run stops instead of failing line after line.
 bool FailsForEveryLine(int error);
 
-// The bytes a line is stored as: the pages store GBK.
-using LineBytes = QByteArray (*)(const QString& line);
+// The bytes a line is stored as: GBK as the pages store it, or UTF-8, marked as such by an ECI
+// designator when the line is not plain ASCII.
+enum class TextStorage { Gbk, Utf8 };
 
 // Encodes and writes every non-empty line. Lines keep their numbers, so empty lines leave gaps.
 // A line the encoder refuses is reported and the run goes on. A file that cannot be written
@@ -55,4 +55,4 @@ using LineBytes = QByteArray (*)(const QString& line);
 // whether to go on. Only files actually written are counted.
 BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
                       const QString& prefix, const BatchReports& reports,
-                      LineBytes bytesOf = ToGbk);
+                      TextStorage storage = TextStorage::Gbk);

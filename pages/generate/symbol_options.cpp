@@ -70,6 +70,16 @@ void ApplyChoice(QrSymbol* symbol, const SymbolChoice& choice)
     symbol->versionOption = choice.versionIndex;
 }
 
+void MarkUtf8(QrSymbol* symbol, const QByteArray& bytes)
+{
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            symbol->inputMode = QrInputUtf8;
+            return;
+        }
+    }
+}
+
 QByteArray ErrorTextOf(const QrSymbol* symbol)
 {
     return QByteArray(symbol->errorText, int(strnlen(symbol->errorText, QrErrorTextBytes)));

@@ -44,5 +44,9 @@ struct SymbolChoice {
 // Sets the record's options for QR Code from the chosen list indexes.
 void ApplyChoice(QrSymbol* symbol, const SymbolChoice& choice);
 
+// Marks text bytes as UTF-8 (ECI 26) when they are not plain ASCII; ASCII reads the same in
+// every interpretation and is left without a designator.
+void MarkUtf8(QrSymbol* symbol, const QByteArray& bytes);
+
 // The record's error text as the pages show it.
 QByteArray ErrorTextOf(const QrSymbol* symbol);

@@ -82,6 +82,7 @@ private slots:
     void encodeFileTypes_data();
     void encodeFileTypes();
     void encodeFullCapacity();
+    void shortChineseReadsBackEverywhere();
     void endlessInputIsRefused_data();
     void endlessInputIsRefused();
     void damagedPictures_data();
@@ -675,6 +676,20 @@ void CommandLineTest::encodeFullCapacity()
     QCOMPARE(run({"decode", "--details", out}).out.left(5), QStringLiteral("40\tL\t"));
     QCOMPARE(readWithZbarimg(out), text + "\n");
     QCOMPARE(readWithZxing(out), text + "\n");
+}
+
+void CommandLineTest::shortChineseReadsBackEverywhere()
+{
+    // Readers guess the character set of short text without a designator (zbarimg takes these six
+    // bytes for ISO-8859-1); non-ASCII UTF-8 is marked with ECI 26, so every reader agrees.
+    const QString out = path("nihao.png");
+    QCOMPARE(run({"encode", "-o", out, "你好"}).status, 0);
+    QCOMPARE(run({"decode", out}).out, QStringLiteral("你好\n"));
+    QProcess zbarimg;
+    zbarimg.start(QStringLiteral("zbarimg"), {"--quiet", "--raw", out});
+    QVERIFY(zbarimg.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(zbarimg.readAllStandardOutput()), QStringLiteral("你好\n"));
+    QCOMPARE(readWithZxing(out), QStringLiteral("你好\n").toUtf8());
 }
 
 void CommandLineTest::endlessInputIsRefused_data()

@@ -97,6 +97,19 @@ TEST(DataStream, VersionClassChangesTheHeader)
     EXPECT_EQ(ToHex(WriteDataCodewords(letters, values, 27, 1)).substr(0, 11), "10 01 87 B7");
 }
 
+TEST(DataStream, EciDesignatorHeadsTheSegments)
+{
+    // "é" in UTF-8 at 1-L: ECI 0111 + 00011010, then byte mode 0100, count 00000010, the two
+    // bytes, the terminator and the first pad codeword.
+    const std::string text = "\xC3\xA9";
+    const auto values = MakeCharacterValues(Bytes(text), text.size(), 26);
+    const std::string letters = AssignSegments(values, 26);
+    EXPECT_EQ(ToHex(WriteDataCodewords(letters, values, 1, 1, 26)).substr(0, 20),
+              "71 A4 02 C3 A9 00 EC");
+    // Without a designator the same bytes start with the byte mode.
+    EXPECT_EQ(ToHex(WriteDataCodewords(letters, values, 1, 1)).substr(0, 8), "40 2C 3A");
+}
+
 TEST(BitStream, AppendsMostSignificantFirstAcrossBytes)
 {
     BitStream bits;
