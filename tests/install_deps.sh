@@ -16,7 +16,7 @@ testing=(
   libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev clang-format-14
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon librsvg2-bin
-  desktop-file-utils appstream dpkg-dev file debootstrap
+  desktop-file-utils appstream dpkg-dev file debootstrap lintian
   sway xwayland pipewire grim xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
   libwayland-dev libwayland-bin librust-wayland-protocols-dev
 )

@@ -1,5 +1,7 @@
 #include "app/cli/cli_support.h"
 
+#include <qrtool_version.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -23,9 +25,14 @@ void PrintError(const QString& text)
     Write(stderr, text);
 }
 
+QString VersionLine()
+{
+    return QStringLiteral("qrtool %1\n").arg(QLatin1String(kQrToolVersion));
+}
+
 QString HelpText()
 {
-    return QStringLiteral(
+    const QString usage = QStringLiteral(
         "用法 / Usage:\n"
         "  qrtool                         启动窗口 / start the window\n"
         "  qrtool 图片...                  在窗口中打开并识别图片 / open the pictures in the "
@@ -40,6 +47,7 @@ QString HelpText()
         "                                 每行生成一个二维码，存为 文件夹/前缀N.jpg\n"
         "                                 / one code per line, written as FOLDER/PREFIXn.jpg\n"
         "  qrtool --help                  显示本说明 / show this help\n"
+        "  qrtool --version               显示版本 / show the version\n"
         "\n"
         "decode 选项 / options:\n"
         "  -e, --encoding auto|utf-8|gbk|sjis|latin1|hex\n"
@@ -88,6 +96,7 @@ QString HelpText()
         "\n"
         "退出状态 / Exit status: 0 成功（decode：识别到内容）/ done (decode: something read); "
         "1 未识别到内容 / nothing read; 2 出错 / errors.\n");
+    return QStringLiteral("岚穹二维码工具 ") + VersionLine() + QLatin1Char('\n') + usage;
 }
 
 QString ErrnoText(int error)

@@ -19,7 +19,10 @@ inline constexpr int kExitError = 2;
 void PrintOut(const QString& text);
 void PrintError(const QString& text);
 
-// The bilingual usage text.
+// "qrtool <version>" and a line end, what --version prints.
+QString VersionLine();
+
+// The bilingual usage text, under the version line.
 QString HelpText();
 
 // One option a command accepts: "--name", and "-x" for its short letter.

@@ -18,6 +18,11 @@ bool IsHelp(const char* argument)
            std::strcmp(argument, "help") == 0;
 }
 
+bool IsVersion(const char* argument)
+{
+    return std::strcmp(argument, "--version") == 0;
+}
+
 bool IsCommandWord(const char* argument)
 {
     for (const char* command : {"decode", "encode", "batch"})
@@ -38,7 +43,7 @@ bool IsCommandLine(int argc, char** argv)
 {
     if (argc < 2)
         return false;
-    if (IsHelp(argv[1]) || IsCommandWord(argv[1]))
+    if (IsHelp(argv[1]) || IsVersion(argv[1]) || IsCommandWord(argv[1]))
         return true;
     // A leading dash is one of Qt's own window options (-platform ...); an existing file is
     // opened in the window. Anything else is a command, unknown, and said so.
@@ -55,6 +60,10 @@ int RunCommandLine(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
     const QByteArray command(argv[1]);
+    if (IsVersion(argv[1])) {
+        PrintOut(VersionLine());
+        return kExitDone;
+    }
     if (IsHelp(argv[1])) {
         PrintOut(HelpText());
         return kExitDone;

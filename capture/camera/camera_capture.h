@@ -33,6 +33,10 @@ public:
     CCameraCapture(const CCameraCapture&) = delete;
     CCameraCapture& operator=(const CCameraCapture&) = delete;
 
+    // Gets the camera stack ready on its own time; ready runs later on the window thread, once
+    // ListDevices() answers at once. Nothing else is to be asked of the camera before.
+    void Prepare(std::function<void()> ready) { source_->prepare(std::move(ready)); }
+
     // Adds the devices' friendly names to combo in a stable order and returns how many were
     // added; -1 when combo is null, there is no device or the devices cannot be enumerated.
     int ListDevices(QComboBox* combo);

@@ -55,6 +55,12 @@ public:
     // Where the source's own reports go. Set before start().
     virtual void setEvents(SourceEvents events) = 0;
 
+    // Gets the device list ready without making the caller wait: ready runs later on the window
+    // thread (never inside this call), once deviceNames() answers without waiting on the
+    // camera stack. A camera stack may take seconds to start, or never finish starting; until
+    // ready has run, nothing else of the source should be called.
+    virtual void prepare(std::function<void()> ready) = 0;
+
     // Friendly names of the video input devices in a stable order; nullopt when the devices
     // cannot be enumerated.
     virtual std::optional<QStringList> deviceNames() = 0;

@@ -4,6 +4,7 @@
 #include "capture/camera/preview_view.h"
 
 #include <QCamera>
+#include <QCoreApplication>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoFrame>
@@ -11,12 +12,16 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <thread>
+#include <utility>
 
 QtCameraSource::QtCameraSource(QObject* parent)
     : QObject(parent), mediaDevices_(new QMediaDevices(this))
 {
+    // Queued: the first emission comes from inside the QMediaDevices call that builds the media
+    // integration, under a lock the handler's own QMediaDevices call would wait on for ever.
     connect(mediaDevices_, &QMediaDevices::videoInputsChanged, this,
-            &QtCameraSource::onDevicesChanged);
+            &QtCameraSource::onDevicesChanged, Qt::QueuedConnection);
 }
 
 QtCameraSource::~QtCameraSource()
@@ -29,6 +34,42 @@ void QtCameraSource::setEvents(SourceEvents events)
     events_ = std::move(events);
 }
 
+bool QtCameraSource::SameCamera(const QCameraDevice& a, const QCameraDevice& b)
+{
+    // Qt 6.4's GStreamer back end numbers its devices by their place in its list, so an id
+    // names another camera once an earlier one is unplugged; a camera is told by what it is.
+    return a.description() == b.description() && a.videoFormats() == b.videoFormats();
+}
+
+void QtCameraSource::prepare(std::function<void()> ready)
+{
+    preparing_ = true;
+    // The first QMediaDevices call builds the media integration, which starts GStreamer's device
+    // monitor and waits for every device provider to start; one that waits on a slow daemon or
+    // device holds the caller for as long. That call is made here on a thread of its own, so
+    // that only the device list waits. The thread has no Qt event loop: the integration's bus
+    // watch goes to GLib's default context, which the window thread's event loop runs, exactly
+    // as when the window thread builds it. The thread is left to finish on its own: a provider
+    // that never returns must not keep the program from ending.
+    QPointer<QtCameraSource> self(this);
+    std::thread([self, ready = std::move(ready)]() mutable {
+        QMediaDevices::videoInputs();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, ready = std::move(ready)] {
+                if (!self)
+                    return;
+                self->preparing_ = false;
+                if (ready)
+                    ready();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
 QList<QCameraDevice> QtCameraSource::orderedDevices()
 {
     // Sorted by the system's device id, so that the position the page lists a device at is the
@@ -37,7 +78,16 @@ QList<QCameraDevice> QtCameraSource::orderedDevices()
     std::stable_sort(
         devices.begin(), devices.end(),
         [](const QCameraDevice& a, const QCameraDevice& b) { return a.id() < b.id(); });
-    return devices;
+    // Qt 6.4 lists a camera twice when its provider announced it while the device monitor was
+    // starting (as GStreamer's v4l2 provider does with every camera plugged in at that time):
+    // once from the monitor's list and once from the announcement, under two ids.
+    QList<QCameraDevice> distinct;
+    for (const QCameraDevice& device : devices) {
+        if (std::none_of(distinct.begin(), distinct.end(),
+                         [&device](const QCameraDevice& d) { return SameCamera(d, device); }))
+            distinct.append(device);
+    }
+    return distinct;
 }
 
 std::optional<QStringList> QtCameraSource::deviceNames()
@@ -73,7 +123,7 @@ SourceStatus QtCameraSource::restart()
     stop();
     // The same device by id: its position may have changed meanwhile, or it may be gone.
     for (const QCameraDevice& present : QMediaDevices::videoInputs()) {
-        if (!device.isNull() && present.id() == device.id())
+        if (!device.isNull() && SameCamera(present, device))
             return open(present, owner, sink);
     }
     return SourceStatus::NoDevice;
@@ -100,12 +150,11 @@ SourceStatus QtCameraSource::open(const QCameraDevice& device, QWidget* owner, F
             return SourceStatus::MediaTypeRejected;
     }
 
-    // Reports of an earlier camera that are still queued are dropped by their generation.
-    const auto frameTap = connect(videoSink_.get(), &QVideoSink::videoFrameChanged, this,
-                                  [this, generation](const QVideoFrame& frame) {
-                                      if (generation == generation_)
-                                          onFrame(frame);
-                                  });
+    // The frame is only kept while the sink emits; it is converted and shown from the event
+    // loop (frameSent). Reports of an earlier camera are dropped by their generation.
+    const auto frameTap =
+        connect(videoSink_.get(), &QVideoSink::videoFrameChanged, this,
+                [this, generation](const QVideoFrame& frame) { frameSent(frame, generation); });
     if (!frameTap)
         return SourceStatus::GrabberNotAdded;
     // Queued: the error is handled once the camera's own call has returned, since handling it
@@ -155,14 +204,33 @@ void QtCameraSource::stop()
     session_.reset();
     camera_.reset();
     videoSink_.reset();
+    pendingFrame_ = QVideoFrame();
     delete preview_.data();
+}
+
+void QtCameraSource::frameSent(const QVideoFrame& frame, int generation)
+{
+    if (generation != generation_ || !frame.isValid())
+        return;
+    ++frames_;
+    pendingFrame_ = frame;
+    if (frameQueued_)
+        return;
+    frameQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // stop() drops a waiting frame, so whatever waits is the running camera's.
+            frameQueued_ = false;
+            const QVideoFrame frame = std::exchange(pendingFrame_, QVideoFrame());
+            if (frame.isValid())
+                onFrame(frame);
+        },
+        Qt::QueuedConnection);
 }
 
 void QtCameraSource::onFrame(const QVideoFrame& frame)
 {
-    if (!frame.isValid())
-        return;
-    ++frames_;
     const QImage image = frame.toImage();
     if (preview_)
         preview_->showFrame(image);
@@ -172,10 +240,14 @@ void QtCameraSource::onFrame(const QVideoFrame& frame)
 
 void QtCameraSource::onDevicesChanged()
 {
+    // While the integration is still being built on prepare()'s thread, a QMediaDevices call
+    // here would wait for it; the list is read once it is ready anyway.
+    if (preparing_)
+        return;
     if (camera_ && !device_.isNull()) {
         const QList<QCameraDevice> present = QMediaDevices::videoInputs();
         const bool gone = std::none_of(present.begin(), present.end(),
-                                       [this](const auto& d) { return d.id() == device_.id(); });
+                                       [this](const auto& d) { return SameCamera(d, device_); });
         if (gone && events_.deviceGone)
             events_.deviceGone();
     }

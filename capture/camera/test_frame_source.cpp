@@ -1,5 +1,8 @@
 #include "capture/camera/test_frame_source.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 TestFrameSource::TestFrameSource(std::optional<QStringList> devices,
                                  std::chrono::milliseconds period)
     : devices_(std::move(devices)), period_(period)
@@ -8,6 +11,7 @@ TestFrameSource::TestFrameSource(std::optional<QStringList> devices,
 
 TestFrameSource::~TestFrameSource()
 {
+    *alive_ = false;
     stop();
 }
 
@@ -48,6 +52,15 @@ void TestFrameSource::reportFailure(const QString& detail)
 void TestFrameSource::setEvents(SourceEvents events)
 {
     events_ = std::move(events);
+}
+
+void TestFrameSource::prepare(std::function<void()> ready)
+{
+    QTimer::singleShot(prepareDelay_, QCoreApplication::instance(),
+                       [alive = alive_, ready = std::move(ready)] {
+                           if (*alive && ready)
+                               ready();
+                       });
 }
 
 std::optional<QStringList> TestFrameSource::deviceNames()

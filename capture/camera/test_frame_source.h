@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -15,6 +17,9 @@
 // A camera without hardware: a fixed list of device names and a picture that is delivered as a
 // frame on a thread of its own at a steady rate while started, the way a capture stream
 // delivers. Used wherever a real camera cannot be had.
+//
+// Like the real camera stack it answers prepare() only later, from the event loop, and a delay
+// can be set to stand for a device provider that is slow to start.
 class TestFrameSource : public FrameSource {
 public:
     // No names means no device; nullopt means the devices cannot be enumerated.
@@ -38,7 +43,11 @@ public:
     // The running camera reports an error. Window thread.
     void reportFailure(const QString& detail);
 
+    // How long prepare() takes to answer (0 by default: at the next turn of the event loop).
+    void setPrepareDelay(std::chrono::milliseconds delay) { prepareDelay_ = delay; }
+
     void setEvents(SourceEvents events) override;
+    void prepare(std::function<void()> ready) override;
     std::optional<QStringList> deviceNames() override;
     SourceStatus start(int deviceIndex, QWidget* owner, FrameSink* sink) override;
     void stop() override;
@@ -58,6 +67,9 @@ private:
 
     std::optional<QStringList> devices_;
     const std::chrono::milliseconds period_;
+    std::chrono::milliseconds prepareDelay_{0};
+    // Tells a pending prepare() answer whether this source still exists.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<SourceStatus> failure_;
     SourceEvents events_;
     int startedDevice_ = -1;

@@ -5,6 +5,8 @@
 
 #include "platform/page_layout.h"
 
+#include <qrtool_version.h>
+
 #include <QLabel>
 #include <QPixmap>
 
@@ -39,7 +41,8 @@ CTarvel::CTarvel(QWidget* parent) : QWidget(parent)
     if (!picture.isNull())
         banner_->setPixmap(picture);
 
-    AddLabel(this, units, QStringLiteral("岚穹二维码工具 1.0 "), 2, 57, 136, 8);
+    AddLabel(this, units, QStringLiteral("岚穹二维码工具 %1 ").arg(QLatin1String(kQrToolVersion)),
+             2, 57, 136, 8);
     AddLabel(this, units, QStringLiteral("Release 2012.06.12"), 2, 74, 73, 8);
     makerLink_ = AddLink(this, units, IDC_MAKER_LINK, maker::kName, 2, 91, 129);
     AddLabel(this, units, QStringLiteral("联系我们："), 2, 119, 150, 8);

@@ -35,6 +35,10 @@
 namespace {
 
 constexpr int kTickMs = 1000;
+// How long after the first listing the page waits for a camera before saying there is none.
+constexpr int kNoCameraGraceMs = 2000;
+// How long the camera stack may take to answer at all before the page says there is no camera.
+constexpr int kCameraStackPatienceMs = 15000;
 
 } // namespace
 
@@ -149,20 +153,39 @@ void CTestDlg::initialise()
     });
     camera_.setDevicesChangedHandler([this] { OnDevicesChanged(); });
 
-    const int cameras = camera_.ListDevices(devices_);
-    devices_->setCurrentIndex(0);
-    if (cameras <= 0) {
-        cameraDecode_->setEnabled(false);
-        preview_->setEnabled(false);
-        // Said once the event loop runs, so the box stands over the visible main window
-        // rather than alone on the screen before it.
-        QTimer::singleShot(0, this, [this] {
-            ShowMessage(window(), QStringLiteral("无法获取摄像头信息"), MessageIcon::Error);
-        });
-    }
+    // The cameras are listed once the camera stack is up, which may take seconds and never
+    // holds up the window; until then the preview cannot be started.
+    preview_->setEnabled(false);
+    // A camera stack that does not answer at all is, to the user, no camera; if it answers
+    // later, its cameras are listed then.
+    noCameraTimer_ = new QTimer(this);
+    noCameraTimer_->setSingleShot(true);
+    connect(noCameraTimer_, &QTimer::timeout, this, &CTestDlg::sayNoCamera);
+    noCameraTimer_->start(kCameraStackPatienceMs);
+    camera_.Prepare([this] { onCameraStackReady(); });
 
     setWindowTitle(WindowTitle());
     tickTimer_->start();
+}
+
+void CTestDlg::onCameraStackReady()
+{
+    cameraStackReady_ = true;
+    OnDevicesChanged();
+    // Device providers may still be announcing the cameras that are plugged in: "no camera" is
+    // said only when none has appeared a little later.
+    if (devices_->count() == 0)
+        noCameraTimer_->start(kNoCameraGraceMs);
+    else
+        noCameraTimer_->stop();
+}
+
+void CTestDlg::sayNoCamera()
+{
+    if (devices_->count() > 0 || noCameraSaid_)
+        return;
+    noCameraSaid_ = true;
+    ShowMessage(window(), QStringLiteral("无法获取摄像头信息"), MessageIcon::Error);
 }
 
 void CTestDlg::ReadControls()
@@ -350,6 +373,8 @@ void CTestDlg::DisarmAutoDecode()
 
 void CTestDlg::OnDevicesChanged()
 {
+    if (!cameraStackReady_)
+        return;
     // The chosen camera stays chosen while it is there.
     const QString chosen = devices_->currentText();
     devices_->clear();

@@ -68,6 +68,9 @@ public:
     void OnOutputEncodingChanged();
     void OnDevicesChanged(); // a camera was plugged in or removed
 
+    // The camera stack has answered and the cameras found so far are listed.
+    bool camerasListed() const { return cameraStackReady_; }
+
     // Unticks "自动解码" and runs its handler, which ends timed grabs.
     void DisarmAutoDecode();
 
@@ -96,6 +99,8 @@ protected:
 private:
     void buildControls();
     void initialise();
+    void onCameraStackReady();
+    void sayNoCamera();
     void handleNotify(int code);
     void showResults();
     void showGrabbedFrame();
@@ -124,6 +129,9 @@ private:
     QPushButton* cameraDecode_ = nullptr;
     QPushButton* screenshotDecode_ = nullptr;
     QTimer* tickTimer_ = nullptr;
+    QTimer* noCameraTimer_ = nullptr; // the wait for a camera after the first listing
+    bool cameraStackReady_ = false;
+    bool noCameraSaid_ = false;
     PictureInput* pictureInput_ = nullptr;   // files, drops and pastes
     ResultActions* resultActions_ = nullptr; // copy, open, Wi-Fi beside the result box
 };

@@ -73,6 +73,7 @@ private slots:
     void batchRefusals_data();
     void batchRefusals();
     void helpIsBilingual();
+    void versionIsTheProjectVersion();
 
     void interpretations_data();
     void interpretations();
@@ -690,6 +691,14 @@ void CommandLineTest::shortChineseReadsBackEverywhere()
     QVERIFY(zbarimg.waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(zbarimg.readAllStandardOutput()), QStringLiteral("你好\n"));
     QCOMPARE(readWithZxing(out), QStringLiteral("你好\n").toUtf8());
+    // The designator is not part of the bytes; a fixed interpretation still applies to them.
+    QCOMPARE(run({"decode", "-e", "hex", out}).out, QStringLiteral("e4bda0e5a5bd\n"));
+    QCOMPARE(run({"decode", "-e", "latin1", out}).out,
+             QString::fromLatin1(QStringLiteral("你好").toUtf8()) + "\n");
+    // GBK text stays without a designator, byte for byte the generation page's.
+    const QString gbk = path("nihao-gbk.png");
+    QCOMPARE(run({"encode", "-e", "gbk", "-o", gbk, "你好"}).status, 0);
+    QCOMPARE(run({"decode", "-e", "hex", gbk}).out, QStringLiteral("c4e3bac3\n"));
 }
 
 void CommandLineTest::endlessInputIsRefused_data()
@@ -814,6 +823,19 @@ void CommandLineTest::windowWithoutDisplay()
     QVERIFY2(result.err.contains("无法连接到图形界面") && result.err.contains("no display"),
              qPrintable(result.err));
     QVERIFY(!result.err.contains("Reinstalling"));
+}
+
+void CommandLineTest::versionIsTheProjectVersion()
+{
+    const QString line = QStringLiteral("qrtool %1\n").arg(QStringLiteral(QRTOOL_PROJECT_VERSION));
+    const Run version = run({"--version"});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, line);
+    QVERIFY(version.err.isEmpty());
+    // The usage text opens with the same version.
+    const Run help = run({"--help"});
+    QCOMPARE(help.out.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n'),
+             "岚穹二维码工具 " + line);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The program as users get it: built without the test stack, installed with `cmake --install`
-# (the expected files, a valid desktop entry and AppStream file) and packaged with CPack. The
-# package is then installed with apt into a throwaway Debian 12 root, never into this machine,
-# and there two ordinary users each start the program from its menu entry under an X server,
-# generate a symbol and save the data-interface settings; each finds qr.jpg and pa.dat in their
-# own data folder. Removing the package leaves nothing of ours behind.
+# (the expected files, a valid desktop entry and AppStream file) and packaged with CPack; Debian's
+# own checker, lintian, finds no error or warning in the package. The package is then installed
+# with apt into a throwaway Debian 12 root, never into this machine, and there two ordinary
+# users each start the program from its menu entry under an X server, generate a symbol and save
+# the data-interface settings; each finds qr.jpg and pa.dat in their own data folder. The
+# installed program's --version is the package's version. Removing the package leaves nothing of
+# ours behind.
 #
 # Needs root (debootstrap, chroot, mounts) and a reachable Debian mirror; skips without them.
 set -euo pipefail
@@ -44,6 +46,10 @@ expected=(
   usr/bin/qrtool
   usr/share/applications/$app_id.desktop
   usr/share/metainfo/$app_id.metainfo.xml
+  usr/share/man/man1/qrtool.1.gz
+  usr/share/bash-completion/completions/qrtool
+  usr/share/doc/qrtool/copyright
+  usr/share/doc/qrtool/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -52,13 +58,25 @@ actual=$(cd "$work/stage" && find . -type f | sed 's#^\./##' | sort)
 [ "$actual" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
   fail "installed files differ: $(diff <(echo "$actual") <(printf '%s\n' "${expected[@]}" | sort))"
 desktop-file-validate "$work/stage/usr/share/applications/$app_id.desktop"
-appstreamcli validate --no-net "$work/stage/usr/share/metainfo/$app_id.metainfo.xml"
+# No network here: the homepage and screenshot addresses are not fetched.
+appstreamcli validate --no-net --explain "$work/stage/usr/share/metainfo/$app_id.metainfo.xml" ||
+  fail "AppStream file has errors or warnings"
 
 cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/package" > "$work/cpack.log" ||
   { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/package/qrtool_*.deb)
 grep -q libqt6widgets6 <<< "$(dpkg-deb --field "$deb" Depends)" || fail "library dependencies were not computed"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes, installed size $(dpkg-deb --field "$deb" Installed-Size) KiB"
+version=$(dpkg-deb --field "$deb" Version)
+
+# Debian's checker: any error or warning fails (its notes for information do not).
+lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian"; }
+# The packaged changelog's newest entry is this version.
+changelog_version=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/qrtool/changelog.gz |
+  zcat | sed -n '1s/^qrtool (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] ||
+  fail "changelog's newest entry is \"$changelog_version\", the package is $version"
 
 # A fresh Debian 12 root.
 started=$(date +%s)
@@ -83,11 +101,14 @@ cp "$deb" "$root/tmp/"
 started=$(date +%s%N)
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
   "/tmp/$(basename "$deb")" > "$work/apt.log" || { tail -30 "$work/apt.log"; fail "apt install"; }
+[ "$(in_root qrtool --version)" = "qrtool $version" ] ||
+  fail "installed qrtool --version says \"$(in_root qrtool --version)\", the package is $version"
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
 # What the menu would run.
-exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop")
+# (A menu start passes no files, so the %F field code expands to nothing.)
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop" | sed 's/ %[fFuU]//g')
 
 main_window() {
   local id width

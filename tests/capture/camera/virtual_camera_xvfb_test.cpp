@@ -115,6 +115,8 @@ void VirtualCameraTest::makePage()
     SetNotifyTarget(page_.get());
     page_->show();
     QVERIFY(QTest::qWaitForWindowExposed(page_.get()));
+    // The cameras are listed from the event loop once the camera stack has answered.
+    QTRY_VERIFY(page_->camerasListed());
 }
 
 bool VirtualCameraTest::startPreview()

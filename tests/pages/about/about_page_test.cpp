@@ -148,10 +148,11 @@ void AboutPageTest::pageShowsBannerAndLinksWithTheirTargets()
     QCOMPARE(page.findChild<CLinkStatic*>("1064")->target(), web);
     QVERIFY(page.findChild<CLinkStatic*>("1070")->target().startsWith("mailto:"));
 
+    // The product line names the project's version, the one the package carries.
+    const QString product = QStringLiteral("岚穹二维码工具 %1 ").arg(QRTOOL_PROJECT_VERSION);
     const auto labels = page.findChildren<QLabel*>();
-    const bool hasProduct = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
-        return label->text() == QStringLiteral("岚穹二维码工具 1.0 ");
-    });
+    const bool hasProduct = std::any_of(labels.begin(), labels.end(),
+                                        [&](QLabel* label) { return label->text() == product; });
     QVERIFY(hasProduct);
 }
 

@@ -100,6 +100,8 @@ private slots:
     void initialState();
     void noCamera_data();
     void noCamera();
+    void cameraAnnouncedSoonAfterListingSaysNothing();
+    void slowCameraStackHoldsOnlyTheList();
     void manualGrabShowsFrameAndResults();
     void failedPreviewStartLeavesPageStopped();
     void timedGrabs_data();
@@ -174,6 +176,9 @@ std::unique_ptr<CTestDlg> DecodePageTest::makePage(std::optional<QStringList> de
     auto page = std::make_unique<CTestDlg>(std::move(source), [this] { ++sounds_; });
     page->tickTimer()->stop();
     SetNotifyTarget(page.get());
+    // The cameras are listed from the event loop, once the camera has answered.
+    if (!QTest::qWaitFor([&page] { return page->camerasListed(); }))
+        qWarning("the page never listed the cameras");
     return page;
 }
 
@@ -252,13 +257,55 @@ void DecodePageTest::noCamera()
 {
     QFETCH(std::optional<QStringList>, devices);
     page_ = makePage(devices);
+    // Not at the first listing: providers may still be announcing the cameras present.
+    QVERIFY(messages_.isEmpty());
     QTRY_COMPARE(messages_, QStringList{QStringLiteral("无法获取摄像头信息")});
     QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isEnabled());
     QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
     QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isEnabled());
     QVERIFY(control<QPushButton>(CTestDlg::IDC_SCREENSHOT_DECODE)->isEnabled());
-    QCoreApplication::processEvents();
+    // Said once, however the list changes afterwards.
+    source_->setDevices(devices);
+    QTest::qWait(2500);
     QCOMPARE(messages_.size(), 1);
+}
+
+void DecodePageTest::cameraAnnouncedSoonAfterListingSaysNothing()
+{
+    page_ = makePage(QStringList());
+    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
+    QVERIFY(!preview->isEnabled());
+    QTest::qWait(300);
+    source_->setDevices(QStringList{"USB 摄像头"});
+    QVERIFY(preview->isEnabled());
+    QTest::qWait(2500); // past the wait for a camera
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
+    startPreview();
+}
+
+void DecodePageTest::slowCameraStackHoldsOnlyTheList()
+{
+    auto source = std::make_unique<TestFrameSource>(QStringList{"Cam"});
+    source->setPrepareDelay(std::chrono::milliseconds(1500));
+    source_ = source.get();
+    page_ = std::make_unique<CTestDlg>(std::move(source), [] {});
+    page_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page_.get()));
+    // The page is up and works while the camera stack is still starting.
+    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
+    auto* devices = control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES);
+    QVERIFY(!page_->camerasListed());
+    QCOMPARE(devices->count(), 0);
+    QVERIFY(!preview->isEnabled());
+    QVERIFY(control<QPushButton>(CTestDlg::IDC_SCREENSHOT_DECODE)->isEnabled());
+    source_->setDevices(QStringList{"Cam", "Early"}); // announced before the stack answered
+    QCOMPARE(devices->count(), 0);
+
+    QTRY_VERIFY(page_->camerasListed());
+    QCOMPARE(devices->count(), 2);
+    QVERIFY(preview->isEnabled());
+    QTest::qWait(2500);
+    QVERIFY(messages_.isEmpty());
 }
 
 void DecodePageTest::manualGrabShowsFrameAndResults()

@@ -7,6 +7,23 @@
  *
  *   picture <path of a binary PPM (P6) picture>
  *   camera <id> <behaviour> <formats> <display name, to the end of the line>
+ *   announce <how the cameras present when the device monitor starts are announced>
+ *
+ * announce (read once, when the provider starts; later changes to the file are always announced
+ * by the watcher thread, as a real provider announces hot-plugged devices from its own thread):
+ *   poll      (the default) by the watcher's first look, 100 ms after start() has returned.
+ *   sync      before start() returns: the watcher thread announces them while start() waits for
+ *             it, which is what GStreamer's v4l2 provider does with the /dev/video* devices
+ *             plugged in when it starts (its udev thread adds them, start() waits until it has).
+ *             The device-added messages are then posted, and the devices are in the provider's
+ *             list, while gst_device_monitor_start() is still running, so Qt Multimedia adds
+ *             them while it builds its media integration.
+ *   late=MS   start() returns at once and the cameras are announced MS milliseconds later from
+ *             the watcher thread, like a provider that hears of the devices from a daemon
+ *             (PipeWire's) once the daemon's answers come in.
+ *   block=MS  start() does not return for MS milliseconds and then announces as sync does, like
+ *             a provider whose daemon or device is slow to answer: whoever starts the device
+ *             monitor waits that long.
  *
  * formats: comma-separated KIND:WIDTHxHEIGHT@FPS, KIND one of YUY2, MJPG or H264 (the last is
  * offered as video/x-h264 and refused if chosen, like a stream a webcam can send but the program
@@ -44,8 +61,9 @@ static void camera_line_free(gpointer data)
     g_free(c);
 }
 
-/* Reads the control file: the picture path into *picture and the camera lines as a list. */
-static GList* read_control(gchar** picture)
+/* Reads the control file: the picture path into *picture, the announce line's value into
+ * *announce when announce is not null, and the camera lines as a list. */
+static GList* read_control_full(gchar** picture, gchar** announce)
 {
     const gchar* path = g_getenv(CONTROL_ENV);
     gchar* text = NULL;
@@ -56,7 +74,10 @@ static GList* read_control(gchar** picture)
     gchar** lines = g_strsplit(text, "\n", -1);
     for (gchar** l = lines; *l; ++l) {
         gchar* line = g_strstrip(*l);
-        if (g_str_has_prefix(line, "picture ")) {
+        if (announce && g_str_has_prefix(line, "announce ")) {
+            g_free(*announce);
+            *announce = g_strdup(g_strstrip(line + 9));
+        } else if (g_str_has_prefix(line, "picture ")) {
             g_free(*picture);
             *picture = g_strdup(g_strstrip(line + 8));
         } else if (g_str_has_prefix(line, "camera ")) {
@@ -76,6 +97,11 @@ static GList* read_control(gchar** picture)
     g_strfreev(lines);
     g_free(text);
     return cameras;
+}
+
+static GList* read_control(gchar** picture)
+{
+    return read_control_full(picture, NULL);
 }
 
 /* The caps a camera offers, one structure per format, in the listed order. */
@@ -515,7 +541,9 @@ struct _QrVcamProvider {
     GMutex lock;
     GCond wake;
     gboolean quit;
-    GList* devices; /* QrVcamDevice, owned references, as last announced */
+    gint64 first_look_us; /* delay of the watcher's first look after start() */
+    gboolean announced;   /* the watcher's first look is done */
+    GList* devices;       /* QrVcamDevice, owned references, as last announced */
 };
 
 G_DEFINE_TYPE(QrVcamProvider, qr_vcam_provider, GST_TYPE_DEVICE_PROVIDER)
@@ -575,12 +603,25 @@ static void sync_devices(QrVcamProvider* self)
     g_free(picture);
 }
 
+/* Waits on the provider's condition until the monotonic time due, or until told to quit;
+ * called with the lock held. */
+static void wait_until(QrVcamProvider* self, gint64 due)
+{
+    while (!self->quit && g_get_monotonic_time() < due)
+        g_cond_wait_until(&self->wake, &self->lock, due);
+}
+
 static gpointer watch_control(gpointer data)
 {
     QrVcamProvider* self = data;
     g_mutex_lock(&self->lock);
+    wait_until(self, g_get_monotonic_time() + self->first_look_us);
+    if (!self->quit)
+        sync_devices(self);
+    self->announced = TRUE;
+    g_cond_broadcast(&self->wake);
     while (!self->quit) {
-        g_cond_wait_until(&self->wake, &self->lock, g_get_monotonic_time() + POLL_US);
+        wait_until(self, g_get_monotonic_time() + POLL_US);
         if (!self->quit)
             sync_devices(self);
     }
@@ -588,16 +629,39 @@ static gpointer watch_control(gpointer data)
     return NULL;
 }
 
+/* The milliseconds after prefix in value ("late=1500"), or -1 when value has another form. */
+static gint64 announce_ms(const gchar* value, const gchar* prefix)
+{
+    if (!value || !g_str_has_prefix(value, prefix))
+        return -1;
+    return (gint64)g_ascii_strtoull(value + strlen(prefix), NULL, 10);
+}
+
 static gboolean qr_vcam_provider_start(GstDeviceProvider* provider)
 {
     QrVcamProvider* self = QR_VCAM_PROVIDER(provider);
+    gchar *picture = NULL, *announce = NULL;
+    g_list_free_full(read_control_full(&picture, &announce), camera_line_free);
+    g_free(picture);
+    const gint64 late_ms = announce_ms(announce, "late=");
+    const gint64 block_ms = announce_ms(announce, "block=");
+    const gboolean before_return = g_strcmp0(announce, "sync") == 0 || block_ms >= 0;
+    g_free(announce);
+
+    if (block_ms > 0)
+        g_usleep((gulong)(block_ms * 1000));
     g_mutex_lock(&self->lock);
     self->quit = FALSE;
+    self->announced = FALSE;
+    self->first_look_us = before_return ? 0 : late_ms >= 0 ? late_ms * 1000 : POLL_US;
     g_mutex_unlock(&self->lock);
-    /* The cameras present now are announced by the watcher's first look too, never from here:
-     * Qt 6.4 adds both the devices the monitor lists after starting and those announced while
-     * it started, and would list such a camera twice. */
     self->watcher = g_thread_new("qrtool-vcam", watch_control, self);
+    if (before_return) {
+        g_mutex_lock(&self->lock);
+        while (!self->announced)
+            g_cond_wait(&self->wake, &self->lock);
+        g_mutex_unlock(&self->lock);
+    }
     return TRUE;
 }
 

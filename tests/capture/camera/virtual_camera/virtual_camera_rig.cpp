@@ -40,16 +40,28 @@ bool VirtualCameraRig::showCode(const QByteArray& text)
     return encoded && picture.save(work_.filePath(QStringLiteral("picture.ppm")), "PPM");
 }
 
-bool VirtualCameraRig::plug(const QStringList& cameras, int waitMs)
+bool VirtualCameraRig::writeControl(const QStringList& cameras, const QString& announce)
 {
     QSaveFile control(work_.filePath(QStringLiteral("control.txt")));
     if (!control.open(QIODevice::WriteOnly))
         return false;
     control.write(
         QStringLiteral("picture %1\n").arg(work_.filePath(QStringLiteral("picture.ppm"))).toUtf8());
+    if (!announce.isEmpty())
+        control.write(QStringLiteral("announce %1\n").arg(announce).toUtf8());
     for (const QString& camera : cameras)
         control.write((camera + QLatin1Char('\n')).toUtf8());
-    if (!control.commit())
+    return control.commit();
+}
+
+bool VirtualCameraRig::prepare(const QStringList& cameras, const QString& announce)
+{
+    return writeControl(cameras, announce);
+}
+
+bool VirtualCameraRig::plug(const QStringList& cameras, int waitMs)
+{
+    if (!writeControl(cameras, {}))
         return false;
 
     // Each camera by its name and the sizes it offers, so that a camera whose line changed is

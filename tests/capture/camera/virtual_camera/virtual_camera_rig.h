@@ -22,11 +22,18 @@ public:
     // Qt lists exactly them, by name and offered sizes. False when it does not within waitMs.
     bool plug(const QStringList& cameras, int waitMs = 20000);
 
+    // Puts these cameras in the control file without asking Qt anything, before Qt Multimedia
+    // has started: announce tells the provider how to announce them when the device monitor
+    // starts ("poll", "sync", "late=MS" or "block=MS"; see virtual_camera.c).
+    bool prepare(const QStringList& cameras, const QString& announce);
+
     // A camera line: behaviour ok, fail or stall=N; formats as KIND:WxH@FPS,... with KIND
     // YUY2, MJPG or H264 (see virtual_camera.c).
     static QString Camera(const QString& id, const QString& behaviour, const QString& formats,
                           const QString& name);
 
 private:
+    bool writeControl(const QStringList& cameras, const QString& announce);
+
     QTemporaryDir work_;
 };
