@@ -2,8 +2,10 @@
 
 #include "data_interface.h"
 #include "main_window.h"
+#include "result_routing.h"
 #include "single_instance.h"
 
+#include "pages/history/history_store.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "platform/notify.h"
@@ -52,7 +54,10 @@ bool CMainApp::InitInstance(const QStringList& pictures)
     // Other windows (the screen-capture overlay) come and go while the main window is hidden;
     // only closing the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    CMainDlg mainWindow;
+    // The history outlives the window, whose decodes may still hand records over as it closes.
+    HistoryStore history(DefaultHistoryPath());
+    RouteResults(&TheDataSender(), &history);
+    CMainDlg mainWindow(&history);
     guard.SetShowHandler([&mainWindow] {
         NotifyEvent request(NOTIFY_SHOW);
         QCoreApplication::sendEvent(&mainWindow, &request);
@@ -69,6 +74,7 @@ bool CMainApp::InitInstance(const QStringList& pictures)
     if (!pictures.isEmpty())
         openPictures(pictures);
     QApplication::exec();
+    StopRoutingResults();
 
     SkinH_Detach();
     return true;

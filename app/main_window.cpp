@@ -1,31 +1,67 @@
 #include "main_window.h"
 
+#include "data_interface.h"
+
 #include "pages/about/about_page.h"
 #include "pages/decode/decode_page.h"
 #include "pages/decode/picture_input.h"
 #include "pages/generate/bat_make.h"
 #include "pages/generate/make_qr.h"
+#include "pages/history/history_page.h"
+#include "pages/history/history_store.h"
+#include "pages/interface/interface_settings.h"
 #include "pages/interface/param_page.h"
+#include "platform/message.h"
 #include "platform/notify.h"
 #include "platform/window_title.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QTabWidget>
 
-CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent)
+CMainDlg::CMainDlg(HistoryStore* history, QWidget* parent) : QWidget(parent)
 {
     sheet_ = new QTabWidget(this);
     sheet_->setObjectName(QStringLiteral("sheet"));
 
     decodePage_ = new CTestDlg(sheet_);
     sheet_->addTab(decodePage_, QStringLiteral("二维码分析"));
-    sheet_->addTab(new CMakeQr(sheet_), QStringLiteral("二维码生成"));
+    auto* makePage = new CMakeQr(sheet_);
+    sheet_->addTab(makePage, QStringLiteral("二维码生成"));
     sheet_->addTab(new CBatMake(sheet_), QStringLiteral("二维码批量生成"));
-    sheet_->addTab(new CParamDlg(sheet_), CParamDlg::Caption());
+    auto* historyPage = new HistoryPage(history, sheet_);
+    sheet_->addTab(historyPage, HistoryPage::Caption());
+    auto* interfacePage = new CParamDlg(sheet_);
+    sheet_->addTab(interfacePage, CParamDlg::Caption());
     sheet_->addTab(new CTarvel(sheet_), CTarvel::Caption());
     sheet_->setCurrentIndex(0);
+
+    // The history shows texts as the decode page reads them, and hands a text back to the
+    // single-generation page.
+    if (auto* encoding =
+            decodePage_->findChild<QComboBox*>(QString::number(CTestDlg::IDC_OUTPUT_ENCODING))) {
+        historyPage->setEncoding(encoding->currentIndex());
+        connect(encoding, &QComboBox::currentIndexChanged, historyPage, &HistoryPage::setEncoding);
+    }
+    connect(historyPage, &HistoryPage::regenerateRequested, this,
+            [this, makePage](const QString& text) {
+                makePage->setText(text);
+                sheet_->setCurrentWidget(makePage);
+            });
+    // A history that cannot be written says so once; decoding and generating go on.
+    if (history != nullptr)
+        connect(history, &HistoryStore::recordingPaused, this, [this](const QString& message) {
+            ShowMessage(this, message, MessageIcon::Warning);
+        });
+
+    // "启用接口" switches the sender; the page's status line follows the sender.
+    DataSender& sender = TheDataSender();
+    interfacePage->ShowSendStatus(sender.status());
+    connect(&sender, &DataSender::statusChanged, interfacePage, &CParamDlg::ShowSendStatus);
+    connect(interfacePage, &CParamDlg::interfaceSwitched, &sender,
+            [&sender](bool on) { sender.Configure(CurrentSettings(), on); });
 
     // Decode results and captured frames are announced to the decode page.
     SetNotifyTarget(decodePage_);

@@ -3,15 +3,17 @@
 #include <QStringList>
 #include <QWidget>
 
+class HistoryStore;
 class QTabWidget;
 
-// The main window: a fixed-size frame around the tab widget that holds the five pages, the
-// decode page first.
+// The main window: a fixed-size frame around the tab widget that holds the pages, the decode
+// page first.
 class CMainDlg : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CMainDlg(QWidget* parent = nullptr);
+    // history: what the history page shows; null when no history is kept.
+    explicit CMainDlg(HistoryStore* history = nullptr, QWidget* parent = nullptr);
 
     QTabWidget* sheet() const { return sheet_; }
     QWidget* decodePage() const { return decodePage_; }

@@ -29,3 +29,7 @@ void SetSharedAppDir(const QString& dir);
 
 // AppDir() + name, where name begins with "/".
 QString AppFile(const char* name);
+
+// The settings kept beside pa.dat that its fixed 24 bytes have no room for (the interface's
+// on/off state, whether history is recorded), as an INI file read through QSettings.
+inline constexpr char kOptionsFile[] = "/qrtool.ini";

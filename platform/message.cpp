@@ -3,11 +3,15 @@
 #include "window_title.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -67,6 +71,31 @@ QMessageBox::Icon BoxIcon(MessageIcon icon)
     return QMessageBox::Information;
 }
 
+// A window shown a moment ago may not be on the screen yet: a Wayland compositor maps it only
+// after it has answered the window's first configure. A box shown before that has no window to
+// sit over and the compositor places it anywhere, often at a screen edge.
+void WaitUntilOnScreen(QWidget* parent)
+{
+    if (!parent || !parent->window()->isVisible())
+        return;
+    const QWindow* window = parent->window()->windowHandle();
+    QDeadlineTimer deadline(1000);
+    while (window && !window->isExposed() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+// A message box of ours: over parent's window, its text selectable so that a command it names
+// can be copied.
+void PrepareBox(QMessageBox& box)
+{
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FitCaption(box);
+    WaitUntilOnScreen(box.parentWidget());
+}
+
 } // namespace
 
 QString WrapMessageText(const QString& text, const QFontMetrics& metrics, int width, int maxLines)
@@ -119,7 +148,7 @@ void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon)
     }
     QMessageBox box(BoxIcon(icon), WindowTitle(), QString(), QMessageBox::Ok, parent);
     box.setText(WrapMessageText(text, box.fontMetrics(), kTextWidth, kMaxLines));
-    FitCaption(box);
+    PrepareBox(box);
     box.exec();
 }
 
@@ -131,7 +160,7 @@ bool AskYesNo(QWidget* parent, const QString& text)
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setText(WrapMessageText(text, box.fontMetrics(), kTextWidth, kMaxLines));
     box.setDefaultButton(QMessageBox::No);
-    FitCaption(box);
+    PrepareBox(box);
     return box.exec() == QMessageBox::Yes;
 }
 

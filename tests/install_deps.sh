@@ -8,6 +8,7 @@ set -euo pipefail
 runtime=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-translations-l10n qt6-image-formats-plugins qt6-wayland
+  libqt6sql6-sqlite
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libzbar-dev libjpeg62-turbo-dev fonts-wqy-microhei
 )
@@ -18,6 +19,7 @@ testing=(
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon librsvg2-bin
   desktop-file-utils appstream dpkg-dev file debootstrap lintian
   sway xwayland pipewire grim xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  gnome-shell xdg-desktop-portal-gnome libglib2.0-bin
   libwayland-dev libwayland-bin librust-wayland-protocols-dev
 )
 

@@ -95,7 +95,8 @@ void BM_StepGrayAndDecode(benchmark::State& state)
 {
     const BgrFrame bgr = ToBottomUpBgr(CameraFrame(state.range(0) != 0));
     for (auto _ : state)
-        DecodeFrame(bgr.pixels.data(), bgr.pixels.size(), bgr.width, bgr.height, 24);
+        DecodeFrame(bgr.pixels.data(), bgr.pixels.size(), bgr.width, bgr.height, 24,
+                    DecodeSource::Camera);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ Timings StartOnce(const QString& announce, bool camera)
     QElapsedTimer clock;
     clock.start();
     probe.start(QStringLiteral(QRTOOL_CAMERA_START_PROBE),
-                {announce, camera ? "1" : "0", "stay=0"});
+                {announce, camera ? "1" : "0", "stay=30000"});
     Timings timings;
     QByteArray pending;
     while (timings.listedMs < 0 && clock.elapsed() < kDeadlineMs &&

@@ -53,7 +53,7 @@ int SaveFrameAndDecode(const std::uint8_t* pixels, std::size_t pixelBytes, int w
         LastFrame() = {PictureOfRows(pixels, pixelBytes, width, height), error};
     }
     PostNotify(NOTIFY_FRAME_SAVED);
-    DecodeFrame(pixels, pixelBytes, width, height, 24);
+    DecodeFrame(pixels, pixelBytes, width, height, 24, DecodeSource::Camera);
     return error;
 }
 

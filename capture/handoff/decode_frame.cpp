@@ -14,6 +14,9 @@ namespace {
 std::mutex areaLock;
 DecodeResultArea area{};
 
+std::mutex observerLock;
+std::shared_ptr<const DecodeObserver> observer;
+
 // One decode at a time: a screen decode on the window thread must not overlap a camera decode.
 std::mutex engineLock;
 
@@ -26,8 +29,16 @@ void Publish(const DecodeResult* records, int count)
 
 } // namespace
 
+void SetDecodeObserver(DecodeObserver newObserver)
+{
+    auto kept = newObserver ? std::make_shared<const DecodeObserver>(std::move(newObserver))
+                            : std::shared_ptr<const DecodeObserver>();
+    std::lock_guard lock(observerLock);
+    observer = std::move(kept);
+}
+
 int DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
-                int bitsPerPixel)
+                int bitsPerPixel, DecodeSource source)
 {
     ResetDecodeResultCount();
 
@@ -41,11 +52,12 @@ int DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, i
         std::lock_guard lock(engineLock);
         outcome = DecodeGray(gray.View(), DECODE_AREA_RECORDS);
     }
-    PublishDecodeResults(outcome.records.data(), int(outcome.records.size()));
+    PublishDecodeResults(outcome.records.data(), int(outcome.records.size()), source);
     return 1;
 }
 
-void PublishDecodeResults(const DecodeResult* records, int count)
+void PublishDecodeResults(const DecodeResult* records, int count, DecodeSource source,
+                          const std::vector<std::string>& pictureNames)
 {
     count = std::clamp(count, 0, DECODE_AREA_RECORDS);
     auto kept = std::make_unique<DecodeResult[]>(DECODE_AREA_RECORDS); // zeroed
@@ -53,6 +65,22 @@ void PublishDecodeResults(const DecodeResult* records, int count)
         std::memcpy(kept.get(), records, sizeof(DecodeResult) * std::size_t(count));
     Publish(kept.get(), count);
     PostNotify(count > 0 ? NOTIFY_RESULTS : NOTIFY_NO_RESULT);
+    if (count == 0)
+        return;
+    std::shared_ptr<const DecodeObserver> told;
+    {
+        std::lock_guard lock(observerLock);
+        told = observer;
+    }
+    if (!told)
+        return;
+    // One name per kept record: names beyond them are dropped, missing ones are empty.
+    std::vector<std::string> names(
+        pictureNames.begin(),
+        pictureNames.begin() +
+            std::min<std::ptrdiff_t>(std::ptrdiff_t(pictureNames.size()), count));
+    names.resize(std::size_t(count));
+    (*told)(source, kept.get(), count, names);
 }
 
 DecodeResultSnapshot ReadDecodeResults()

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "decode/decode_engine.h"
 
@@ -20,21 +23,37 @@ struct DecodeResultArea {
 // A consistent copy of the result area taken under its lock.
 using DecodeResultSnapshot = DecodeResultArea;
 
+// Where the decoded picture came from.
+enum class DecodeSource { Camera, Screen, Picture };
+
+// Told of every set of records handed to the decode page, on the thread that decoded, after the
+// result area holds them: the source, the records, and for pictures read from files the file of
+// each record (count names, pictureNames[i] for records[i]; empty for pasted picture data). Called
+// for non-empty sets only. It must return quickly: it runs on the camera's capture thread.
+using DecodeObserver = std::function<void(DecodeSource source, const DecodeResult* records,
+                                          int count, const std::vector<std::string>& pictureNames)>;
+
+// Sets the one observer (an empty function removes it). Any thread may call.
+void SetDecodeObserver(DecodeObserver observer);
+
 // Reduces the frame to gray, decodes it, fills the result area and posts NOTIFY_RESULTS when
 // something was found, NOTIFY_NO_RESULT otherwise (also for every engine failure, an
 // unsupported depth or a pixel array too short for the given size). Returns 1 in every case.
+// The source is passed on to the observer.
 //
 // pixels: rows from the bottom row of the picture to the top, each padded to a multiple of
 // 4 bytes; per pixel blue, green, red and, at 32 bits per pixel, an ignored fourth byte.
 // 16 bits per pixel (RGB555) is converted as well. byteCount is the size of the array: the
 // frame is never read beyond it. Any thread may call; decodes run one at a time.
 int DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
-                int bitsPerPixel);
+                int bitsPerPixel, DecodeSource source);
 
 // Hands records decoded elsewhere (a picture file, a pasted picture) to the decode page as a
 // frame decode does: count records (at most DECODE_AREA_RECORDS are kept) become the result
 // area and NOTIFY_RESULTS is posted, or NOTIFY_NO_RESULT when count is 0. Any thread may call.
-void PublishDecodeResults(const DecodeResult* records, int count);
+// pictureNames, when not empty, names the file of each record for the observer.
+void PublishDecodeResults(const DecodeResult* records, int count, DecodeSource source,
+                          const std::vector<std::string>& pictureNames = {});
 
 // Copies the result area under its lock, so a reader on the window thread never sees a decode
 // on another thread half-way through writing it.

@@ -75,6 +75,7 @@ int SaveBitmapAndDecode(const QString& path, const BitmapInfo& info, const QImag
     // The pixels are decoded from memory whether or not the file could be written, so a full
     // disk never leaves an older result standing as if it were this one's.
     DecodeFrame(reinterpret_cast<const unsigned char*>(pixels.constData()),
-                static_cast<std::size_t>(pixels.size()), info.width, info.height, info.bitCount);
+                static_cast<std::size_t>(pixels.size()), info.width, info.height, info.bitCount,
+                DecodeSource::Screen);
     return error;
 }

@@ -28,9 +28,12 @@ const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request"
 // answers counts as timed out rather than as failed.
 constexpr int CallTimeoutSlackMs = 1000;
 
-// The portal's answer codes in the Response signal.
+// The portal's answer codes in the Response signal: 1 when the user cancelled, 2 when the
+// request ended otherwise, which is how GNOME answers a "Deny" in its permission dialog and
+// every later request while that choice is stored.
 constexpr uint ResponseSuccess = 0;
 constexpr uint ResponseCancelled = 1;
+constexpr uint ResponseEnded = 2;
 
 // The path the portal gives the request object for a handle token: known before the call, so
 // the answer, which may come before the call returns, is not missed.
@@ -105,6 +108,11 @@ public:
                     const QString path = reply.value().path();
                     if (!subscribed_.contains(path))
                         Subscribe(path);
+                    // The wait for the answer runs from here: a portal started for this call
+                    // may take a while to come up on a busy machine, and that must not eat into
+                    // the time the user has to answer a permission dialog.
+                    if (state_ == State::Waiting)
+                        timer_.start();
                 });
         timer_.start();
         if (state_ == State::Waiting)
@@ -204,7 +212,7 @@ QImage PortalScreenGrabber::GrabPrimaryScreen()
         outcome_ = Outcome::Failed;
         return {};
     }
-    if (request.response() == ResponseCancelled) {
+    if (request.response() == ResponseCancelled || request.response() == ResponseEnded) {
         outcome_ = Outcome::Refused;
         return {};
     }
@@ -219,18 +227,35 @@ QImage PortalScreenGrabber::GrabPrimaryScreen()
     return PrimaryScreenPart(picture.convertToFormat(QImage::Format_RGB32));
 }
 
+bool OnGnome()
+{
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+}
+
 QString PortalScreenGrabber::FailureText() const
 {
+    const QString checkService = QStringLiteral(
+        "请确认截图服务（xdg-desktop-portal 及与桌面相配的后端）运行正常，然后再试。");
     switch (outcome_) {
     case Outcome::Taken:
         break;
     case Outcome::Refused:
-        return QStringLiteral("无法截取屏幕：截图请求被拒绝。\r\n"
-                              "请在桌面的隐私或权限设置中允许本程序截取屏幕，然后再试。");
+        if (OnGnome())
+            return QStringLiteral("无法截取屏幕：桌面拒绝了截图请求。\r\n"
+                                  "在 GNOME 询问是否允许截屏的对话框中选了“拒绝”后，GNOME 会记住"
+                                  "这一选择，此后的截图请求都被拒绝，设置中也无处更改。\r\n"
+                                  "要让 GNOME 再次询问，请在终端中运行下面的命令，然后再试，"
+                                  "并在对话框中选择“允许”：\r\n\r\n") +
+                   QLatin1String(GnomeResetCommand);
+        // Elsewhere a portal whose back end fails may answer the same way.
+        return QStringLiteral("无法截取屏幕：桌面拒绝了截图请求。\r\n"
+                              "请在桌面的隐私或权限设置中允许本程序截取屏幕，然后再试。"
+                              "若并没有拒绝，") +
+               checkService;
     case Outcome::Failed:
-        return QStringLiteral("无法截取屏幕：桌面的截图服务没有给出屏幕图像。\r\n"
-                              "请确认截图服务（xdg-desktop-portal 及与桌面相配的后端）运行正常，"
-                              "然后再试。");
+        return QStringLiteral("无法截取屏幕：桌面的截图服务没有给出屏幕图像。\r\n") + checkService;
     case Outcome::NoPortal:
         return QStringLiteral(
             "无法截取屏幕：没有找到桌面的截图服务。\r\n"
@@ -238,10 +263,14 @@ QString PortalScreenGrabber::FailureText() const
             "GNOME 用 xdg-desktop-portal-gnome，KDE 用 xdg-desktop-portal-kde，"
             "sway 等用 xdg-desktop-portal-wlr。请安装后重新登录，然后再试。");
     case Outcome::TimedOut:
-        return QStringLiteral("无法截取屏幕：桌面的截图服务在 %1 秒内没有应答。\r\n"
-                              "请确认截图服务（xdg-desktop-portal 及与桌面相配的后端）运行正常，"
-                              "然后再试。")
-            .arg(timeoutMs_ / 1000.0);
+        return QStringLiteral(
+                   "无法截取屏幕：桌面的截图服务在 %1 秒内没有给出屏幕图像。\r\n"
+                   "桌面可能正显示着询问是否允许截屏的权限对话框（也许在别的窗口后面），"
+                   "等待的时间过长，这次请求已经作废。请先关闭该对话框，再点击“截图解码”，"
+                   "并在再次出现的对话框中选择“允许”。\r\n"
+                   "若没有这样的对话框，")
+                   .arg(timeoutMs_ / 1000.0) +
+               checkService;
     }
     return {};
 }

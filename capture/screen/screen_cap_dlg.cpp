@@ -64,12 +64,17 @@ CScreenCapDlg::CScreenCapDlg(QImage frozenScreen, QWidget* parent)
     screenWidth_ = screenArea.width();
     screenHeight_ = screenArea.height();
     setGeometry(screenArea);
-    setFixedSize(screenArea.size());
-    // A Wayland window cannot place itself, and a Wayland desktop may place an X11 one as it
-    // likes; the compositor covers the screen with a full-screen one. On an X11 desktop full
-    // screen could move it to another screen, so there it keeps its geometry.
-    if (InWaylandSession())
+    if (InWaylandSession()) {
+        // A Wayland window cannot place itself, and a Wayland desktop may place an X11 one as it
+        // likes; the compositor covers the screen with a full-screen one and says how large the
+        // screen is, which Qt's idea of the screen need not match (GNOME at scale 2 tells Qt
+        // of an output twice its size). The window's real size is taken when it arrives.
         setWindowState(windowState() | Qt::WindowFullScreen);
+    } else {
+        // On an X11 desktop full screen could move it to another screen, so there it keeps its
+        // geometry.
+        setFixedSize(screenArea.size());
+    }
 
     tipPicture_ = new QLabel(this);
     tipPicture_->setObjectName(QString::number(IDC_TIP_PICTURE));
@@ -88,6 +93,24 @@ CScreenCapDlg::CScreenCapDlg(QImage frozenScreen, QWidget* parent)
 }
 
 CScreenCapDlg::~CScreenCapDlg() = default;
+
+void CScreenCapDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FitToWindow();
+}
+
+void CScreenCapDlg::FitToWindow()
+{
+    if (!InWaylandSession() || size().isEmpty())
+        return;
+    // The window covers the screen: its size is the screen's in the overlay's coordinates, and
+    // the picture of that screen shows it pixel for pixel at the ratio of the two sizes.
+    screenWidth_ = width();
+    screenHeight_ = height();
+    if (!frozenScreen_.isNull())
+        frozenScreen_.setDevicePixelRatio(qreal(frozenScreen_.width()) / width());
+}
 
 void CScreenCapDlg::showEvent(QShowEvent* event)
 {

@@ -61,6 +61,7 @@ public:
     const QImage& lastCapture() const { return lastCapture_; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -80,6 +81,9 @@ private:
         CScreenCapDlg& owner_;
     };
 
+    // In a Wayland session the compositor sizes the full-screen window: the screen's size and
+    // the frozen picture's scale follow the window's size.
+    void FitToWindow();
     void ClearSelection(bool endRubberBand);
     void CloseOverlay();
     void UpdateCursor(QPoint position);

@@ -16,11 +16,16 @@
 
 namespace {
 
-// Back in front and active, as a window shown again is expected to be.
-void ShowMainWindow(QWidget* mainWindow)
+// Back in front and active, as a window shown again is expected to be, where it was. A window
+// that was never moved by the program is placed afresh by the window manager when shown again,
+// often at a screen edge: naming its old place keeps it there. A Wayland client cannot place
+// its windows; there the compositor decides.
+void ShowMainWindow(QWidget* mainWindow, QPoint where)
 {
     if (!mainWindow)
         return;
+    if (!QtOnWayland())
+        mainWindow->move(where);
     mainWindow->show();
     mainWindow->raise();
     mainWindow->activateWindow();
@@ -56,6 +61,7 @@ void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber, const Scr
         hooks.runOverlay = given.runOverlay;
     page.DisarmAutoDecode();
     QWidget* mainWindow = page.MainWindow();
+    const QPoint mainWindowAt = mainWindow ? mainWindow->pos() : QPoint();
     if (mainWindow)
         mainWindow->hide();
     ScreenCaptured = 0;
@@ -67,14 +73,14 @@ void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber, const Scr
         // only puzzle: tell the user instead.
         const QString why = grabber.FailureText();
         if (!why.isEmpty()) {
-            ShowMainWindow(mainWindow);
+            ShowMainWindow(mainWindow, mainWindowAt);
             ShowMessage(mainWindow, why, MessageIcon::Error);
             return;
         }
     }
     CScreenCapDlg overlay(screen);
     hooks.runOverlay(overlay);
-    ShowMainWindow(mainWindow);
+    ShowMainWindow(mainWindow, mainWindowAt);
     if (ScreenCaptured != 1)
         return;
     // An empty selection captures nothing; what the clipboard held before is not this capture.

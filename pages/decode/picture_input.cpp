@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -21,6 +22,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -140,7 +142,7 @@ void PictureInput::DecodeFiles(const QStringList& paths)
     for (qsizetype i = 0; i < paths.size(); ++i) {
         LoadedPicture loaded = LoadPicture(paths[i]);
         if (loaded.error == PictureError::None) {
-            decodePictures(loaded.image, paths.mid(i + 1), problems);
+            decodePictures(loaded.image, paths[i], paths.mid(i + 1), problems);
             return;
         }
         problems.append(ProblemText(loaded.error, paths[i]));
@@ -157,7 +159,7 @@ void PictureInput::DecodeImage(const QImage& image)
                     MessageIcon::Error);
         return;
     }
-    decodePictures(image, {}, {});
+    decodePictures(image, {}, {}, {});
 }
 
 bool PictureInput::DecodeMime(const QMimeData* mime)
@@ -180,8 +182,8 @@ void PictureInput::PasteFromClipboard()
         ShowMessage(page_.window(), QStringLiteral("剪贴板中没有图片"), MessageIcon::Error);
 }
 
-void PictureInput::decodePictures(const QImage& first, const QStringList& morePaths,
-                                  const QStringList& problems)
+void PictureInput::decodePictures(const QImage& first, const QString& firstName,
+                                  const QStringList& morePaths, const QStringList& problems)
 {
     // As the screen decode does: timed camera grabs would overwrite the picture's results.
     page_.DisarmAutoDecode();
@@ -198,14 +200,16 @@ void PictureInput::decodePictures(const QImage& first, const QStringList& morePa
     // A large photo can take a while: the page shows it is busy until the results are in.
     if (pending_++ == 0)
         page_.setCursor(Qt::BusyCursor);
-    pool_.start([this, first, morePaths, problems] {
+    pool_.start([this, first, firstName, morePaths, problems] {
         std::vector<DecodeResult> records;
-        const auto decode = [&records](const QImage& picture) {
+        std::vector<std::string> names; // the file of each record, empty for picture data
+        const auto decode = [&records, &names](const QImage& picture, const QString& name) {
             const int room = DECODE_AREA_RECORDS - int(records.size());
             const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), room);
             records.insert(records.end(), outcome.records.begin(), outcome.records.end());
+            names.resize(records.size(), QFile::encodeName(name).toStdString());
         };
-        decode(first);
+        decode(first, firstName);
         QStringList unreadable = problems;
         // Once the result area is full, further files could add nothing to it.
         for (const QString& path : morePaths) {
@@ -213,11 +217,11 @@ void PictureInput::decodePictures(const QImage& first, const QStringList& morePa
                 break;
             const LoadedPicture loaded = LoadPicture(path);
             if (loaded.error == PictureError::None)
-                decode(loaded.image);
+                decode(loaded.image, path);
             else
                 unreadable.append(ProblemText(loaded.error, path));
         }
-        PublishDecodeResults(records.data(), int(records.size()));
+        PublishDecodeResults(records.data(), int(records.size()), DecodeSource::Picture, names);
         // The destructor waits for this worker, so this object still exists here.
         QMetaObject::invokeMethod(
             this,

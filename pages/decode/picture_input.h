@@ -51,7 +51,8 @@ private:
     void openFiles();
     // Shows the first picture and decodes it, then the files of morePaths, on the worker; the
     // problems found so far and those the worker finds are said in one message at the end.
-    void decodePictures(const QImage& first, const QStringList& morePaths,
+    // firstName is the first picture's file, empty for picture data.
+    void decodePictures(const QImage& first, const QString& firstName, const QStringList& morePaths,
                         const QStringList& problems);
 
     CTestDlg& page_;

@@ -1,5 +1,6 @@
 #include "pages/generate/batch_run.h"
 
+#include "pages/generate/generated_symbols.h"
 #include "platform/atomic_file.h"
 #include "platform/gbk.h"
 #include "qrencode/qr_symbol.h"
@@ -80,9 +81,11 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
         int writeError = 0;
         if (status == QrStatusOk) {
             if (WriteUserSymbolJpeg(symbol, moduleSize, QFile::encodeName(fileName).constData()) ==
-                1)
+                1) {
                 ++outcome.filesWritten;
-            else
+                AnnounceGenerated(
+                    {true, bytes, symbol->versionOption, symbol->levelOption - 1, fileName});
+            } else
                 writeError = errno != 0 ? errno : EIO;
         } else {
             ++outcome.linesFailed;

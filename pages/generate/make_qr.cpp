@@ -3,6 +3,7 @@
 #include "pages/display/picture_area.h"
 #include "pages/generate/batch_run.h"
 #include "pages/generate/file_dialogs.h"
+#include "pages/generate/generated_symbols.h"
 #include "pages/generate/symbol_files.h"
 #include "pages/generate/symbol_options.h"
 #include "pages/generate/text_box.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include <cerrno>
 #include <memory>
@@ -205,6 +207,14 @@ void CMakeQr::generate()
     pictureArea_->redrawNow();
     const int side = QrImageSide.load();
     setStatus(SuccessLine(symbol->levelOption, symbol->versionOption, side));
+    AnnounceGenerated({false, text, symbol->versionOption, symbol->levelOption - 1, workingFile});
+}
+
+void CMakeQr::setText(const QString& text)
+{
+    textBox_->setPlainText(text);
+    textBox_->moveCursor(QTextCursor::End);
+    textBox_->setFocus();
 }
 
 void CMakeQr::save()

@@ -57,6 +57,10 @@ public:
     void generate();
     void save();
 
+    // Puts text into the text box as a paste would (the box's byte cap applies), for the text
+    // to be generated again.
+    void setText(const QString& text);
+
 private:
     void recomputeLimit();
     void updateCounter();

@@ -4,6 +4,7 @@
 #include "platform/atomic_file.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QtEndian>
 
 #include <cerrno>
@@ -16,6 +17,8 @@ QString SettingsPath()
 {
     return AppFile("/pa.dat");
 }
+
+const QString kEnabledKey = QStringLiteral("interface/enabled");
 
 } // namespace
 
@@ -93,4 +96,18 @@ int SaveSettings()
         SettingsPath(), SerializeSettings(CurrentSettings()), FileRole::WorkingFile);
     errno = error;
     return error == 0 ? 1 : -1;
+}
+
+bool LoadInterfaceEnabled()
+{
+    return QSettings(AppFile(kOptionsFile), QSettings::IniFormat)
+        .value(kEnabledKey, false)
+        .toBool();
+}
+
+void SaveInterfaceEnabled(bool enabled)
+{
+    QSettings options(AppFile(kOptionsFile), QSettings::IniFormat);
+    options.setValue(kEnabledKey, enabled);
+    options.sync();
 }

@@ -39,3 +39,8 @@ int LoadSettings();
 // saying why. The file is replaced atomically, so a failed save leaves the previous file as it
 // was.
 int SaveSettings();
+
+// Whether "启用接口" is on, kept in AppFile(kOptionsFile) so that pa.dat keeps its 24 bytes.
+// Off when never stored.
+bool LoadInterfaceEnabled();
+void SaveInterfaceEnabled(bool enabled);

@@ -87,8 +87,14 @@ CParamDlg::CParamDlg(QWidget* parent) : QWidget(parent)
     enable_ = new QCheckBox(QStringLiteral("启用接口"), this);
     SetControlId(enable_, IDC_ENABLE);
     units.place(enable_, 193, 79, 44, 10);
-    // The check mark only toggles; every click stores the values.
-    connect(enable_, &QCheckBox::clicked, this, &CParamDlg::Store);
+    connect(enable_, &QCheckBox::clicked, this, &CParamDlg::enableClicked);
+
+    // What the sender last did: the last datagram or the last error.
+    sendStatus_ =
+        AddLabel(this, units, QStringLiteral("接口未启用"), 5, 96, 369, 20, IDC_SEND_STATUS);
+    sendStatus_->setWordWrap(true);
+    sendStatus_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    sendStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     AddLabel(this, units, QStringLiteral("联系我们："), 6, 163, 150, 8);
     AddLabel(this, units, QString::fromUtf8(maker::kName), 6, 180, 200, 8);
@@ -112,26 +118,43 @@ void CParamDlg::Initialise()
     address_->setAddress(ParseAddress(AddressText(settings)));
     ShowStoredNumber(port_, settings.port, kPortMaxChars);
     ShowStoredNumber(interval_, settings.repeatInterval, kIntervalMaxChars);
+    enable_->setChecked(LoadInterfaceEnabled());
     mailLink_->SetTarget(QString::fromUtf8(maker::kMailUrl));
 }
 
-void CParamDlg::Store()
+void CParamDlg::enableClicked(bool checked)
+{
+    // Switching on needs valid values; switching off always happens, the values being stored
+    // as well when they are valid.
+    const bool stored = Store();
+    const bool on = checked && stored;
+    enable_->setChecked(on);
+    SaveInterfaceEnabled(on);
+    emit interfaceSwitched(on);
+}
+
+void CParamDlg::ShowSendStatus(const QString& text)
+{
+    sendStatus_->setText(text);
+}
+
+bool CParamDlg::Store()
 {
     if (port_->text().isEmpty()) {
         port_->setFocus();
         ShowMessage(this, QStringLiteral("请输入端口号码！"), MessageIcon::Error);
-        return;
+        return false;
     }
     if (interval_->text().isEmpty()) {
         interval_->setFocus();
         ShowMessage(this, QStringLiteral("请输入发送间隔！"), MessageIcon::Error);
-        return;
+        return false;
     }
     const std::uint32_t address = address_->address();
     if (address == 0) {
         address_->setFocus();
         ShowMessage(this, QStringLiteral("请输入有效的IP地址！"), MessageIcon::Error);
-        return;
+        return false;
     }
     InterfaceSettings& settings = CurrentSettings();
     SetAddressText(settings, DottedText(address));
@@ -143,4 +166,5 @@ void CParamDlg::Store()
                     WorkingFileNotWritten(QStringLiteral("pa.dat"), errno) +
                         QStringLiteral("\n\n设置仅在本次运行中有效。"),
                     MessageIcon::Warning);
+    return true;
 }

@@ -1,13 +1,20 @@
 // A stand-in for the desktop's screenshot portal, for tests on a private session bus. It owns
 // org.freedesktop.portal.Desktop, answers Screenshot as the real portal does (the request's
 // path from the caller's name and handle token, the Response signal sent to the caller alone)
-// and prints "ready" once it is on the bus.
+// and prints "ready" once it is on the bus. Its modes are the answers real portals were seen
+// to give:
 //
 //   fake_screenshot_portal taken PICTURE OUTDIR   answers 0 with a copy of PICTURE in OUTDIR
-//   fake_screenshot_portal refused                answers 1, as when the user said no
-//   fake_screenshot_portal failed                 answers 2
+//   fake_screenshot_portal refused                answers 1, as when the user cancelled
+//   fake_screenshot_portal denied                 answers 2 at once, every time, as GNOME's
+//                                                 portal does after "Deny" in its permission
+//                                                 dialog and whenever that choice is stored
+//   fake_screenshot_portal broken                 fails the call with an error, as the portal
+//                                                 does when its back end cannot be reached
 //   fake_screenshot_portal gone                   answers 0 naming a file that does not exist
-//   fake_screenshot_portal silent                 never answers
+//   fake_screenshot_portal silent                 never answers, as GNOME's portal does when
+//                                                 its permission dialog is left unanswered: it
+//                                                 gives up after 25 s without a Response
 //
 // A call without handle_token or with interactive other than false is answered 2.
 
@@ -57,6 +64,11 @@ public slots:
             }
         } else if (mode == QLatin1String("refused")) {
             response = 1;
+        } else if (mode == QLatin1String("denied")) {
+            response = 2;
+        } else if (mode == QLatin1String("broken")) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("the screenshot back end failed"));
+            return {};
         } else if (mode == QLatin1String("gone")) {
             response = 0;
             results.insert(QStringLiteral("uri"),

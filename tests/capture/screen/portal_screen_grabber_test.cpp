@@ -75,6 +75,7 @@ private slots:
     {
         StopPortal();
         qunsetenv("XDG_SESSION_TYPE");
+        qunsetenv("XDG_CURRENT_DESKTOP");
     }
     void cleanupTestCase() { SetMessageSink({}); }
 
@@ -146,22 +147,49 @@ private slots:
     void noPictureShowsWhyAndTouchesNothing_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("says");
-        QTest::newRow("refused (1)") << "refused"
-                                     << "截图请求被拒绝";
-        QTest::newRow("failed (2)") << "failed"
-                                    << "没有给出屏幕图像";
-        QTest::newRow("file gone") << "gone"
-                                   << "没有给出屏幕图像";
-        QTest::newRow("no answer") << "silent"
-                                   << "没有应答";
-        QTest::newRow("no portal") << ""
-                                   << "xdg-desktop-portal-gnome";
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QStringList>("saysNot");
+        const QString refused = QStringLiteral("桌面拒绝了截图请求");
+        const QString checkService = QStringLiteral("请确认截图服务");
+        const QString reset = QString::fromLatin1(GnomeResetCommand);
+        QTest::newRow("cancelled (1)") << "refused"
+                                       << "sway" << QStringList{refused} << QStringList{reset};
+        QTest::newRow("denied on GNOME (2)")
+            << "denied"
+            << "GNOME" << QStringList{refused, QStringLiteral("GNOME 会记住"), reset}
+            << QStringList{checkService};
+        QTest::newRow("denied on ubuntu:GNOME (2)")
+            << "denied"
+            << "ubuntu:GNOME" << QStringList{refused, reset} << QStringList{};
+        QTest::newRow("denied elsewhere (2)")
+            << "denied"
+            << "KDE" << QStringList{refused} << QStringList{reset};
+        QTest::newRow("broken portal")
+            << "broken"
+            << "GNOME" << QStringList{QStringLiteral("没有给出屏幕图像"), checkService}
+            << QStringList{refused};
+        QTest::newRow("file gone")
+            << "gone"
+            << "GNOME" << QStringList{QStringLiteral("没有给出屏幕图像"), checkService}
+            << QStringList{refused};
+        QTest::newRow("no answer")
+            << "silent"
+            << "GNOME"
+            << QStringList{QStringLiteral("权限对话框"), QStringLiteral("0.5 秒内"), checkService}
+            << QStringList{refused};
+        QTest::newRow("no portal")
+            << ""
+            << "GNOME" << QStringList{QStringLiteral("xdg-desktop-portal-gnome")}
+            << QStringList{refused};
     }
     void noPictureShowsWhyAndTouchesNothing()
     {
         QFETCH(QString, mode);
-        QFETCH(QString, says);
+        QFETCH(QString, desktop);
+        QFETCH(QStringList, says);
+        QFETCH(QStringList, saysNot);
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
         QVERIFY(WriteEarlierCapture(CsBmp()));
         if (!mode.isEmpty())
             StartPortal({mode});
@@ -175,7 +203,10 @@ private slots:
         RunScreenshotDecode(page, portal, hooks);
 
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].contains(says), qPrintable(messages[0]));
+        for (const QString& part : says)
+            QVERIFY2(messages[0].contains(part), qPrintable(messages[0]));
+        for (const QString& part : saysNot)
+            QVERIFY2(!messages[0].contains(part), qPrintable(messages[0]));
         QCOMPARE(icons[0], MessageIcon::Error);
         QVERIFY(!overlayRan);
         QVERIFY(page.window.isVisible());

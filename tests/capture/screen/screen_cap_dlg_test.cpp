@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,6 +55,7 @@ private slots:
     }
     void cleanup()
     {
+        qunsetenv("XDG_SESSION_TYPE");
         finished.reset();
         dlg.reset();
     }
@@ -428,6 +430,50 @@ private slots:
         part = overlay.CaptureScreenRect({700, 500, 5000, 5000}, true);
         const QPoint corner(std::lround(700 * scale), std::lround(500 * scale));
         QCOMPARE(part, fine.copy(QRect(corner, fine.rect().bottomRight())));
+    }
+
+    // In a Wayland session the compositor sizes the full-screen overlay, and Qt's idea of the
+    // screen may be off: GNOME at scale 2 (whole-number scaling) reports its 1280 x 800 monitor
+    // as a 1280 x 800 output at scale 2 while a full-screen window gets 640 x 400. The window's
+    // size is the screen's; the picture maps onto it pixel for pixel, whatever ratio the
+    // grabber had given it.
+    void waylandOverlayFollowsTheCompositorsSize_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<qreal>("givenRatio");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("GNOME scale 2, told 1") << QSize(1280, 800) << 1.0 << QSize(640, 400);
+        QTest::newRow("sway scale 2, told 2") << QSize(1280, 800) << 2.0 << QSize(640, 400);
+        QTest::newRow("scale 1.5") << QSize(1920, 1200) << 1.0 << QSize(1280, 800);
+        QTest::newRow("scale 1, told 2") << QSize(1280, 800) << 2.0 << QSize(1280, 800);
+    }
+    void waylandOverlayFollowsTheCompositorsSize()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(qreal, givenRatio);
+        QFETCH(QSize, window);
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        QImage desktop = Gradient(picture);
+        desktop.setDevicePixelRatio(givenRatio);
+        CScreenCapDlg overlay(desktop);
+        // The compositor's configure.
+        overlay.resize(window);
+        QResizeEvent configure(window, overlay.size());
+        QCoreApplication::sendEvent(&overlay, &configure);
+
+        const qreal scale = qreal(picture.width()) / window.width();
+        QCOMPARE(overlay.ScreenScale(), scale);
+        QCOMPARE(QSize(overlay.screenWidth(), overlay.screenHeight()), window);
+        QCOMPARE(overlay.frozenScreen().deviceIndependentSize().toSize(), window);
+        // A selection is the picture's pixels under it, clipped at the window's far edges.
+        const TrackRect rect{100, 50, 300, 250};
+        const QImage part = overlay.CaptureScreenRect(rect, true);
+        desktop.setDevicePixelRatio(1.0);
+        const QRect device(QPoint(100, 50) * scale, QPoint(300, 250) * scale - QPoint(1, 1));
+        QCOMPARE(part, desktop.copy(device));
+        const QImage corner = overlay.CaptureScreenRect(
+            {window.width() - 10, window.height() - 10, 5000, 5000}, true);
+        QCOMPARE(corner.size(), QSize(10, 10) * scale);
     }
 
     void overlayCarriesTheProgramIcon()

@@ -18,7 +18,10 @@ if [ "$(id -u)" -eq 0 ]; then
   exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- sh "$0" "$@"
 fi
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"; rm -f /tmp/out.png 2>/dev/null || true' EXIT
+# The document portal may have mounted its file system in the runtime folder.
+trap 'fusermount3 -u "$runtime/doc" 2>/dev/null || true
+  rm -rf "$runtime" 2>/dev/null || true
+  rm -f /tmp/out.png 2>/dev/null || true' EXIT
 export XDG_RUNTIME_DIR="$runtime" HOME="$runtime" XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
 export WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
 export QT_QPA_PLATFORM=wayland QRTOOL_XWAYLAND=

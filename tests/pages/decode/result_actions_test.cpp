@@ -108,7 +108,7 @@ void ResultActionsTest::show(const std::vector<QByteArray>& texts)
     std::vector<DecodeResult> records;
     for (const QByteArray& text : texts)
         records.push_back(Record(text));
-    PublishDecodeResults(records.data(), int(records.size()));
+    PublishDecodeResults(records.data(), int(records.size()), DecodeSource::Picture);
     QCoreApplication::processEvents();
 }
 

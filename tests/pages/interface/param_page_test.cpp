@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,8 @@ private slots:
     void validatesInOrderAndMovesFocusFirst();
     void storesBlankAddressFieldsAsZeroAndPortsWithoutRangeCheck();
     void everyClickStoresAndTheBoxTogglesBack();
+    void tickingSwitchesTheInterfaceOnAndIsRemembered();
+    void aRefusedTickLeavesTheInterfaceOff();
     void fieldsTakeDigitsOnlyUpToTheirCaps();
     void storedValuesBeyondTheCapsAreShownAndKeptWhole();
     void aFailedSaveIsSaidWithFolderAndReason();
@@ -56,6 +59,7 @@ void ParamPageTest::init()
     QVERIFY(dir_.isValid());
     SetAppDir(dir_.path());
     QFile::remove(dir_.path() + "/pa.dat");
+    QFile::remove(dir_.path() + "/qrtool.ini");
     CurrentSettings() = DefaultSettings();
     shown_.clear();
     page_ = new CParamDlg;
@@ -189,6 +193,45 @@ void ParamPageTest::aFailedSaveIsSaidWithFolderAndReason()
              qPrintable(shown_[0].text));
     // What the user confirmed holds for this run.
     QCOMPARE(CurrentSettings().port, 1000);
+}
+
+void ParamPageTest::tickingSwitchesTheInterfaceOnAndIsRemembered()
+{
+    QSignalSpy switched(page_, &CParamDlg::interfaceSwitched);
+    edit(1067)->setText("5");
+    QTest::mouseClick(enable(), Qt::LeftButton);
+    QCOMPARE(switched.count(), 1);
+    QCOMPARE(switched[0][0].toBool(), true);
+    QVERIFY(LoadInterfaceEnabled());
+    QFile file(dir_.path() + "/pa.dat");
+    QCOMPARE(file.size(), qint64(kSettingsFileSize)); // the on/off state is kept elsewhere
+    QCOMPARE(savedSettings().repeatInterval, 5);
+
+    // The next start shows it on.
+    delete page_;
+    page_ = new CParamDlg;
+    page_->show();
+    QVERIFY(enable()->isChecked());
+    QSignalSpy switchedAgain(page_, &CParamDlg::interfaceSwitched);
+    QTest::mouseClick(enable(), Qt::LeftButton);
+    QCOMPARE(switchedAgain.count(), 1);
+    QCOMPARE(switchedAgain[0][0].toBool(), false);
+    QVERIFY(!LoadInterfaceEnabled());
+    QCOMPARE(file.size(), qint64(kSettingsFileSize));
+}
+
+void ParamPageTest::aRefusedTickLeavesTheInterfaceOff()
+{
+    QSignalSpy switched(page_, &CParamDlg::interfaceSwitched);
+    edit(1066)->clear();
+    QTest::mouseClick(enable(), Qt::LeftButton);
+    QCOMPARE(shown_.size(), 1);
+    QCOMPARE(shown_[0].text, QString("请输入端口号码！"));
+    QVERIFY(!enable()->isChecked());
+    QCOMPARE(switched.count(), 1);
+    QCOMPARE(switched[0][0].toBool(), false);
+    QVERIFY(!LoadInterfaceEnabled());
+    QVERIFY(!QFile::exists(dir_.path() + "/pa.dat"));
 }
 
 void ParamPageTest::fieldsTakeDigitsOnlyUpToTheirCaps()
