@@ -42,13 +42,15 @@ bool AlignmentLine(const BinaryImage& img, int x, int y, int dx, int dy, double 
 } // namespace
 
 // The alignment pattern nearest to the predicted centre, within `radius` pixels.
-bool FindAlignment(const BinaryImage& img, PointF guess, double module, double radius, PointF& out)
+bool FindAlignment(const BinaryImage& img, PointF guess, double module, double radius, PointF& out,
+                   WorkBudget& budget)
 {
     if (!InImage(img, guess))
         return false;
     const int gx = int(guess.x), gy = int(guess.y);
     const int reach = std::max(2, int(radius));
-    for (int ring = 0; ring <= reach; ++ring)
+    for (int ring = 0; ring <= reach; ++ring) {
+        budget.Spend(4 * (8 * ring + 1)); // each position: a few runs looked at
         for (int dy = -ring; dy <= ring; ++dy)
             for (int dx = -ring; dx <= ring; ++dx) {
                 if (std::max(std::abs(dx), std::abs(dy)) != ring)
@@ -67,6 +69,7 @@ bool FindAlignment(const BinaryImage& img, PointF guess, double module, double r
                 out = {cx + ox2 + 0.5, y + oy + 0.5};
                 return true;
             }
+    }
     return false;
 }
 
@@ -88,7 +91,7 @@ bool FitAnchors(const std::vector<Anchor>& anchors, Perspective& out)
 // the fit of those found so far, so that perspective and bending are followed step by step.
 // Gives the final fit and, from version 7 on, a grid mapping through all alignment centres.
 void LocateAlignment(const BinaryImage& img, int version, std::vector<Anchor>& anchors,
-                     Perspective& fit, ModuleMapping* grid)
+                     Perspective& fit, ModuleMapping* grid, WorkBudget& budget)
 {
     const auto coords = AlignmentCoordinates(version);
     const std::size_t n = coords.size();
@@ -110,6 +113,8 @@ void LocateAlignment(const BinaryImage& img, int version, std::vector<Anchor>& a
     std::vector<PointF> located(n * n);
     std::vector<std::uint8_t> found(n * n, 0);
     for (const Position& p : order) {
+        if (budget.Exhausted())
+            break;
         const double column = coords[std::size_t(p.i)] + 0.5, row = coords[std::size_t(p.j)] + 0.5;
         const PointF predicted = fit.Map(column, row);
         const double module = (Distance(fit.Map(column - 0.5, row), fit.Map(column + 0.5, row)) +
@@ -120,7 +125,7 @@ void LocateAlignment(const BinaryImage& img, int version, std::vector<Anchor>& a
         // Before any alignment pattern is found the prediction is only affine: look wider.
         const double radius = module * (anchors.size() <= 3 ? 5 : 2.5);
         PointF at;
-        if (!FindAlignment(img, predicted, module, radius, at))
+        if (!FindAlignment(img, predicted, module, radius, at, budget))
             continue;
         located[std::size_t(p.j) * n + std::size_t(p.i)] = at;
         found[std::size_t(p.j) * n + std::size_t(p.i)] = 1;

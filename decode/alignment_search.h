@@ -5,6 +5,7 @@
 #include "decode/binary_image.h"
 #include "decode/geometry.h"
 #include "decode/module_mapping.h"
+#include "decode/work_budget.h"
 
 // Alignment patterns: found near where a first mapping predicts them, they pin the module grid
 // down under perspective and bending.
@@ -17,7 +18,9 @@ struct Anchor {
 
 // The alignment pattern (one dark module in a light ring in a dark ring) nearest to the
 // predicted centre, within `radius` pixels.
-bool FindAlignment(const BinaryImage& img, PointF guess, double module, double radius, PointF& out);
+// Each position looked at is spent from `budget`.
+bool FindAlignment(const BinaryImage& img, PointF guess, double module, double radius, PointF& out,
+                   WorkBudget& budget);
 
 // The perspective through the anchors: the three finder centres give an affine mapping (the
 // fourth corner of the parallelogram), four or more a least-squares fit.
@@ -25,6 +28,7 @@ bool FitAnchors(const std::vector<Anchor>& anchors, Perspective& out);
 
 // Finds the alignment patterns of the version one by one, nearest to the finders first, each
 // predicted from the fit of those found so far. Adds what it finds to anchors and updates fit;
-// from version 7 on also gives, in grid, a mapping through all alignment centres.
+// from version 7 on also gives, in grid, a mapping through all alignment centres. Stops
+// searching when the budget is spent.
 void LocateAlignment(const BinaryImage& img, int version, std::vector<Anchor>& anchors,
-                     Perspective& fit, ModuleMapping* grid);
+                     Perspective& fit, ModuleMapping* grid, WorkBudget& budget);

@@ -17,11 +17,14 @@ namespace {
 // every three of them may be a symbol to try, and libzbar tries them all. A real frame holds
 // three per symbol and a few more from clutter; a frame tiled with them (a test chart, an
 // attack) would take libzbar seconds.
+// Beyond these counts, the work of reading candidates is bounded by the frame's WorkBudget.
 constexpr int kZbarPatternLimit = 24; // more solid patterns than this: libzbar's scan is skipped
                                       // and our own search alone reads the frame
-constexpr int kMaxTriplesTried = 96;  // finder triples tried per pass (plain, inverted)
-constexpr int kMaxTriplesFailed = 32; // of which at most this many may find no symbol: where
-                                      // the patterns are everywhere each one fails slowly
+constexpr int kMaxPatterns = 128;     // finder patterns kept, strongest first: three for each of
+                                      // the most symbols read, and clutter
+constexpr int kMaxTriplesFailed = 32; // finder triples that may find no symbol, and eight more
+                                      // for every symbol read: in a frame full of codes, the
+                                      // corners of neighbouring codes make triples too
 constexpr int kMaxGuessesFailed = 48; // triples guessed from pairs (a finder destroyed) that
                                       // may find no symbol: most guesses of a pair are wrong
 
@@ -55,21 +58,20 @@ struct Covered {
     void Add(const ReadSymbol& s) { quads.push_back({s.quad[0], s.quad[1], s.quad[2], s.quad[3]}); }
 };
 
-// Reads the symbols at finder triples not yet covered, best triples first, within the bounds on
-// triples tried and failed.
-void ReadFromTriples(SymbolReader& reader, const std::vector<FinderTriple>& triples,
-                     Covered& covered, std::vector<ReadSymbol>& found,
-                     int maxFailed = kMaxTriplesFailed)
+// Reads the symbols at finder triples not yet covered, best triples first, until the budget
+// is spent or too many failed.
+void ReadFromTriples(SymbolReader& reader, const WorkBudget& budget,
+                     const std::vector<FinderTriple>& triples, Covered& covered,
+                     std::vector<ReadSymbol>& found, int maxFailed = kMaxTriplesFailed)
 {
-    int tried = 0, failed = 0;
+    int failed = 0, read = 0;
     for (const auto& t : triples) {
-        if (int(found.size()) >= DECODE_MAX_SYMBOLS || tried >= kMaxTriplesTried ||
-            failed >= maxFailed)
+        if (int(found.size()) >= DECODE_MAX_SYMBOLS || budget.Exhausted() ||
+            failed >= maxFailed + 8 * read)
             break;
         if (covered.Contains(t.topLeft) || covered.Contains(t.topRight) ||
             covered.Contains(t.bottomLeft))
             continue;
-        ++tried;
         ReadSymbol s;
         const ReadOutcome outcome = reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft,
                                                        t.moduleSize, s, t.cornerModules, t.lost);
@@ -78,6 +80,7 @@ void ReadFromTriples(SymbolReader& reader, const std::vector<FinderTriple>& trip
             continue;
         }
         covered.Add(s);
+        ++read;
         if (outcome == ReadOutcome::Read)
             found.push_back(std::move(s));
     }
@@ -106,20 +109,23 @@ void ReadLocated(SymbolReader& reader, const std::vector<ZbarSymbol>& located, C
 // Light-on-dark symbols: libzbar sees none, and a second libzbar pass over an inverted copy
 // would double the cost of every frame. Our finder search over the inverted image is cheap and
 // finds nothing on most frames; only what it finds is read.
-void ReadInverted(const BinaryImage& binary, Covered& covered, std::vector<ReadSymbol>& found)
+void ReadInverted(const BinaryImage& binary, WorkBudget& budget, Covered& covered,
+                  std::vector<ReadSymbol>& found)
 {
-    if (int(found.size()) >= DECODE_MAX_SYMBOLS)
+    if (int(found.size()) >= DECODE_MAX_SYMBOLS || budget.Exhausted())
         return;
     const BinaryImage inverted = binary.Inverted();
-    const auto patterns = FindFinderPatterns(inverted);
+    const auto patterns = FindFinderPatterns(inverted, kMaxPatterns);
     if (patterns.size() < 3)
         return;
-    SymbolReader reader(inverted);
-    ReadFromTriples(reader, GroupFinderTriples(patterns), covered, found);
+    SymbolReader reader(inverted, budget);
+    ReadFromTriples(reader, budget, GroupFinderTriples(patterns), covered, found);
 }
 
-// Fills at most maxResults records from the symbols read, skipping data too long for a record.
-int FillResults(const std::vector<JoinedSymbol>& symbols, DecodeResult* results, int maxResults)
+// Fills at most maxResults records from the symbols read, skipping data too long for a record,
+// and, when given, where each lies.
+int FillResults(const std::vector<JoinedSymbol>& symbols, DecodeResult* results, int maxResults,
+                std::vector<DecodeOutcome::Centre>* centres)
 {
     int n = 0;
     for (const auto& symbol : symbols) {
@@ -134,12 +140,14 @@ int FillResults(const std::vector<JoinedSymbol>& symbols, DecodeResult* results,
         r.data[symbol.bytes.size()] = 0;
         r.qrVersion = symbol.version;
         r.qrEccLevel = symbol.version == 0 ? 0 : symbol.level - 1;
+        if (centres)
+            centres->push_back({symbol.centre.x, symbol.centre.y});
     }
     return n;
 }
 
 std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeResult* results,
-                    int maxResults)
+                    int maxResults, std::vector<DecodeOutcome::Centre>* centres)
 {
     // The working memory for one call, obtained before anything else.
     std::vector<ReadSymbol> found;
@@ -156,10 +164,11 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
 
     // Our own finder search goes first: it is cheap, and reads most symbols on its own.
     const BinaryImage binary(usable ? pixels : nullptr, usable ? width : 0, usable ? height : 0);
-    const auto patterns = FindFinderPatterns(binary);
-    SymbolReader reader(binary);
+    const auto patterns = FindFinderPatterns(binary, kMaxPatterns);
+    WorkBudget budget = WorkBudget::ForFrame(width, height);
+    SymbolReader reader(binary, budget);
     Covered covered;
-    ReadFromTriples(reader, GroupFinderTriples(patterns), covered, found);
+    ReadFromTriples(reader, budget, GroupFinderTriples(patterns), covered, found);
 
     // Symbols with one finder destroyed: pairs of patterns left over, the third corner guessed.
     std::vector<FinderPattern> left;
@@ -167,15 +176,19 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
         if (!covered.Contains(p.center))
             left.push_back(p);
     if (left.size() >= 2)
-        ReadFromTriples(reader, GuessTriplesFromPairs(left), covered, found, kMaxGuessesFailed);
+        ReadFromTriples(reader, budget, GuessTriplesFromPairs(left), covered, found,
+                        kMaxGuessesFailed);
     std::erase_if(left, [&](const FinderPattern& p) { return covered.Contains(p.center); });
 
     // libzbar's scan costs several times our search, and it reads little that our search
-    // misses: it runs only where our search saw finder-like patterns that no symbol read
+    // misses: it runs only where our search saw solid finder patterns that no symbol read
     // covers, and where their count keeps the scan within bounds.
-    const auto solid = std::count_if(patterns.begin(), patterns.end(),
-                                     [&](const auto& p) { return IsSolidFinder(binary, p); });
-    const bool scan = usable && !left.empty() && solid <= kZbarPatternLimit;
+    // Specks of noise and texture that match on a line or two are not solid: only a solid
+    // pattern left unread is worth the scan.
+    const auto isSolid = [&](const auto& p) { return IsSolidFinder(binary, p); };
+    const auto solid = std::count_if(patterns.begin(), patterns.end(), isSolid);
+    const bool scan =
+        usable && std::any_of(left.begin(), left.end(), isSolid) && solid <= kZbarPatternLimit;
     switch (LocateWithZbar(scan ? pixels : nullptr, scan ? width : 0, scan ? height : 0, located)) {
     case ZbarStatus::CreateFailed:
         return DECODE_ERROR_READER_CREATE;
@@ -190,8 +203,8 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
         return 0;
 
     ReadLocated(reader, located, covered, found);
-    ReadInverted(binary, covered, found);
-    return FillResults(JoinStructuredAppend(found), results, maxResults);
+    ReadInverted(binary, budget, covered, found);
+    return FillResults(JoinStructuredAppend(found), results, maxResults, centres);
 }
 
 } // namespace
@@ -215,14 +228,16 @@ DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults)
                             width);
             pixels = packed.data();
         }
+        outcome.centres.reserve(outcome.records.size());
         const std::int32_t n = Decode(pixels, image.width, image.height, outcome.records.data(),
-                                      int(outcome.records.size()));
+                                      int(outcome.records.size()), &outcome.centres);
         if (n < 0)
-            outcome.error = n;
+            outcome.error = n, outcome.centres.clear();
         outcome.records.resize(std::size_t(std::max(n, 0)));
     } catch (const std::bad_alloc&) {
         // Working memory that could not be had part-way through: nothing was decoded.
         outcome.records.clear();
+        outcome.centres.clear();
         outcome.error = DECODE_ERROR_NO_MEMORY;
     }
     return outcome;

@@ -62,6 +62,12 @@ struct GrayImageView {
 struct DecodeOutcome {
     std::int32_t error = 0; // 0, or one of the negative DECODE_ERROR_* codes
     std::vector<DecodeResult> records;
+    // Where each record's symbol lies: the centre of the symbol (of its first member found, for
+    // a joined group) in image pixels, one per record, in the same order.
+    struct Centre {
+        double x = 0, y = 0;
+    };
+    std::vector<Centre> centres;
 };
 
 // Decodes the QR codes in the image, keeping at most maxResults records. Rows with gaps are

@@ -253,8 +253,20 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
     };
     std::vector<Scored> scored;
     const std::size_t n = patterns.size();
+    // Distances between all pairs, measured once: every triple looks at three of them.
+    std::vector<double> apart(n * n);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
+            apart[i * n + j] = apart[j * n + i] = Distance(patterns[i].center, patterns[j].center);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            // Too far apart to be two corners of one symbol, whatever the third pattern: the
+            // legs' mean module is at most twice either's, a side at most twice the legs'
+            // mean.
+            const double mi = patterns[i].moduleSize, mj = patterns[j].moduleSize;
+            if (std::max(mi, mj) > 2 * std::min(mi, mj) ||
+                apart[i * n + j] > 190 * 4 * std::max(mi, mj))
+                continue;
             for (std::size_t k = j + 1; k < n; ++k) {
                 const FinderPattern* p[3] = {&patterns[i], &patterns[j], &patterns[k]};
                 double lo = p[0]->moduleSize, hi = lo;
@@ -263,9 +275,9 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
                 if (hi > lo * 2)
                     continue;
                 // The right-angle corner is opposite the longest side.
-                const double d01 = Distance(p[0]->center, p[1]->center);
-                const double d02 = Distance(p[0]->center, p[2]->center);
-                const double d12 = Distance(p[1]->center, p[2]->center);
+                const double d01 = apart[i * n + j];
+                const double d02 = apart[i * n + k];
+                const double d12 = apart[j * n + k];
                 const FinderPattern *a, *b, *c; // a = corner
                 double leg1, leg2, hyp;
                 if (d12 >= d01 && d12 >= d02)
@@ -281,8 +293,8 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
                 // obliquely (up to 1.41 x too long at 45 degrees); the leg's direction gives
                 // the turn, and perspective can shorten a leg by a few modules more.
                 const PointF leg = b->center - a->center;
-                const double along = std::max(std::fabs(leg.x), std::fabs(leg.y)) /
-                                     std::max(std::hypot(leg.x, leg.y), 1e-9);
+                const double along =
+                    std::max(std::fabs(leg.x), std::fabs(leg.y)) / std::max(leg1, 1e-9);
                 if (legs < module * along * 10 || legs > module * 190)
                     continue;
                 const double legRatio = std::max(leg1, leg2) / std::min(leg1, leg2);
@@ -309,8 +321,15 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
                 const double weakness = weak(a) + weak(b) + weak(c);
                 scored.push_back({t, (legRatio - 1) + pythagoras + (hi / lo - 1) + weakness});
             }
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const Scored& a, const Scored& b) { return a.score < b.score; });
+        }
+    // Only the best are ever tried: the bounds on failed triples stop far sooner.
+    const auto better = [](const Scored& a, const Scored& b) { return a.score < b.score; };
+    constexpr std::size_t kKept = 4096;
+    if (scored.size() > kKept) {
+        std::nth_element(scored.begin(), scored.begin() + kKept, scored.end(), better);
+        scored.resize(kKept);
+    }
+    std::stable_sort(scored.begin(), scored.end(), better);
     std::vector<FinderTriple> out;
     out.reserve(scored.size());
     for (const auto& s : scored)

@@ -27,11 +27,14 @@ std::uint8_t Parity(const std::string& bytes)
 std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& symbols)
 {
     std::map<std::pair<int, int>, Group> groups; // by (count, parity)
+    std::map<int, int> keysOfCount;              // how many (count, parity) keys share a count
     for (const auto& s : symbols) {
         const auto& header = s.data.group;
         if (!header.present)
             continue;
         Group& g = groups[{header.count, header.parity}];
+        if (g.members.empty())
+            ++keysOfCount[header.count];
         g.members.resize(std::size_t(header.count), nullptr);
         const ParsedSymbolData*& member = g.members[std::size_t(header.index)];
         if (!member)
@@ -43,8 +46,9 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
     std::vector<JoinedSymbol> out;
     for (const auto& s : symbols) {
         const auto& header = s.data.group;
+        const PointF centre = 0.25 * (s.quad[0] + s.quad[1] + s.quad[2] + s.quad[3]);
         if (!header.present) {
-            out.push_back({s.data.bytes, s.version, s.level});
+            out.push_back({s.data.bytes, s.version, s.level, centre});
             continue;
         }
         Group& g = groups[{header.count, header.parity}];
@@ -56,6 +60,7 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
         if (g.clash)
             continue;
         JoinedSymbol joined;
+        joined.centre = centre;
         bool complete = true, parityKnown = true;
         for (const ParsedSymbolData* member : g.members) {
             if (!member) {
@@ -65,9 +70,14 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
             joined.bytes += member->bytes;
             parityKnown = parityKnown && !member->doubleByteText;
         }
-        // The parity byte is the XOR of the whole group's data: a join that does not give it
-        // holds a member of another group.
-        if (complete && (!parityKnown || Parity(joined.bytes) == header.parity))
+        if (!complete)
+            continue;
+        // Generators differ on what the parity byte covers (some count an ECI designator in
+        // it), so a complete group is joined whatever its parity says. Only where the picture
+        // holds another group of as many members could a member of one have filled a gap in
+        // the other: there the join must give the parity byte.
+        const bool alone = keysOfCount[header.count] == 1;
+        if (alone || (parityKnown && Parity(joined.bytes) == header.parity))
             out.push_back(std::move(joined));
     }
     return out;

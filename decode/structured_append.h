@@ -13,12 +13,15 @@ struct JoinedSymbol {
     std::string bytes;
     int version = 0; // 1..40; 0 for a joined group
     int level = 0;   // 1 = L .. 4 = H; 0 for a joined group
+    PointF centre;   // of the symbol, or of the group's first member found
 };
 
 // Symbols in the order found; a joined group takes the place of its first member found.
-// Members belong together when they agree on group size and parity. A group is joined only
-// when every member is there and the XOR of the joined data equals the parity byte (not
-// checked for Kanji and Hanzi text). When two groups share size and parity (an index held by
-// members with different data) neither is joined: the members cannot be told apart. The same
-// member seen twice counts once.
+// Members belong together when they agree on group size and parity byte. A group is joined
+// when every member is there, whatever its parity byte says: generators differ on what the
+// parity covers. The parity tells groups apart: where the picture holds another group of as
+// many members, a group is joined only when the XOR of its joined data equals its parity byte
+// (never checked for Kanji and Hanzi text), since a member of the other group may fill a gap.
+// When two groups share size and parity (an index held by members with different data)
+// neither is joined: the members cannot be told apart. The same member seen twice counts once.
 std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& symbols);

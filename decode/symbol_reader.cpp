@@ -82,11 +82,18 @@ bool Placed(const BinaryImage& img, const ModuleMapping& mapping, int size, int 
 // from the interpolated gray level, then with five taps per module, then with the blur between
 // neighbouring modules undone.
 ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
-                    ReadSymbol& out, int& versionSeen, int lost = -1)
+                    WorkBudget& budget, ReadSymbol& out, int& versionSeen, int lost = -1)
 {
-    if (!Placed(img, mapping, SymbolSize(version), lost))
+    const int size = SymbolSize(version);
+    budget.Spend(3 * 49 + (lost >= 0 ? 2 * size : 0));
+    if (!Placed(img, mapping, size, lost))
         return ReadOutcome::NotFound;
     for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five, Taps::Deblurred}) {
+        if (budget.Exhausted())
+            break;
+        // A sampling (one probe a module at the centre, four or five with more taps) and two
+        // readings of it, each worth about a probe a module.
+        budget.Spend(std::int64_t(size) * size * (taps == Taps::Centre ? 3 : 7));
         const ReadOutcome outcome = AttemptWith(img, mapping, version, taps, out, versionSeen);
         if (outcome != ReadOutcome::NotFound || versionSeen != 0)
             return outcome;
@@ -247,14 +254,15 @@ void PutCornerFirst(PointF& tl, PointF& tr, PointF& bl, PointF traced[3][4], dou
 // Reads from a first mapping: the alignment patterns found from it, then the mappings through
 // them, then the first mapping itself. `anchors` and `fit` receive the anchors found and the
 // mapping through them; `named` a version that the version information gives instead.
-ReadOutcome ReadFromStart(const BinaryImage& image, int version, const std::vector<Anchor>& centres,
-                          int lost, const Perspective& start, std::vector<Anchor>& anchors,
-                          Perspective& fit, ReadSymbol& out, int& named)
+ReadOutcome ReadFromStart(const BinaryImage& image, WorkBudget& budget, int version,
+                          const std::vector<Anchor>& centres, int lost, const Perspective& start,
+                          std::vector<Anchor>& anchors, Perspective& fit, ReadSymbol& out,
+                          int& named)
 {
     anchors = centres;
     fit = start;
     ModuleMapping grid;
-    LocateAlignment(image, version, anchors, fit, version >= 7 ? &grid : nullptr);
+    LocateAlignment(image, version, anchors, fit, version >= 7 ? &grid : nullptr, budget);
     std::vector<ModuleMapping> mappings;
     if (lost >= 0 && anchors.size() > 3) {
         // The guessed corner only led to the alignment patterns: the grid is held by what was
@@ -270,7 +278,7 @@ ReadOutcome ReadFromStart(const BinaryImage& image, int version, const std::vect
         mappings.emplace_back(fit);
     mappings.emplace_back(start);
     for (const auto& mapping : mappings) {
-        const ReadOutcome outcome = Attempt(image, mapping, version, out, named, lost);
+        const ReadOutcome outcome = Attempt(image, mapping, version, budget, out, named, lost);
         if (outcome != ReadOutcome::NotFound || named != 0)
             return outcome;
     }
@@ -280,8 +288,9 @@ ReadOutcome ReadFromStart(const BinaryImage& image, int version, const std::vect
 // Small symbols have at most one point besides the finders to hold the grid, and with modules
 // of a pixel or two its position is uncertain: reads with that point (or, without one, the
 // corner opposite the top left at module `far`) nudged around.
-ReadOutcome ReadNudged(const BinaryImage& image, int version, const std::vector<Anchor>& anchors,
-                       const Perspective& fit, double far, ReadSymbol& out)
+ReadOutcome ReadNudged(const BinaryImage& image, WorkBudget& budget, int version,
+                       const std::vector<Anchor>& anchors, const Perspective& fit, double far,
+                       ReadSymbol& out)
 {
     const double at = anchors.size() > 3 ? anchors[3].module.x : far;
     const PointF base = anchors.size() > 3 ? anchors[3].image : fit.Map(far, far);
@@ -294,7 +303,7 @@ ReadOutcome ReadNudged(const BinaryImage& image, int version, const std::vector<
         int ignored = 0;
         if (!FitAnchors(nudged, p))
             continue;
-        const ReadOutcome outcome = Attempt(image, ModuleMapping(p), version, out, ignored);
+        const ReadOutcome outcome = Attempt(image, ModuleMapping(p), version, budget, out, ignored);
         if (outcome != ReadOutcome::NotFound)
             return outcome;
     }
@@ -306,8 +315,10 @@ ReadOutcome ReadNudged(const BinaryImage& image, int version, const std::vector<
 ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double axisModule,
                                       ReadSymbol& out, const double* cornerModules, int lost)
 {
-    if (!(axisModule > 0.3))
+    if (!(axisModule > 0.3) || budget_.Exhausted())
         return ReadOutcome::NotFound;
+    // Tracing the outlines: 48 rays from each centre, each some eight modules long.
+    budget_.Spend(std::int64_t(3 * 48 * 8 * std::max(1.0, std::min(axisModule, 50.0))));
     // The finder patterns' own outlines, traced once for all versions: where the centres
     // alone do not place the patterns (strong perspective along any direction), they do.
     PointF traced[3][4];
@@ -342,6 +353,8 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
     }
 
     for (std::size_t k = 0; k < versions.size() && k < kMaxVersionTries; ++k) {
+        if (budget_.Exhausted())
+            break;
         const int version = versions[k];
         const int size = SymbolSize(version);
         const double far = size - 3.5;
@@ -368,7 +381,8 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
         std::vector<Anchor> anchors;
         Perspective fit;
         const auto readFrom = [&](const Perspective& start, int& named) {
-            return ReadFromStart(image_, version, centres, lost, start, anchors, fit, out, named);
+            return ReadFromStart(image_, budget_, version, centres, lost, start, anchors, fit, out,
+                                 named);
         };
         int named = 0;
         ReadOutcome outcome = readFrom(affine, named);
@@ -383,7 +397,7 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
         }
         if (version > kMaxNudgedVersion || lost >= 0)
             continue;
-        outcome = ReadNudged(image_, version, anchors, fit, far, out);
+        outcome = ReadNudged(image_, budget_, version, anchors, fit, far, out);
         if (outcome != ReadOutcome::NotFound)
             return outcome;
     }
@@ -417,6 +431,8 @@ ReadOutcome SymbolReader::FromCorners(const PointF corners[4], ReadSymbol& out)
     const PointF dst[4] = {ul, dl, dr, ur};
     int placedVersion = 0; // the first version whose finder patterns fit the corners
     for (std::size_t k = 0; k < versions.size() && k < kMaxVersionTries; ++k) {
+        if (budget_.Exhausted())
+            return ReadOutcome::NotFound;
         const int size = SymbolSize(versions[k]);
         const double s = size;
         const PointF src[4] = {{0, 0}, {0, s}, {s, s}, {s, 0}};
@@ -424,7 +440,8 @@ ReadOutcome SymbolReader::FromCorners(const PointF corners[4], ReadSymbol& out)
         if (!Perspective::FromQuads(src, dst, p))
             return ReadOutcome::NotFound;
         int named = 0;
-        const ReadOutcome outcome = Attempt(image_, ModuleMapping(p), versions[k], out, named);
+        const ReadOutcome outcome =
+            Attempt(image_, ModuleMapping(p), versions[k], budget_, out, named);
         if (placedVersion == 0 && FindersInPlace(image_, ModuleMapping(p), size))
             placedVersion = versions[k];
         if (outcome != ReadOutcome::NotFound)

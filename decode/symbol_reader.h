@@ -3,6 +3,7 @@
 #include "decode/binary_image.h"
 #include "decode/geometry.h"
 #include "decode/segment_parser.h"
+#include "decode/work_budget.h"
 
 // Reads one symbol at a located position: samples the module grid through a perspective
 // mapping (refined with the finder centres and alignment patterns), then format and version
@@ -21,9 +22,11 @@ enum class ReadOutcome {
     NotFound,   // no symbol could be sampled there
 };
 
+// Every probe of the image a read makes is spent from the budget; a read whose budget runs out
+// gives up (NotFound).
 class SymbolReader {
 public:
-    explicit SymbolReader(const BinaryImage& image) : image_(image) {}
+    SymbolReader(const BinaryImage& image, WorkBudget& budget) : image_(image), budget_(budget) {}
 
     // From the outer corners reported by libzbar: top left, bottom left, bottom right, top right
     // (relative to the symbol).
@@ -40,4 +43,5 @@ public:
 
 private:
     const BinaryImage& image_;
+    WorkBudget& budget_;
 };

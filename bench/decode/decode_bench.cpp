@@ -72,21 +72,40 @@ using Reader = std::vector<std::string> (*)(const GrayImage&);
 // stay within a small multiple of the blank one's.
 struct Adversarial {
     const char* name;
-    int module, patch; // finder-like grid: module size and covered square (pixels)
+    enum Kind { Blank, FinderGrid, SpoiledCodes, SpoiledCodesFinderErased } kind;
+    int module, patch; // module size; for a finder-like grid the covered square (pixels)
 };
 constexpr Adversarial kAdversarial[] = {
-    {"blank", 0, 0},
-    {"finder_grid_1px_full", 1, 1 << 16},
-    {"finder_grid_1px_64x64", 1, 64},
-    {"finder_grid_2px_full", 2, 1 << 16},
-    {"finder_grid_2px_128x128", 2, 128},
+    {"blank", Adversarial::Blank, 0, 0},
+    {"finder_grid_1px_full", Adversarial::FinderGrid, 1, 1 << 16},
+    {"finder_grid_1px_64x64", Adversarial::FinderGrid, 1, 64},
+    {"finder_grid_2px_full", Adversarial::FinderGrid, 2, 1 << 16},
+    {"finder_grid_2px_128x128", Adversarial::FinderGrid, 2, 128},
+    {"spoiled_codes_2px", Adversarial::SpoiledCodes, 2, 0},
+    {"spoiled_codes_3px", Adversarial::SpoiledCodes, 3, 0},
+    {"spoiled_codes_4px", Adversarial::SpoiledCodes, 4, 0},
+    {"spoiled_codes_2px_finder_erased", Adversarial::SpoiledCodesFinderErased, 2, 0},
+    {"spoiled_codes_3px_finder_erased", Adversarial::SpoiledCodesFinderErased, 3, 0},
 };
+
+GrayImage AdversarialFrame(const Adversarial& kind)
+{
+    switch (kind.kind) {
+    case Adversarial::FinderGrid:
+        return MakeFinderGridFrame(1280, 1024, kind.module, kind.patch);
+    case Adversarial::SpoiledCodes:
+    case Adversarial::SpoiledCodesFinderErased:
+        return MakeSpoiledCodesFrame(1280, 1024, kind.module,
+                                     kind.kind == Adversarial::SpoiledCodesFinderErased, 5);
+    case Adversarial::Blank:
+        break;
+    }
+    return MakeCameraFrame(1280, 1024, false, 11);
+}
 
 void AdversarialCall(benchmark::State& state, Reader read, Adversarial kind)
 {
-    const GrayImage frame = kind.module == 0
-                                ? MakeCameraFrame(1280, 1024, false, 11)
-                                : MakeFinderGridFrame(1280, 1024, kind.module, kind.patch);
+    const GrayImage frame = AdversarialFrame(kind);
     for (auto _ : state)
         benchmark::DoNotOptimize(read(frame));
 }

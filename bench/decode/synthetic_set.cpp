@@ -609,3 +609,48 @@ GrayImage MakeFinderGridFrame(int width, int height, int module, int patch)
         }
     return frame;
 }
+
+GrayImage MakeSpoiledCodesFrame(int width, int height, int module, bool eraseFinder,
+                                std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    GrayImage frame = Blank(width, height);
+    const int pitch = 1; // modules of light between neighbouring symbols' quiet zones
+    for (int top = 0, row = 0; top < height; ++row) {
+        int tallest = 0;
+        for (int left = 0; left < width;) {
+            int modules = 0;
+            GrayImage symbol = SymbolPixels(RandomText(rng), rng, 0, 1, &modules);
+            const int quiet = (symbol.width - modules) / 2;
+            auto function = [&](int r, int c) {
+                const int far = modules - 8;
+                return (r < 9 && c < 9) || (r < 9 && c >= far) || (r >= far && c < 9) || r == 6 ||
+                       c == 6;
+            };
+            for (int r = 0; r < modules; ++r)
+                for (int c = 0; c < modules; ++c) {
+                    auto& p = symbol.pixels[std::size_t(r + quiet) * std::size_t(symbol.width) +
+                                            std::size_t(c + quiet)];
+                    const bool erased = eraseFinder && r < 8 && c >= modules - 8;
+                    if (erased)
+                        p = 255;
+                    else if (!function(r, c) && rng() % 100 < 35)
+                        p = std::uint8_t(255 - p);
+                }
+            const int side = (symbol.width - 2 * quiet + 2 * pitch) * module;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const int fx = left + x, fy = top + y;
+                    const int sx = quiet - pitch + x / module, sy = quiet - pitch + y / module;
+                    if (fx < width && fy < height)
+                        frame.pixels[std::size_t(fy) * std::size_t(width) + std::size_t(fx)] =
+                            symbol.pixels[std::size_t(sy) * std::size_t(symbol.width) +
+                                          std::size_t(sx)];
+                }
+            left += side;
+            tallest = std::max(tallest, side);
+        }
+        top += tallest;
+    }
+    return frame;
+}

@@ -59,3 +59,11 @@ GrayImage MakeCameraFrame(int width, int height, bool withCode, std::uint32_t se
 // modules with a one-module gap, modules of `module` pixels). Every finder search must look at
 // them, and any three of them look like the corners of one symbol.
 GrayImage MakeFinderGridFrame(int width, int height, int module, int patch);
+
+// A frame tiled with spoiled symbols at `module` pixels per module: finder, timing and format
+// patterns intact, so that every one looks worth reading, but a third of the data modules
+// flipped, so that none reads and each costs every retry a reader has. With `eraseFinder`
+// each symbol's top-right finder is painted over as well, which sends a reader to guess
+// corners from pairs.
+GrayImage MakeSpoiledCodesFrame(int width, int height, int module, bool eraseFinder,
+                                std::uint32_t seed);

@@ -4,29 +4,46 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "decode/gray_frame.h"
 
 namespace {
 
-// Runs the engine on a gray picture that fits it, appending new records to out (up to
-// maxResults). Returns the number added.
-int DecodeFitting(const QImage& gray, int maxResults, std::vector<DecodeResult>& out)
+// Where the records found so far lie in the picture, to tell a symbol that two overlapping
+// tiles both saw from two equal symbols.
+using Centres = std::vector<DecodeOutcome::Centre>;
+
+// Runs the engine on a gray picture that fits it, whose top-left pixel lies at (left, top) of
+// the whole picture, appending its records to out (up to maxResults). A record with the same
+// bytes, version and level as one already kept, at the same place, is the same symbol seen
+// again through an overlapping tile and is dropped; equal symbols elsewhere are all kept.
+// Returns the number added.
+int DecodeFitting(const QImage& gray, int left, int top, int maxResults,
+                  std::vector<DecodeResult>& out, Centres& centres)
 {
     const DecodeOutcome found = DecodeGray(
         {gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine())}, maxResults);
+    // Positions of one symbol read in two tiles differ by sampling only.
+    constexpr double kSamePlace = 16;
     int added = 0;
-    for (const DecodeResult& record : found.records) {
+    for (std::size_t i = 0; i < found.records.size(); ++i) {
         if (int(out.size()) >= maxResults)
             break;
-        const bool seen = std::any_of(out.begin(), out.end(), [&](const DecodeResult& kept) {
-            return kept.dataLength == record.dataLength && kept.qrVersion == record.qrVersion &&
+        const DecodeResult& record = found.records[i];
+        const DecodeOutcome::Centre at = {found.centres[i].x + left, found.centres[i].y + top};
+        bool seen = false;
+        for (std::size_t k = 0; k < out.size() && !seen; ++k) {
+            const DecodeResult& kept = out[k];
+            seen = std::hypot(centres[k].x - at.x, centres[k].y - at.y) <= kSamePlace &&
+                   kept.dataLength == record.dataLength && kept.qrVersion == record.qrVersion &&
                    kept.qrEccLevel == record.qrEccLevel &&
                    std::memcmp(kept.data, record.data, std::size_t(record.dataLength)) == 0;
-        });
+        }
         if (!seen) {
             out.push_back(record);
+            centres.push_back(at);
             ++added;
         }
     }
@@ -73,13 +90,15 @@ QImage GrayPicture(const QImage& picture)
     return gray;
 }
 
-PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults)
+PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
+                                const std::atomic<bool>* cancelled)
 {
     PictureDecode outcome;
     if (gray.isNull() || maxResults <= 0)
         return outcome;
+    Centres centres;
     if (Fits(gray)) {
-        DecodeFitting(gray, maxResults, outcome.records);
+        DecodeFitting(gray, 0, 0, maxResults, outcome.records, centres);
         return outcome;
     }
 
@@ -90,8 +109,9 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults)
                            std::clamp(int(gray.height() * factor), 1, DECODE_MAX_HEIGHT));
     const QImage scaled = gray.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_Grayscale8);
-    if (DecodeFitting(scaled, maxResults, outcome.records) > 0)
+    if (DecodeFitting(scaled, 0, 0, maxResults, outcome.records, centres) > 0)
         return outcome;
+    centres.clear();
 
     outcome.pass = PicturePass::Tiles;
     const int tileWidth = std::min(gray.width(), DECODE_MAX_WIDTH);
@@ -100,7 +120,12 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults)
         for (const int left : TileStarts(gray.width(), tileWidth)) {
             if (int(outcome.records.size()) >= maxResults)
                 return outcome;
-            DecodeFitting(gray.copy(left, top, tileWidth, tileHeight), maxResults, outcome.records);
+            if (cancelled && cancelled->load()) {
+                outcome.cancelled = true;
+                return outcome;
+            }
+            DecodeFitting(gray.copy(left, top, tileWidth, tileHeight), left, top, maxResults,
+                          outcome.records, centres);
             ++outcome.tilesRead;
         }
     }

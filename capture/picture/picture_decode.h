@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 #include "decode/decode_engine.h"
@@ -24,6 +25,7 @@ struct PictureDecode {
     std::vector<DecodeResult> records;     // at most the maxResults asked for
     PicturePass pass = PicturePass::Whole; // the last reading tried
     int tilesRead = 0;                     // tiles decoded (Tiles only)
+    bool cancelled = false;                // stopped early on request; records may be missing
 };
 
 // Full-resolution tiles are this large (the engine's limit) and overlap by at least this much,
@@ -34,9 +36,12 @@ inline constexpr int kTileOverlap = 400;
 // laid over white (a code with a transparent background would otherwise be dark on dark).
 QImage GrayPicture(const QImage& picture);
 
-// Decodes a gray (Format_Grayscale8) picture of any size. Records found twice in overlapping
-// tiles (same bytes, version and level) are kept once. Safe on any thread; calls may overlap.
-PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults);
+// Decodes a gray (Format_Grayscale8) picture of any size. A symbol seen in two overlapping tiles
+// (same bytes, version and level at the same place) is kept once; equal symbols at different
+// places each give a record. When `cancelled` is given and set, the reading stops before the
+// next tile (each tile's work is bounded). Safe on any thread; calls may overlap.
+PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
+                                const std::atomic<bool>* cancelled = nullptr);
 
 // Why a picture could not be had.
 enum class PictureError {

@@ -200,12 +200,18 @@ void PictureInput::decodePictures(const QImage& first, const QString& firstName,
     // A large photo can take a while: the page shows it is busy until the results are in.
     if (pending_++ == 0)
         page_.setCursor(Qt::BusyCursor);
-    pool_.start([this, first, firstName, morePaths, problems] {
+    if (superseded_)
+        superseded_->store(true);
+    const auto superseded = std::make_shared<std::atomic<bool>>(false);
+    superseded_ = superseded;
+    pool_.start([this, first, firstName, morePaths, problems, superseded] {
         std::vector<DecodeResult> records;
         std::vector<std::string> names; // the file of each record, empty for picture data
-        const auto decode = [&records, &names](const QImage& picture, const QString& name) {
+        const auto decode = [&records, &names, &superseded](const QImage& picture,
+                                                            const QString& name) {
             const int room = DECODE_AREA_RECORDS - int(records.size());
-            const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), room);
+            const PictureDecode outcome =
+                DecodeGrayPicture(GrayPicture(picture), room, superseded.get());
             records.insert(records.end(), outcome.records.begin(), outcome.records.end());
             names.resize(records.size(), QFile::encodeName(name).toStdString());
         };
@@ -213,7 +219,7 @@ void PictureInput::decodePictures(const QImage& first, const QString& firstName,
         QStringList unreadable = problems;
         // Once the result area is full, further files could add nothing to it.
         for (const QString& path : morePaths) {
-            if (int(records.size()) >= DECODE_AREA_RECORDS)
+            if (int(records.size()) >= DECODE_AREA_RECORDS || superseded->load())
                 break;
             const LoadedPicture loaded = LoadPicture(path);
             if (loaded.error == PictureError::None)
@@ -221,7 +227,8 @@ void PictureInput::decodePictures(const QImage& first, const QString& firstName,
             else
                 unreadable.append(ProblemText(loaded.error, path));
         }
-        PublishDecodeResults(records.data(), int(records.size()), DecodeSource::Picture, names);
+        if (!superseded->load())
+            PublishDecodeResults(records.data(), int(records.size()), DecodeSource::Picture, names);
         // The destructor waits for this worker, so this object still exists here.
         QMetaObject::invokeMethod(
             this,

@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class CTestDlg;
 class QMimeData;
@@ -59,6 +61,9 @@ private:
     QPushButton* openButton_ = nullptr;
     QWidget* resultBox_ = nullptr;
     FileChooser chooseFiles_;
-    int pending_ = 0;  // decodes asked for and not yet handed over (window thread only)
+    int pending_ = 0; // decodes asked for and not yet handed over (window thread only)
+    // Set when a newer picture is asked for: the one still being read stops and its results
+    // are not shown over the newer one's.
+    std::shared_ptr<std::atomic<bool>> superseded_;
     QThreadPool pool_; // one thread: requests are answered in the order made
 };

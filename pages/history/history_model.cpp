@@ -94,7 +94,7 @@ void HistoryModel::refresh()
 
 QString HistoryModel::text(int row) const
 {
-    return HistoryText(entry(row).bytes, encoding_);
+    return EntryText(entry(row), encoding_);
 }
 
 int HistoryModel::rowCount(const QModelIndex& parent) const
@@ -120,7 +120,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
         case SourceColumn:
             return SourceLabel(row.source);
         case TextColumn:
-            return OneLine(HistoryText(row.bytes, encoding_));
+            return OneLine(EntryText(row, encoding_));
         case CountColumn:
             return row.count;
         }
@@ -134,7 +134,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
         case SourceColumn:
             return row.file.isEmpty() ? QVariant() : QVariant(row.file);
         case TextColumn: {
-            const QString text = HistoryText(row.bytes, encoding_);
+            const QString text = EntryText(row, encoding_);
             return text.size() > kTooltipChars ? text.left(kTooltipChars) + QStringLiteral("…")
                                                : text;
         }

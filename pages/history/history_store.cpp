@@ -93,7 +93,7 @@ void BindWhere(QSqlQuery& query, const QString& needle, std::int64_t beforeId,
     if (fromId > 0)
         query.addBindValue(qint64(fromId));
     if (!needle.isEmpty())
-        query.addBindValue(needle.toCaseFolded());
+        query.addBindValue(needle.toCaseFolded().toUtf8()); // bytes: compared byte by byte
 }
 
 // A cell as spreadsheet programs read it back: quoted when it holds a separator, quote or
@@ -171,6 +171,11 @@ QString HistoryText(const QByteArray& bytes, int encoding)
 {
     const QByteArray text = UpToZero(bytes);
     return encoding == 0 ? FromGbk(text) : QString::fromUtf8(text);
+}
+
+QString EntryText(const HistoryRow& row, int encoding)
+{
+    return HistoryText(row.bytes, IsDecodeSource(row.source) ? encoding : 0);
 }
 
 QString SearchKey(const QByteArray& bytes)
@@ -376,13 +381,15 @@ bool HistoryStore::openWriter()
     if (ok)
         version = query.value(0).toInt();
     if (ok && version == 0) {
+        // search: the UTF-8 bytes of SearchKey, kept as a blob so that instr() compares bytes
+        // instead of counting characters; a UTF-8 needle can only match whole characters.
         ok = db.transaction() &&
              query.exec(QStringLiteral(
                  "CREATE TABLE entries (id INTEGER PRIMARY KEY, first_seen INTEGER NOT NULL, "
                  "last_seen INTEGER NOT NULL, seen_count INTEGER NOT NULL DEFAULT 1, "
                  "source INTEGER NOT NULL, file TEXT NOT NULL DEFAULT '', data BLOB NOT NULL, "
                  "version INTEGER NOT NULL DEFAULT 0, level INTEGER NOT NULL DEFAULT 0, "
-                 "digest INTEGER NOT NULL, search TEXT NOT NULL)")) &&
+                 "digest INTEGER NOT NULL, search BLOB NOT NULL)")) &&
              query.exec(QStringLiteral(
                  "CREATE INDEX entries_by_digest ON entries (digest, source, last_seen)")) &&
              query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion)) &&
@@ -473,7 +480,7 @@ bool HistoryStore::applyBatch(std::vector<Task>& batch)
         add.prepare(QStringLiteral(
             "INSERT INTO entries (first_seen, last_seen, seen_count, source, file, data, "
             "version, level, digest, search) "
-            "VALUES (?, ?, 1, ?, coalesce(?, ''), coalesce(?, x''), ?, ?, ?, coalesce(?, ''))")) &&
+            "VALUES (?, ?, 1, ?, coalesce(?, ''), coalesce(?, x''), ?, ?, ?, coalesce(?, x''))")) &&
         remove.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
     QSqlError error = db.lastError();
 
@@ -514,7 +521,7 @@ bool HistoryStore::applyBatch(std::vector<Task>& batch)
                 add.addBindValue(entry.version);
                 add.addBindValue(entry.level);
                 add.addBindValue(qint64(digest));
-                add.addBindValue(SearchKey(entry.bytes));
+                add.addBindValue(SearchKey(entry.bytes).toUtf8());
                 ok = add.exec();
                 if (!ok)
                     error = add.lastError();
@@ -651,7 +658,7 @@ QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int 
         const std::vector<HistoryRow> rows = Fetch(needle, before, kExportChunk);
         for (const HistoryRow& row : rows) {
             line({TimeText(row.lastSeenMs), SourceLabel(row.source),
-                  CsvCell(HistoryText(row.bytes, encoding), true), QString::number(row.count),
+                  CsvCell(EntryText(row, encoding), true), QString::number(row.count),
                   TimeText(row.firstSeenMs), CsvCell(row.file, true),
                   row.version > 0 ? QString::number(row.version) : QString(),
                   row.version > 0 ? LevelText(row.level) : QString(),

@@ -69,6 +69,11 @@ inline constexpr std::chrono::milliseconds kRetryAfterPause{30'000};
 // the first, UTF-8 for the others, up to the first zero byte.
 QString HistoryText(const QByteArray& bytes, int encoding);
 
+// An entry's text as shown, copied and exported: decoded entries under the decode page's output
+// encoding; generated ones always as GBK, the code page the generation pages encode their text
+// in, so they read as typed whatever the decode page's choice.
+QString EntryText(const HistoryRow& row, int encoding);
+
 // What a search compares against: the text under every interpretation, case-folded.
 QString SearchKey(const QByteArray& bytes);
 

@@ -61,14 +61,14 @@ TEST(EngineLimits, DataOf5120BytesOrMoreIsSkipped)
     }
 }
 
-// A 1280 x 1024 image with `count` symbols of distinct text, five per row.
+// A 1280 x 1024 image with `count` (up to 40) symbols of distinct text, eight per row.
 GrayImage ManySymbols(int count, std::set<std::string>& texts)
 {
     GrayImage canvas = Blank(1280, 1024);
     for (int i = 0; i < count; ++i) {
         const std::string text = "symbol " + std::to_string(i);
         texts.insert(text);
-        Paste(canvas, EncodeSymbolImage(text, 6), 10 + (i % 5) * 254, 10 + (i / 5) * 250);
+        Paste(canvas, EncodeSymbolImage(text, 4), 20 + (i % 8) * 156, 40 + (i / 8) * 196);
     }
     return canvas;
 }
@@ -88,20 +88,28 @@ TEST(EngineSymbols, SeveralCodesInOneImageAreAllRead)
     EXPECT_EQ(got, texts);
 }
 
-TEST(EngineSymbols, MoreCodesThanMaxResultsFillExactlyMaxResults)
+// Every code of a crowded frame is read up to the most records one call gives: a frame with
+// many codes has many finder patterns, yet is no attack. Beyond maxResults, exactly
+// maxResults distinct records.
+TEST(EngineSymbols, UpToThirtyTwoCodesAreAllReadAndMaxResultsIsExact)
 {
-    std::set<std::string> texts;
-    const GrayImage image = ManySymbols(12, texts);
-    for (const int maxResults : {8, 3, 1}) {
-        // Exactly maxResults records: a write beyond them is caught by the sanitizer build.
-        auto results = std::vector<DecodeResult>(std::size_t(maxResults));
-        ASSERT_EQ(Decode(image, results), maxResults);
-        std::set<std::string> got;
-        for (const auto& r : results)
-            got.insert(std::string(r.data, std::size_t(r.dataLength)));
-        EXPECT_EQ(got.size(), std::size_t(maxResults)) << "no symbol is read twice";
-        for (const auto& t : got)
-            EXPECT_TRUE(texts.count(t)) << t;
+    for (const int count : {8, 12, 16, 24, 32, 40}) {
+        std::set<std::string> texts;
+        const GrayImage image = ManySymbols(count, texts);
+        for (const int maxResults : {1, 3, 8, 16, 31, 32}) {
+            // Exactly maxResults records: a write beyond them is caught by the sanitizer build.
+            auto results = std::vector<DecodeResult>(std::size_t(maxResults));
+            ASSERT_EQ(Decode(image, results), std::min(count, maxResults))
+                << count << " codes, maxResults " << maxResults;
+            std::set<std::string> got;
+            for (int i = 0; i < std::min(count, maxResults); ++i)
+                got.insert(std::string(results[std::size_t(i)].data,
+                                       std::size_t(results[std::size_t(i)].dataLength)));
+            EXPECT_EQ(got.size(), std::size_t(std::min(count, maxResults)))
+                << "no symbol is read twice";
+            for (const auto& t : got)
+                EXPECT_TRUE(texts.count(t)) << t;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qrencode.h>
 
 #include "decode/decode_engine.h"
 #include "tests/decode/hand_built.h"
@@ -188,10 +189,12 @@ unsigned XorOf(const std::vector<std::string>& texts)
     return x;
 }
 
-// Three groups of three: A and B share size and parity (0x07) with different data, so only the
-// data tell their members apart; a mix such as A0 B1 A2 gives another parity (0x03).
+// Groups of three: A and B share size and parity (0x07) with different data, so only the
+// data tell their members apart; a mix such as A0 B1 A2 gives another parity (0x03). C has as
+// many members but another parity (0x1B).
 const Group kGroupA = {{"AB", "CD", "EF"}, XorOf({"AB", "CD", "EF"})};
 const Group kGroupB = {{"GH", "IJ", "AJ"}, XorOf({"GH", "IJ", "AJ"})};
+const Group kGroupC = {{"KL", "MN", "OP"}, XorOf({"KL", "MN", "OP"})};
 const Group kWrongParity = {{"AB", "CD", "EF"}, 0x5A};
 
 // Member `index` of a group, with one byte segment.
@@ -247,6 +250,7 @@ TEST_P(StructuredAppend, JoinsOnlyCompleteGroupsNeverMixesTwo)
 
 const Group* const A = &kGroupA;
 const Group* const B = &kGroupB;
+const Group* const C = &kGroupC;
 const Group* const Wrong = &kWrongParity;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,9 +262,26 @@ INSTANTIATE_TEST_SUITE_P(
         {"last_missing", {{A, 0}, {A, 1}}, false, {}},
         {"first_missing", {{A, 2}, {A, 1}}, true, {"1/0/5A"}},
         {"same_member_twice", {{A, 0}, {A, 1}, {A, 1}, {A, 2}}, false, {"0/0/414243444546"}},
-        {"parity_does_not_match_data", {{Wrong, 0}, {Wrong, 1}, {Wrong, 2}}, true, {"1/0/5A"}},
-        // Member 1 of A is missing and B's member 1 fills the gap: the parity shows the mix.
-        {"gap_filled_from_other_group", {{A, 0}, {B, 1}, {A, 2}}, false, {}},
+        // Generators differ on what the parity covers: a complete group that nothing else in
+        // the picture could have mixed with is joined whatever its parity byte says.
+        {"parity_does_not_match_data",
+         {{Wrong, 0}, {Wrong, 1}, {Wrong, 2}},
+         true,
+         {"0/0/414243444546", "1/0/5A"}},
+        // Member 1 of A is missing and B's member 1 fills the gap, beside another group of
+        // three: the parity shows the mix, and tells C apart.
+        {"gap_filled_from_other_group",
+         {{A, 0}, {B, 1}, {A, 2}, {C, 0}, {C, 1}, {C, 2}},
+         false,
+         {"0/0/4B4C4D4E4F50"}},
+        {"two_groups_of_three_apart_by_parity",
+         {{C, 2}, {A, 0}, {C, 0}, {A, 1}, {C, 1}, {A, 2}},
+         false,
+         {"0/0/414243444546", "0/0/4B4C4D4E4F50"}},
+        {"wrong_parity_beside_another_group_of_three",
+         {{Wrong, 0}, {Wrong, 1}, {Wrong, 2}, {C, 0}, {C, 1}, {C, 2}},
+         false,
+         {"0/0/4B4C4D4E4F50"}},
         // Two groups of equal size and parity: neither is joined rather than a mix of both.
         {"two_groups_equal_parity",
          {{A, 0}, {A, 1}, {A, 2}, {B, 0}, {B, 1}, {B, 2}},
@@ -270,5 +291,85 @@ INSTANTIATE_TEST_SUITE_P(
         {"complete_group_and_stray_member", {{A, 0}, {A, 1}, {A, 2}, {B, 1}}, false, {}},
     }),
     [](const testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
+// Groups made by another generator, which counts an ECI designator in the parity byte: each is
+// joined into the bytes it was made from.
+struct PeerGroupCase {
+    const char* name;
+    int eci;     // 0: none
+    int version; // members are split to fit this version
+    int members; // as many as the generator makes of the text
+};
+
+class PeerGroup : public testing::TestWithParam<PeerGroupCase> {};
+
+// The members of a generator's group drawn side by side at 3 pixels per module.
+GrayImage DrawPeerGroup(QRcode_List* list)
+{
+    constexpr int kModule = 3, kQuiet = 4;
+    GrayImage canvas = Blank(1280, 1024);
+    int x = 0, y = 0, rowHeight = 0;
+    for (QRcode_List* entry = list; entry; entry = entry->next) {
+        const QRcode* code = entry->code;
+        const int side = (code->width + 2 * kQuiet) * kModule;
+        if (x + side > canvas.width)
+            x = 0, y += rowHeight, rowHeight = 0;
+        for (int r = 0; r < code->width; ++r)
+            for (int c = 0; c < code->width; ++c)
+                if (code->data[r * code->width + c] & 1)
+                    for (int dy = 0; dy < kModule; ++dy)
+                        for (int dx = 0; dx < kModule; ++dx) {
+                            const int px = x + (kQuiet + c) * kModule + dx;
+                            const int py = y + (kQuiet + r) * kModule + dy;
+                            if (px < canvas.width && py < canvas.height)
+                                canvas.pixels[std::size_t(py) * std::size_t(canvas.width) +
+                                              std::size_t(px)] = 0;
+                        }
+        x += side, rowHeight = std::max(rowHeight, side);
+    }
+    return canvas;
+}
+
+TEST_P(PeerGroup, IsJoined)
+{
+    const PeerGroupCase& c = GetParam();
+    // UTF-8 text of 360 bytes: 40 times three Hanzi.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "\xE4\xBA\x8C\xE7\xBB\xB4\xE7\xA0\x81";
+    QRinput* input = QRinput_new2(c.version, QR_ECLEVEL_M);
+    ASSERT_NE(input, nullptr);
+    if (c.eci != 0)
+        ASSERT_EQ(QRinput_appendECIheader(input, unsigned(c.eci)), 0);
+    ASSERT_EQ(QRinput_append(input, QR_MODE_8, int(text.size()),
+                             reinterpret_cast<const unsigned char*>(text.data())),
+              0);
+    QRinput_Struct* group = QRinput_splitQRinputToStruct(input);
+    QRinput_free(input);
+    ASSERT_NE(group, nullptr);
+    QRcode_List* list = QRcode_encodeInputStructured(group);
+    QRinput_Struct_free(group);
+    ASSERT_NE(list, nullptr);
+    const int made = QRcode_List_size(list);
+    const GrayImage canvas = DrawPeerGroup(list);
+    QRcode_List_free(list);
+    ASSERT_EQ(made, c.members);
+
+    const DecodeOutcome outcome = DecodeGray(canvas.View(), 8);
+    ASSERT_EQ(outcome.records.size(), 1u);
+    const DecodeResult& r = outcome.records[0];
+    EXPECT_EQ(std::string(r.data, std::size_t(r.dataLength)), text);
+    EXPECT_EQ(r.qrVersion, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generator, PeerGroup,
+                         testing::ValuesIn(std::vector<PeerGroupCase>{
+                             {"utf8_eci_26", 26, 5, 5},
+                             {"no_eci", 0, 5, 5},
+                             {"eci_3_two_members", 3, 10, 2},
+                         }),
+                         [](const testing::TestParamInfo<PeerGroupCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -6,8 +6,10 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "capture/picture/picture_decode.h"
 #include "tests/common/picture_samples.h"
@@ -91,6 +93,58 @@ TEST(PictureTiles, CodesInDifferentTilesAreAllFound)
     std::vector<std::string> texts{Text(outcome.records[0]), Text(outcome.records[1])};
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"bottom right", "top left"}));
+}
+
+// Equal codes at different places are different symbols, whether the picture is read whole,
+// scaled or in tiles; one of them in the overlap of tiles is still seen once.
+struct EqualCodesCase {
+    const char* name;
+    int width, height, moduleSize;
+    std::vector<QPoint> places;
+    PicturePass pass;
+};
+
+class EqualCodesTest : public testing::TestWithParam<EqualCodesCase> {};
+
+TEST_P(EqualCodesTest, EachGivesARecord)
+{
+    const EqualCodesCase& c = GetParam();
+    QImage picture = WhitePicture(c.width, c.height);
+    const QImage code = CodePicture({"same text", c.moduleSize});
+    for (const QPoint& at : c.places)
+        PlaceCode(picture, code, at.x(), at.y());
+    const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), 8);
+    EXPECT_EQ(int(outcome.pass), int(c.pass));
+    ASSERT_EQ(outcome.records.size(), c.places.size());
+    for (const DecodeResult& record : outcome.records)
+        EXPECT_EQ(Text(record), "same text");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, EqualCodesTest,
+    testing::ValuesIn(std::vector<EqualCodesCase>{
+        {"two_side_by_side", 800, 600, 4, {{50, 50}, {450, 50}}, PicturePass::Whole},
+        {"three_in_a_row", 1280, 1024, 3, {{20, 400}, {420, 400}, {820, 400}}, PicturePass::Whole},
+        {"two_scaled", 2560, 2048, 12, {{100, 100}, {1400, 1100}}, PicturePass::Scaled},
+        // 4000 x 3000: (800, 600) lies in the overlap of the first two tiles across and down.
+        {"in_tiles_one_in_an_overlap",
+         4000,
+         3000,
+         3,
+         {{100, 100}, {800, 600}, {3700, 2700}},
+         PicturePass::Tiles},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureTiles, ReadingStopsWhenCancelled)
+{
+    QImage picture = WhitePicture(4000, 3000);
+    PlaceCode(picture, CodePicture({"never read", 3}), 3700, 2700);
+    const std::atomic<bool> cancelled{true};
+    const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), 8, &cancelled);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.tilesRead, 0);
+    EXPECT_TRUE(outcome.records.empty());
 }
 
 TEST(GrayPicture, TransparencyIsLaidOverWhite)

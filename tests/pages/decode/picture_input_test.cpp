@@ -53,6 +53,7 @@ private slots:
     void pasteWithoutPicture();
     void openButtonDecodesChosenFiles();
     void nothingFoundReplacesEarlierResults();
+    void newPictureCancelsTheOneBeingRead();
 
 private:
     // Drops mime onto the page as the window system would; true when the drop was taken.
@@ -275,6 +276,20 @@ void PictureInputTest::nothingFoundReplacesEarlierResults()
     settle();
     QCOMPARE(resultText(), QStringLiteral("无解码内容"));
     QCOMPARE(page_->pictureHolder.NaturalSize(), QSize(300, 200));
+}
+
+void PictureInputTest::newPictureCancelsTheOneBeingRead()
+{
+    // A large picture whose small code only the last full-resolution tile finds: reading it
+    // takes a while, and a picture asked for meanwhile is what the user wants to see.
+    QImage large = WhitePicture(4000, 3000);
+    PlaceCode(large, CodePicture({"large picture", 3}), 3700, 2700);
+    QVERIFY(large.save(file("large.png")));
+    page_->pictureInput()->DecodeFiles({file("large.png")});
+    page_->pictureInput()->DecodeFiles({file("first.png")});
+    settle();
+    QCOMPARE(resultText(), QStringLiteral("解码信息 1 :\nfirst file\n"));
+    QCOMPARE(sounds_, 1); // the large picture's result was never shown
 }
 
 QTEST_MAIN(PictureInputTest)

@@ -169,9 +169,20 @@ void HistoryPageTest::showsChineseTextsInTheDecodePagesEncoding()
              QStringLiteral("图片"));
     page_->setEncoding(0); // GBK
     QCOMPARE(shown(1), QStringLiteral("国标文字"));
+    QCOMPARE(model->data(model->index(1, HistoryModel::TextColumn), Qt::ToolTipRole).toString(),
+             QStringLiteral("国标文字"));
     QCOMPARE(model->headerData(HistoryModel::TextColumn, Qt::Horizontal).toString(),
              QStringLiteral("内容"));
     QCOMPARE(control<QLabel>(HistoryPage::IDC_STATUS)->text(), QStringLiteral("共 2 条记录"));
+
+    // What the generation pages made is GBK text, and reads as typed under every choice.
+    store_->Record(Entry(HistorySource::Generated, ToGbk("生成的文字"), kT0 + 2));
+    store_->Flush();
+    page_->refreshNow();
+    for (const int encoding : {0, 1, 2}) {
+        page_->setEncoding(encoding);
+        QCOMPARE(shown(0), QStringLiteral("生成的文字"));
+    }
 }
 
 void HistoryPageTest::searchFiltersAfterTypingPauses()

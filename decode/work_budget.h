@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// The work one decode may spend on trying candidate symbols, counted in pixel probes (a
+// module sampled, a position searched for an alignment pattern, a ray step of a finder's
+// outline). Candidates are tried best first, so when a crafted or cluttered frame offers more
+// than the budget allows, what goes untried is the least likely to be a symbol. The budget
+// follows the frame's size, so that no frame costs more than a small multiple of a blank one.
+class WorkBudget {
+public:
+    explicit WorkBudget(std::int64_t probes) : left_(probes) {}
+
+    // Probes for a frame of width x height pixels: as many as its pixels, with a floor that
+    // lets a small frame still read dense symbols (one of version 40 at its first try costs
+    // about 0.6 million).
+    static WorkBudget ForFrame(int width, int height)
+    {
+        const std::int64_t probes = std::int64_t(width) * height;
+        return WorkBudget(probes > kFloor ? probes : kFloor);
+    }
+
+    void Spend(std::int64_t probes) { left_ -= probes; }
+    bool Exhausted() const { return left_ <= 0; }
+    std::int64_t Left() const { return left_; }
+
+private:
+    static constexpr std::int64_t kFloor = 1'000'000;
+    std::int64_t left_;
+};
