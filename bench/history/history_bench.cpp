@@ -1,7 +1,8 @@
 // The history's costs on a real SQLite file in a temporary folder: adding one entry and having
 // it written (Record then Flush, one transaction each), searching 100,000 entries (the first
-// page of matches and their count, as the page asks), and opening the page over 100,000
-// entries (model, view and the count on the status line, shown offscreen).
+// page of matches, as the page asks; it counts a search from the rows it has read), and
+// opening the page over 100,000 entries (model, view and the count on the status line, shown
+// offscreen).
 //
 // The 100,000 entries are texts of 20 to 80 characters, a third Chinese, a third web
 // addresses, drawn from a seeded generator (the seed is printed).
@@ -129,13 +130,14 @@ void BM_Search(benchmark::State& state)
     const QString needles[] = {QStringLiteral("sn-99998-"), QStringLiteral("EXAMPLE.ORG"),
                                QStringLiteral("不存在的内容")};
     const QString needle = needles[state.range(0)];
-    std::int64_t found = 0;
+    std::size_t shown = 0;
     for (auto _ : state) {
         const std::vector<HistoryRow> rows = store.Fetch(needle, 0, HistoryModel::kPageRows);
-        found = store.Count(needle);
+        shown = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
-    state.counters["matches"] = double(found);
+    state.counters["shown"] = double(shown);
+    state.counters["matches"] = double(store.Count(needle));
 }
 BENCHMARK(BM_Search)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -32,6 +32,9 @@ public:
     // removed rows), keeping the others, so a view keeps its selection and position.
     void refresh();
 
+    // Whether every matching row has been read.
+    bool allRead() const { return exhausted_; }
+
     const HistoryRow& entry(int row) const { return rows_[std::size_t(row)]; }
     // The row's text in the current encoding.
     QString text(int row) const;

@@ -225,11 +225,18 @@ void HistoryPage::updateStatus()
         status_->setText(exported_);
         return;
     }
-    const std::int64_t count = store_->Count(model_->needle());
-    QString text = model_->needle().isEmpty() ? QStringLiteral("共 %1 条记录").arg(count)
-                                              : QStringLiteral("找到 %1 条记录").arg(count);
-    if (count < 0)
-        text.clear();
+    // A search is counted from the rows read, so that it reads the entries once, and only up
+    // to the first page when it matches many.
+    QString text;
+    if (model_->needle().isEmpty()) {
+        const std::int64_t count = store_->Count({});
+        if (count >= 0)
+            text = QStringLiteral("共 %1 条记录").arg(count);
+    } else if (model_->allRead()) {
+        text = QStringLiteral("找到 %1 条记录").arg(model_->rowCount());
+    } else {
+        text = QStringLiteral("找到 %1 条以上记录").arg(model_->rowCount());
+    }
     if (!record_->isChecked())
         text += QStringLiteral("（未在记录）");
     status_->setText(text);

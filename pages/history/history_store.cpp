@@ -590,6 +590,10 @@ bool HistoryStore::openReader()
         QSqlDatabase::removeDatabase(readerName_);
         return false;
     }
+    // A search reads every entry: mapped pages and a larger cache spare it a read() per page.
+    QSqlQuery tune(db);
+    tune.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    tune.exec(QStringLiteral("PRAGMA cache_size=-32768"));
     readerOpen_ = true;
     return true;
 }
