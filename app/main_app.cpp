@@ -7,6 +7,7 @@
 
 #include "pages/history/history_store.h"
 #include "platform/app_dir.h"
+#include "platform/message.h"
 #include "platform/notify.h"
 #include "platform/skin.h"
 #include "platform/translations.h"
@@ -17,7 +18,8 @@
 
 namespace {
 
-constexpr int kShowRequestTimeoutMs = 800;
+// How long a later copy waits for the running one to answer before saying it does not.
+constexpr int kShowRequestTimeoutMs = 3000;
 
 void CentreOnScreen(QWidget* window)
 {
@@ -39,8 +41,10 @@ bool CMainApp::InitInstance(const QStringList& pictures)
 
     SingleInstance guard;
     if (guard.Acquire() == SingleInstance::Role::Second) {
-        SingleInstance::RequestShow(SingleInstance::DefaultName(), kShowRequestTimeoutMs,
-                                    SingleInstance::RuntimeFolder(), pictures);
+        if (!SingleInstance::RequestShow(SingleInstance::DefaultName(), kShowRequestTimeoutMs,
+                                         SingleInstance::RuntimeFolder(), pictures))
+            ShowMessage(nullptr, SingleInstance::NotAnsweringText(SingleInstance::RunningCopyPid()),
+                        MessageIcon::Warning);
         return false;
     }
 

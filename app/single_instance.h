@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class QDeadlineTimer;
 class QLocalServer;
+class QLocalSocket;
 class QTimer;
 
 // Keeps the program to one running copy per user. The first copy holds a lock file and listens
@@ -19,9 +22,12 @@ class SingleInstance : public QObject {
 public:
     enum class Role { First, Second };
 
-    // Open connections served at once; more are closed at once, and a silent one is dropped.
+    // Connections waiting for their request at once. A request already sent when its
+    // connection is accepted is served without waiting; when the places are full, the one that
+    // has waited longest makes room for the newcomer, and a silent one is dropped after
+    // kIdleTimeoutMs, so idle connections cannot keep a later copy out.
     static constexpr int kMaxConnections = 8;
-    static constexpr int kIdleTimeoutMs = 1000;
+    static constexpr int kIdleTimeoutMs = 300;
 
     explicit SingleInstance(QString name = DefaultName(), QString folder = RuntimeFolder(),
                             QObject* parent = nullptr);
@@ -31,8 +37,9 @@ public:
     static QString DefaultName();
 
     // Where the lock and the socket live: $XDG_RUNTIME_DIR when it is a private folder of this
-    // user, otherwise a folder of our own under /tmp, made 0700 and checked to be this user's.
-    // Empty when neither is safe.
+    // user, otherwise ~/.cache/qrtool, made 0700 and checked to be this user's (never a shared
+    // folder such as /tmp, where another user could take the name first). Empty when neither
+    // is safe.
     static QString RuntimeFolder();
 
     // A real folder (not a link) owned by this user that nobody else may enter.
@@ -62,17 +69,34 @@ public:
     static QByteArray OpenRequest(const QStringList& files);
     static QStringList FilesOfOpenRequest(const QByteArray& request);
 
-    // Connections being served now.
-    int OpenConnections() const { return openConnections_; }
+    // Connections waiting for their request now.
+    int OpenConnections() const { return int(waiting_.size()); }
 
     // From a second copy: sends the show request (or, with files, the open request) and waits
-    // briefly for the running copy's answer. True when it was answered by a copy of the same
-    // user. Never shows anything itself.
+    // up to timeoutMs for the running copy's answer, connecting again when a connection is
+    // dropped. True when it was answered by a copy of the same user. Never shows anything
+    // itself.
     static bool RequestShow(const QString& name, int timeoutMs,
                             const QString& folder = RuntimeFolder(), const QStringList& files = {});
 
+    // The process id the running copy wrote into its lock file; 0 when unknown.
+    static qint64 RunningCopyPid(const QString& name = DefaultName(),
+                                 const QString& folder = RuntimeFolder());
+
+    // What a later copy tells the user when the running copy holds the name but does not
+    // answer (frozen, stopped): that it runs, and how to end it.
+    static QString NotAnsweringText(qint64 pid);
+
 private:
     void OnNewConnection();
+    // Answers the request waiting on socket, if a whole one is there.
+    bool Serve(QLocalSocket* socket);
+    // Closes a waiting connection and frees its place at once.
+    void Drop(QLocalSocket* socket);
+    // One attempt of RequestShow: 1 answered, 0 not answered in time or not by us, -1 dropped
+    // or refused (worth another try).
+    static int AskToShow(const QString& path, const QDeadlineTimer& deadline,
+                         const QStringList& files);
     bool Listen();
     // Listens again when the server stopped (out of descriptors) or its socket file was removed
     // or replaced.
@@ -84,7 +108,7 @@ private:
     QLocalServer* server_ = nullptr;
     QTimer* watchdog_ = nullptr;
     unsigned long long socketInode_ = 0;
-    int openConnections_ = 0;
+    QList<QLocalSocket*> waiting_; // oldest first
     std::function<void()> showHandler_;
     std::function<void(const QStringList&)> openHandler_;
 };

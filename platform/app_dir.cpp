@@ -16,6 +16,12 @@ QString& Dir()
     return dir;
 }
 
+QString& Shared()
+{
+    static QString dir;
+    return dir;
+}
+
 QString WithoutTrailingSeparator(QString dir)
 {
     // A folder in the root directory gives "/", which would double the separator.
@@ -50,10 +56,13 @@ void ComputeAppDir(const QString& executableDir)
     const QString beside = QDir::cleanPath(executableDir);
     const bool installed =
         QFileInfo::exists(beside + QStringLiteral("/" QRTOOL_DESKTOP_ENTRY_FROM_BINDIR));
+    Shared().clear();
     if (!installed && WritableByUser(beside)) {
         Dir() = WithoutTrailingSeparator(beside);
         return;
     }
+    if (!installed)
+        Shared() = WithoutTrailingSeparator(beside);
     const QString own = QDir::cleanPath(UserDataDir());
     if (!QFileInfo::exists(own) && QDir().mkpath(own))
         QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -68,6 +77,16 @@ void ComputeAppDir()
 void SetAppDir(const QString& dir)
 {
     Dir() = dir;
+}
+
+QString SharedAppDir()
+{
+    return Shared();
+}
+
+void SetSharedAppDir(const QString& dir)
+{
+    Shared() = dir;
 }
 
 QString AppFile(const char* name)

@@ -21,6 +21,12 @@ void ComputeAppDir(const QString& executableDir);
 // Points AppDir somewhere else, for tests.
 void SetAppDir(const QString& dir);
 
+// The executable's folder when it was passed over for AppDir because this user may not write
+// it (a shared portable copy): files left there, such as pa.dat, are starting values for a user
+// who has none of their own. Empty otherwise (also for an installed copy).
+QString SharedAppDir();
+void SetSharedAppDir(const QString& dir);
+
 // AppDir() + name, where name begins with "/".
 QString AppFile(const char* name);
 

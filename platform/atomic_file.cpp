@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -28,39 +29,47 @@ int NotPlainFileError(mode_t mode)
     return S_ISLNK(mode) ? ELOOP : EEXIST;
 }
 
-// The file a user's path finally names, following symbolic links (a dangling one names the file
-// to create). 0, or the errno value.
-int FollowLinks(std::string& path)
+// Whether the kernel's protected-symlinks rule lets this user follow the link described by
+// link, found in the folder described by folder: outside a sticky, world-writable folder any
+// link is followed; inside one only a link of the user's own or of the folder's owner.
+bool MayFollow(const struct stat& link, const struct stat& folder)
 {
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
-            return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(info.st_mode))
-            return 0;
-        std::string link(std::size_t(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-        if (length < 0)
-            return errno;
-        if (std::size_t(length) >= link.size())
-            return ENAMETOOLONG; // the link changed while being read
-        link.resize(std::size_t(length));
-        path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
-    }
-    return ELOOP;
+    const bool sticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !sticky || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
-// A new, empty file beside target, created exclusively with 0666 less the umask; fd -1 and
-// errno set when none can be made.
+// Whether this user may write the plain file described by info: it needs a write bit that
+// applies to it, and any write bit at all (the superuser passes every permission check, but a
+// file nobody may write is still one its owner meant to keep).
+bool MayWrite(const std::string& path, const struct stat& info)
+{
+    if ((info.st_mode & 0222) == 0)
+        return false;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// A new, empty file in target's folder under a short name of its own, created exclusively with
+// 0666 less the umask; fd -1 and errno set when none can be made.
 int CreateTemporaryBeside(const std::string& target, std::string& name)
 {
-    static std::atomic<unsigned> serial{0};
-    const unsigned long salt = static_cast<unsigned long>(std::time(nullptr));
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".~%d-%lx-%u.tmp", int(::getpid()), salt,
-                      serial.fetch_add(1));
-        name = target + suffix;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<std::uint64_t> serial{0};
+    const std::string folder = FolderOf(target);
+    std::uint64_t seed = std::uint64_t(std::time(nullptr)) * 0x9E3779B97F4A7C15ull ^
+                         (std::uint64_t(::getpid()) << 32);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        // splitmix64: the names only need to differ, not to be secret; O_EXCL does the rest.
+        std::uint64_t z = (seed += 0x9E3779B97F4A7C15ull + serial.fetch_add(1));
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        char suffix[7];
+        for (char& letter : suffix) {
+            letter = kLetters[z % (sizeof kLetters - 1)];
+            z /= sizeof kLetters - 1;
+        }
+        suffix[6] = '\0';
+        name = (folder == "/" ? std::string() : folder) + "/.qrtool-" + suffix;
         const int fd =
             ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -89,6 +98,39 @@ int WriteAll(int fd, const ByteRange& part)
 
 } // namespace
 
+int ResolveUserFile(const std::string& path, std::string& real)
+{
+    if (path.empty())
+        return ENOENT;
+    real = path;
+    bool throughLink = false;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(real.c_str(), &info) != 0) {
+            if (errno == ENOENT && throughLink)
+                return ENOLINK; // a dangling link creates nothing where it points
+            return errno == ENOENT ? 0 : errno;
+        }
+        if (!S_ISLNK(info.st_mode))
+            return 0;
+        struct stat folder {};
+        if (::stat(FolderOf(real).c_str(), &folder) != 0)
+            return errno;
+        if (!MayFollow(info, folder))
+            return EACCES;
+        std::string link(std::size_t(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(real.c_str(), link.data(), link.size());
+        if (length < 0)
+            return errno;
+        if (std::size_t(length) >= link.size())
+            return ENAMETOOLONG; // the link changed while being read
+        link.resize(std::size_t(length));
+        real = link.front() == '/' ? link : FolderOf(real) + "/" + link;
+        throughLink = true;
+    }
+    return ELOOP;
+}
+
 int WriteFileAtomically(const std::string& path, std::initializer_list<ByteRange> parts,
                         FileRole role)
 {
@@ -96,7 +138,7 @@ int WriteFileAtomically(const std::string& path, std::initializer_list<ByteRange
         return ENOENT;
     std::string target = path;
     if (role == FileRole::UserFile) {
-        if (const int error = FollowLinks(target))
+        if (const int error = ResolveUserFile(path, target))
             return error;
     }
     struct stat existing {};
@@ -105,6 +147,8 @@ int WriteFileAtomically(const std::string& path, std::initializer_list<ByteRange
         return errno;
     if (replacing && !S_ISREG(existing.st_mode))
         return NotPlainFileError(existing.st_mode);
+    if (replacing && role == FileRole::UserFile && !MayWrite(target, existing))
+        return EPERM;
 
     std::string temporary;
     const int fd = CreateTemporaryBeside(target, temporary);

@@ -13,9 +13,15 @@ enum class FileRole {
     // file is replaced. A symbolic link, FIFO, device or folder in its place is neither followed
     // nor opened, and the write fails with ELOOP (link) or EEXIST (anything else).
     WorkingFile,
-    // A file the user named: a symbolic link is followed to the file it names, which is then
-    // replaced in its own folder, as editors do. A FIFO, device or folder there fails with
-    // EEXIST.
+    // A file the user named (Save As, batch files, the command line's output). A symbolic link
+    // is followed to the file it names, which is then replaced in its own folder, as editors
+    // do, but only where the kernel's protected-symlinks rule would follow it too: a link in a
+    // sticky, world-writable folder (/tmp) is followed only when it belongs to the user or to
+    // the folder's owner; any other fails with EACCES, so another user's planted link never
+    // redirects a save. A link that names no file fails with ENOLINK rather than creating a
+    // file wherever it points. A file the user may not write (no write bit for anyone, or no
+    // write permission for this user) is refused with EPERM, not renamed over. A FIFO, device
+    // or folder there fails with EEXIST.
     UserFile,
 };
 
@@ -26,11 +32,18 @@ struct ByteRange {
 
 // Replaces the file at path with the parts, one after the other, or leaves it exactly as it
 // was: the bytes go to a temporary file in the same folder, which is flushed to the disk and
-// renamed over the target only once every byte is written. A short write (full disk, quota) is
+// renamed over the target only once every byte is written. The temporary file has a short name
+// of its own (".qrtool-" and six characters), so a target name up to the folder's limit can be
+// written. A short write (full disk, quota) is
 // a failure. An existing file keeps its permission bits; a new one gets 0666 less the umask.
 // Returns 0 on success, otherwise the errno value that stopped the write (never 0).
 int WriteFileAtomically(const std::string& path, std::initializer_list<ByteRange> parts,
                         FileRole role);
+
+// The file a write of path as a UserFile would replace or create, links followed under the
+// rule above: 0 and real set, or the errno value the write would fail with. Callers that ask
+// before replacing name this file, which differs from path when path is a link.
+int ResolveUserFile(const std::string& path, std::string& real);
 
 // Reads a working file whole, up to maxBytes + 1 bytes (so a longer file shows as longer). The
 // file is opened without following a symbolic link and without waiting on a FIFO; anything but
@@ -48,5 +61,21 @@ inline bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
 {
     return WriteFileAtomically(QFile::encodeName(path).toStdString(),
                                {{bytes.constData(), std::size_t(bytes.size())}}, role) == 0;
+}
+
+// The same, giving the errno value (0 on success).
+inline int WriteFileAtomicallyOrError(const QString& path, const QByteArray& bytes, FileRole role)
+{
+    return WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                               {{bytes.constData(), std::size_t(bytes.size())}}, role);
+}
+
+// ResolveUserFile for Qt callers: the file that would be written, or an empty string with
+// error set.
+inline QString ResolveUserFile(const QString& path, int& error)
+{
+    std::string real;
+    error = ResolveUserFile(QFile::encodeName(path).toStdString(), real);
+    return error == 0 ? QFile::decodeName(QByteArray::fromStdString(real)) : QString();
 }
 #endif

@@ -12,17 +12,32 @@ namespace {
 
 constexpr int kDotWidth = 6;
 
+// Full-width digits and dots, as a Chinese input method types them, become their ASCII forms,
+// so what the box shows is what it stores.
+QString AsciiDigits(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
+        else if (c.unicode() == 0xFF0E || c.unicode() == 0x3002) // ． and 。
+            c = QLatin1Char('.');
+    }
+    return text;
+}
+
 class OctetValidator : public QValidator {
 public:
     explicit OctetValidator(QObject* parent) : QValidator(parent) {}
     State validate(QString& input, int&) const override
     {
+        input = AsciiDigits(input);
         if (input.isEmpty())
             return Acceptable;
         if (input.size() > 3)
             return Invalid;
+        // Only 0-9: other scripts' digits would show one number and store another.
         for (QChar c : input)
-            if (!c.isDigit())
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
                 return Invalid;
         return input.toInt() <= 255 ? Acceptable : Invalid;
     }
@@ -149,13 +164,14 @@ void Ipv4AddressEdit::moveTo(int index, int cursor)
 bool Ipv4AddressEdit::pasteAddress()
 {
     const QStringList parts =
-        QGuiApplication::clipboard()->text().trimmed().split(QLatin1Char('.'));
+        AsciiDigits(QGuiApplication::clipboard()->text().trimmed()).split(QLatin1Char('.'));
     if (parts.size() != 4)
         return false;
     for (const QString& part : parts) {
         bool ok = false;
         const uint value = part.toUInt(&ok);
-        if (!ok || part.size() > 3 || value > 255 || part.startsWith(QLatin1Char('+')))
+        if (!ok || part.size() > 3 || value > 255 || part.startsWith(QLatin1Char('+')) ||
+            part.startsWith(QLatin1Char('-')))
             return false;
     }
     for (int i = 0; i < 4; ++i)

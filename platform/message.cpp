@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QStringList>
 #include <QTimer>
 #include <QWindow>
 
@@ -17,6 +18,33 @@ namespace {
 // Title-bar room besides the caption: window icon and the three buttons of a usual window
 // manager, with their margins.
 constexpr int kTitleBarExtra = 160;
+
+// The widest a line of a box's text may be, and the most lines a box shows.
+constexpr int kTextWidth = 520;
+constexpr int kMaxLines = 30;
+
+// The longest start of line that fits width: broken after a blank where there is one in the
+// second half, else between two characters (Chinese text and long paths have no blanks).
+qsizetype FittingLength(const QString& line, const QFontMetrics& metrics, int width)
+{
+    qsizetype length = 0;
+    int used = 0;
+    while (length < line.size()) {
+        // A character outside the basic plane is two UTF-16 units and is never split.
+        const qsizetype step = line[length].isHighSurrogate() && length + 1 < line.size() ? 2 : 1;
+        const int advance = metrics.horizontalAdvance(line.mid(length, step));
+        if (length > 0 && used + advance > width)
+            break;
+        used += advance;
+        length += step;
+    }
+    if (length < line.size()) {
+        const qsizetype blank = line.lastIndexOf(QLatin1Char(' '), length - 1);
+        if (blank > length / 2)
+            return blank + 1;
+    }
+    return length;
+}
 
 MessageSink& Sink()
 {
@@ -70,6 +98,27 @@ void PrepareBox(QMessageBox& box)
 
 } // namespace
 
+QString WrapMessageText(const QString& text, const QFontMetrics& metrics, int width, int maxLines)
+{
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines;
+    for (QString line : normalised.split(QLatin1Char('\n'))) {
+        do {
+            if (lines.size() == maxLines) {
+                lines.back() = QStringLiteral("…");
+                return lines.join(QLatin1Char('\n'));
+            }
+            const qsizetype length = metrics.horizontalAdvance(line) <= width
+                                         ? line.size()
+                                         : FittingLength(line, metrics, width);
+            lines.append(line.left(length));
+            line.remove(0, length);
+        } while (!line.isEmpty());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 int CaptionWidth(const QWidget& box)
 {
     // Window managers draw the title in about the application font, often bold.
@@ -97,7 +146,8 @@ void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon)
         Sink()(parent, text, icon);
         return;
     }
-    QMessageBox box(BoxIcon(icon), WindowTitle(), text, QMessageBox::Ok, parent);
+    QMessageBox box(BoxIcon(icon), WindowTitle(), QString(), QMessageBox::Ok, parent);
+    box.setText(WrapMessageText(text, box.fontMetrics(), kTextWidth, kMaxLines));
     PrepareBox(box);
     box.exec();
 }
@@ -106,8 +156,9 @@ bool AskYesNo(QWidget* parent, const QString& text)
 {
     if (Questions())
         return Questions()(parent, text);
-    QMessageBox box(QMessageBox::Question, WindowTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
+    QMessageBox box(QMessageBox::Question, WindowTitle(), QString(),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setText(WrapMessageText(text, box.fontMetrics(), kTextWidth, kMaxLines));
     box.setDefaultButton(QMessageBox::No);
     PrepareBox(box);
     return box.exec() == QMessageBox::Yes;

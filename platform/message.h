@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QMessageBox;
 class QWidget;
 
@@ -26,6 +27,11 @@ void SetMessageSink(MessageSink sink);
 // the real box.
 using QuestionSink = std::function<bool(QWidget* parent, const QString& text)>;
 void SetQuestionSink(QuestionSink sink);
+
+// The text as a box shows it: lines wider than width pixels broken (after a blank where one is
+// near, else between characters) and at most maxLines lines, the last of them "…" when some
+// were left out. Every box of ours shows its text through it, so no box outgrows the screen.
+QString WrapMessageText(const QString& text, const QFontMetrics& metrics, int width, int maxLines);
 
 // The width a message box needs so that a window manager can show the whole caption in its
 // title bar: the caption in the title font, with room for the window icon and the title-bar

@@ -98,6 +98,11 @@ extern std::atomic<std::int32_t> QrImageSide;
 // error, else the file error); a failure never leaves a partial file behind.
 int WriteSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path);
 
+// WriteSymbolJpeg to a file the user named (a batch file, the command line's output): written as
+// a user file, so a link is followed only where the protected-symlinks rule allows and a
+// read-only file is refused (see FileRole::UserFile). path must not be empty.
+int WriteUserSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path);
+
 // The file written when WriteSymbolJpeg gets no path. Initially "qr.jpg" in the directory of the
 // running executable.
 void SetDefaultSymbolJpegPath(const char* path);

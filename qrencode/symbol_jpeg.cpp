@@ -264,9 +264,11 @@ int WriteSymbolJpegToMemory(const QrSymbol* symbol, int moduleSize, std::vector<
     return ok ? 1 : 0;
 }
 
-int WriteSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path)
+namespace {
+
+int WriteSymbolJpegAs(const QrSymbol* symbol, int moduleSize, const std::string& target,
+                      FileRole role)
 {
-    const std::string target = path ? std::string(path) : std::string(DefaultSymbolJpegPath());
     if (!ValidRequest(symbol, moduleSize) || target.empty()) {
         errno = EINVAL;
         return 0;
@@ -278,10 +280,23 @@ int WriteSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path)
         errno = ENOMEM;
         return 0;
     }
-    const int error =
-        WriteFileAtomically(target, {{jpeg.data(), jpeg.size()}}, FileRole::WorkingFile);
+    const int error = WriteFileAtomically(target, {{jpeg.data(), jpeg.size()}}, role);
     errno = error;
     return error == 0 ? 1 : 0;
+}
+
+} // namespace
+
+int WriteSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path)
+{
+    const std::string target = path ? std::string(path) : std::string(DefaultSymbolJpegPath());
+    return WriteSymbolJpegAs(symbol, moduleSize, target, FileRole::WorkingFile);
+}
+
+int WriteUserSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path)
+{
+    return WriteSymbolJpegAs(symbol, moduleSize, path ? std::string(path) : std::string(),
+                             FileRole::UserFile);
 }
 
 void SetDefaultSymbolJpegPath(const char* path)

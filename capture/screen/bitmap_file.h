@@ -25,5 +25,7 @@ std::optional<BitmapInfo> MakeBitmapInfo(const QImage& bitmap);
 QByteArray BitmapPixels(const QImage& bitmap, const BitmapInfo& info);
 
 // Writes the picture to path and decodes the same pixels, which posts NOTIFY_NO_RESULT or
-// NOTIFY_RESULTS to the decode page. Nothing is decoded when the file cannot be written.
-void SaveBitmapAndDecode(const QString& path, const BitmapInfo& info, const QImage& bitmap);
+// NOTIFY_RESULTS to the decode page. The pixels are decoded even when the file cannot be
+// written. Returns 0, or the errno value that kept the file from being written (ENOMEM when
+// the pixels could not be had, and nothing was decoded).
+int SaveBitmapAndDecode(const QString& path, const BitmapInfo& info, const QImage& bitmap);

@@ -5,6 +5,7 @@
 #include "capture/screen/screen_captured.h"
 #include "capture/screen/screen_grabber.h"
 #include "platform/app_dir.h"
+#include "platform/file_error.h"
 #include "platform/message.h"
 
 #include <QClipboard>
@@ -95,6 +96,11 @@ void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber, const Scr
     if (!info)
         return;
     const QString path = AppFile("/cs.bmp");
-    SaveBitmapAndDecode(path, *info, bitmap);
-    page.ShowPictureFile(path);
+    const int error = SaveBitmapAndDecode(path, *info, bitmap);
+    page.ShowPicture(bitmap);
+    if (error != 0)
+        ShowMessage(mainWindow,
+                    WorkingFileNotWritten(QStringLiteral("cs.bmp"), error) +
+                        QStringLiteral("\n\n截取的图像已照常解码，显示的是本次的图像和结果。"),
+                    MessageIcon::Warning);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 class CScreenCapDlg;
+class QImage;
 class QWidget;
 class ScreenGrabber;
 
@@ -16,8 +17,8 @@ public:
     virtual void DisarmAutoDecode() = 0;
     // The program's main window, hidden while the screen is taken.
     virtual QWidget* MainWindow() = 0;
-    // Loads the picture file into the page's picture area and keeps it shown.
-    virtual void ShowPictureFile(const QString& path) = 0;
+    // Shows the captured picture in the page's picture area and keeps it shown.
+    virtual void ShowPicture(const QImage& picture) = 0;
 };
 
 // The pause before the screen is frozen and the overlay's modal run, given to the flow so that a
@@ -35,9 +36,11 @@ inline constexpr int HideSettleMs = 500;
 ScreenshotHooks DefaultScreenshotHooks();
 // The screen-region decode: hide the program, freeze the screen (as grabber gives it) under the
 // overlay, and when the user captured a region, write it to AppDir()/cs.bmp, decode it and
-// show it on the page. Cancelling leaves the file, the clipboard and the page's picture as they
-// were. When the screen cannot be taken and the grabber says why, the program comes back with
-// that message.
+// show it on the page. The picture shown and decoded is the one in memory; the file is never
+// read back. Where it cannot be written the region is still decoded and shown, and the user is
+// told why the file was not written and in which folder. Cancelling leaves the file, the clipboard
+// and the page's picture as they were. When the screen cannot be taken and the grabber says why,
+// the program comes back with that message.
 void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber,
                          const ScreenshotHooks& hooks = {});
 

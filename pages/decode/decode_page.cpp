@@ -1,6 +1,7 @@
 #include "pages/decode/decode_page.h"
 
 #include "capture/camera/qt_camera_source.h"
+#include "capture/camera/save_frame.h"
 #include "capture/handoff/decode_frame.h"
 #include "pages/decode/picture_input.h"
 #include "pages/decode/result_actions.h"
@@ -8,6 +9,7 @@
 #include "pages/display/picture_area.h"
 #include "platform/app_dir.h"
 #include "platform/dialog_units.h"
+#include "platform/file_error.h"
 #include "platform/gbk.h"
 #include "platform/message.h"
 #include "platform/notify.h"
@@ -229,7 +231,7 @@ void CTestDlg::handleNotify(int code)
         showResults();
         break;
     case NOTIFY_FRAME_SAVED:
-        ShowPictureFile(AppFile("/ph.bmp"));
+        showGrabbedFrame();
         break;
     case NOTIFY_SHOW:
         show();
@@ -260,9 +262,27 @@ void CTestDlg::setResultText(const QString& text)
     result_->setPlainText(lines);
 }
 
-void CTestDlg::ShowPictureFile(const QString& path)
+void CTestDlg::showGrabbedFrame()
 {
-    pictureHolder.LoadFile(path);
+    const GrabbedFrame frame = TakeLastFrame();
+    if (frame.picture.isNull())
+        return;
+    ShowPicture(frame.picture);
+    // Said once while the file keeps failing, not at every timed grab.
+    if (frame.writeError != 0 && !frameFileWarned_) {
+        frameFileWarned_ = true;
+        ShowMessage(this,
+                    WorkingFileNotWritten(QStringLiteral("ph.bmp"), frame.writeError) +
+                        QStringLiteral("\n\n视频画面仍照常解码，显示的是本次的画面和结果。"),
+                    MessageIcon::Warning);
+    }
+    if (frame.writeError == 0)
+        frameFileWarned_ = false;
+}
+
+void CTestDlg::ShowPicture(const QImage& picture)
+{
+    pictureHolder.SetPicture(picture);
     framePictureShown = true;
     pictureArea_->setPictureShown(true);
     pictureArea_->redrawNow();

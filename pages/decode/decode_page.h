@@ -74,9 +74,8 @@ public:
     // Unticks "自动解码" and runs its handler, which ends timed grabs.
     void DisarmAutoDecode();
 
-    // Loads path into the picture holder and shows it in the picture area; when the file
-    // cannot be opened the previous picture stays.
-    void ShowPictureFile(const QString& path);
+    // Puts picture into the picture holder and shows it in the picture area.
+    void ShowPicture(const QImage& picture);
 
     CCameraCapture& camera() { return camera_; }
     PictureArea* pictureArea() const { return pictureArea_; }
@@ -104,6 +103,7 @@ private:
     void sayNoCamera();
     void handleNotify(int code);
     void showResults();
+    void showGrabbedFrame();
     void setResultText(const QString& text);
 
     // Control states copied into the members (ReadControls) and back (WriteControls).
@@ -113,6 +113,7 @@ private:
     int autoDecodeCheck_ = 0;
     int previewCheck_ = 0;
     QString intervalText_ = QStringLiteral("1");
+    bool frameFileWarned_ = false; // told that ph.bmp cannot be written; again once it was
 
     CCameraCapture camera_;
     std::function<void()> playSound_;

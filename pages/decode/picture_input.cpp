@@ -61,6 +61,36 @@ QStringList ChoosePictureFiles(QWidget* parent)
                                          PictureFilter());
 }
 
+// Names listed in one message; the rest are counted.
+constexpr int kListedFiles = 10;
+
+// Why a file could not be decoded, in the page's own language (the command line adds English).
+QString ProblemText(PictureError error, const QString& path)
+{
+    switch (error) {
+    case PictureError::CannotOpen:
+        return QStringLiteral("无法打开文件：%1").arg(path);
+    case PictureError::Folder:
+        return QStringLiteral("这是文件夹，不是图片：%1").arg(path);
+    case PictureError::NotAPicture:
+        return QStringLiteral("不是可识别的图片：%1").arg(path);
+    case PictureError::TooLarge:
+        return QStringLiteral("图片太大，无法载入：%1").arg(path);
+    case PictureError::None:
+        break;
+    }
+    return {};
+}
+
+// One message for the files that could not be decoded: the first few, then how many more.
+QString ProblemsMessage(const QStringList& problems)
+{
+    if (problems.size() <= kListedFiles)
+        return problems.join(QLatin1Char('\n'));
+    return problems.mid(0, kListedFiles).join(QLatin1Char('\n')) +
+           QStringLiteral("\n…等 %1 个文件").arg(problems.size());
+}
+
 } // namespace
 
 PictureInput::PictureInput(CTestDlg& page)
@@ -115,10 +145,10 @@ void PictureInput::DecodeFiles(const QStringList& paths)
             decodePictures(loaded.image, paths[i], paths.mid(i + 1), problems);
             return;
         }
-        problems.append(PictureErrorText(loaded.error, paths[i]));
+        problems.append(ProblemText(loaded.error, paths[i]));
     }
     if (!problems.isEmpty())
-        ShowMessage(page_.window(), problems.join(QLatin1Char('\n')), MessageIcon::Error);
+        ShowMessage(page_.window(), ProblemsMessage(problems), MessageIcon::Error);
 }
 
 void PictureInput::DecodeImage(const QImage& image)
@@ -195,7 +225,7 @@ void PictureInput::decodePictures(const QImage& first, const QString& firstName,
             if (loaded.error == PictureError::None)
                 decode(loaded.image, path);
             else
-                unreadable.append(PictureErrorText(loaded.error, path));
+                unreadable.append(ProblemText(loaded.error, path));
         }
         if (!superseded->load())
             PublishDecodeResults(records.data(), int(records.size()), DecodeSource::Picture, names);
@@ -206,8 +236,7 @@ void PictureInput::decodePictures(const QImage& first, const QString& firstName,
                 if (--pending_ == 0)
                     page_.unsetCursor();
                 if (!unreadable.isEmpty())
-                    ShowMessage(page_.window(), unreadable.join(QLatin1Char('\n')),
-                                MessageIcon::Error);
+                    ShowMessage(page_.window(), ProblemsMessage(unreadable), MessageIcon::Error);
             },
             Qt::QueuedConnection);
     });

@@ -11,7 +11,7 @@ public:
     explicit DecodePageForScreenshot(CTestDlg& page) : page_(page) {}
     void DisarmAutoDecode() override { page_.DisarmAutoDecode(); }
     QWidget* MainWindow() override { return page_.window(); }
-    void ShowPictureFile(const QString& path) override { page_.ShowPictureFile(path); }
+    void ShowPicture(const QImage& picture) override { page_.ShowPicture(picture); }
 
 private:
     CTestDlg& page_;

@@ -1,18 +1,29 @@
 #include "pages/display/display_image.h"
 
+#include "platform/atomic_file.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
+#include <string>
+
 bool CDisplayImage::LoadFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read as a working file: a link, FIFO or device in its place is neither followed nor
+    // waited on.
+    std::string bytes;
+    if (ReadWorkingFile(QFile::encodeName(path).toStdString(), kMaxFileBytes, bytes) != 0 ||
+        bytes.size() > kMaxFileBytes)
         return false;
+    QByteArray contents = QByteArray::fromStdString(bytes);
+    QBuffer buffer(&contents);
+    buffer.open(QIODevice::ReadOnly);
 
     // Recognise the format from the contents, not the name: the working files keep fixed names
     // whatever a user may have copied over them.
-    QImageReader reader(&file);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     picture_ = reader.read();
     return true;

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <cstddef>
+
 class QPainter;
 
 // Holds one picture loaded from an image file (the generator's JPEGs, the camera's 24-bit and
@@ -13,9 +15,11 @@ class QPainter;
 class CDisplayImage {
 public:
     // Replaces the picture with the file's contents. Returns false, keeping the current picture,
-    // when the file cannot be opened; an opened file that is not a readable image leaves the
-    // holder empty and still returns true.
+    // when the file cannot be read: missing, larger than kMaxFileBytes, or not a plain file (a
+    // link, FIFO or device there is neither followed nor waited on). A read file that is not a
+    // readable image leaves the holder empty and still returns true.
     bool LoadFile(const QString& path);
+    static constexpr std::size_t kMaxFileBytes = std::size_t(256) << 20;
 
     // Replaces the picture with one already in memory (a dropped or pasted picture).
     void SetPicture(const QImage& picture) { picture_ = picture; }

@@ -25,11 +25,11 @@ CBatMake::CBatMake(QWidget* parent) : QWidget(parent)
     setFixedSize(units.size(394, 282));
 
     AddGroupBox(this, units, QStringLiteral("参数："), 2, 2, 390, 72);
-    AddLabel(this, units, QStringLiteral("  版本号："), 2, 15, 42, 8);
+    AddLabel(this, units, QStringLiteral("  版本号："), 4, 15, 40, 8);
     versionList_ = AddDropDown(this, units, IDC_VERSION_LIST, 44, 12, 74);
-    AddLabel(this, units, QStringLiteral("纠错级别："), 3, 37, 42, 8);
+    AddLabel(this, units, QStringLiteral("纠错级别："), 4, 37, 40, 8);
     levelList_ = AddDropDown(this, units, IDC_LEVEL_LIST, 44, 34, 74);
-    AddLabel(this, units, QStringLiteral(" 模块像素："), 0, 57, 45, 8);
+    AddLabel(this, units, QStringLiteral(" 模块像素："), 4, 57, 40, 8);
     moduleSizeList_ = AddDropDown(this, units, IDC_MODULE_SIZE_LIST, 44, 54, 74);
     AddLabel(this, units, QStringLiteral("中文编码："), 131, 16, 41, 8);
     chineseList_ = AddDropDown(this, units, IDC_CHINESE_LIST, 175, 13, 74);

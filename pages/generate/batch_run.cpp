@@ -1,6 +1,7 @@
 #include "pages/generate/batch_run.h"
 
 #include "pages/generate/generated_symbols.h"
+#include "platform/atomic_file.h"
 #include "platform/gbk.h"
 #include "qrencode/qr_symbol.h"
 
@@ -9,7 +10,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
+
+#include <unistd.h>
 
 QString BatchFileName(const QString& folder, const QString& prefix, int lineNumber)
 {
@@ -37,24 +39,6 @@ bool FailsForEveryLine(int error)
     }
 }
 
-QString FileErrorReason(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("文件夹不存在");
-    case EACCES:
-        return QStringLiteral("没有写入权限");
-    case EROFS:
-        return QStringLiteral("磁盘只读");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("磁盘空间不足");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, const QString& folder,
                       const QString& prefix, const BatchReports& reports, TextStorage storage)
 {
@@ -65,6 +49,16 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
         for (; index < lines.size(); ++index)
             outcome.linesFailed += lines[index].isEmpty() ? 0 : 1;
     };
+    // The folder is a user's choice too: a link there is followed only under the same rule as
+    // a link at a file (see FileRole::UserFile).
+    int folderError = 0;
+    ResolveUserFile(folder, folderError);
+    if (folderError != 0) {
+        outcome.folderError = folderError;
+        outcome.failedFolder = QDir::toNativeSeparators(folder);
+        giveUpFrom(0);
+        return outcome;
+    }
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QString& line = lines[index];
         if (line.isEmpty())
@@ -86,7 +80,8 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
         const QString fileName = BatchFileName(folder, prefix, lineNumber);
         int writeError = 0;
         if (status == QrStatusOk) {
-            if (WriteSymbolJpeg(symbol, moduleSize, QFile::encodeName(fileName).constData()) == 1) {
+            if (WriteUserSymbolJpeg(symbol, moduleSize, QFile::encodeName(fileName).constData()) ==
+                1) {
                 ++outcome.filesWritten;
                 AnnounceGenerated(
                     {true, bytes, symbol->versionOption, symbol->levelOption - 1, fileName});
@@ -99,7 +94,10 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
         }
         if (writeError == 0)
             continue;
-        if (FailsForEveryLine(writeError)) {
+        // A refused link or file in a folder that can be written concerns this file only.
+        const bool folderWritable =
+            ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+        if (FailsForEveryLine(writeError) && !(writeError == EACCES && folderWritable)) {
             outcome.folderError = writeError;
             outcome.failedFolder = QDir::toNativeSeparators(QFileInfo(fileName).path());
             giveUpFrom(index);

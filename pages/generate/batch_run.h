@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/generate/symbol_options.h"
+#include "platform/file_error.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,9 +44,6 @@ struct BatchReports {
 // Whether a write failure stops every other line as well (folder gone or not writable, read-only
 // or full disk), so the run stops instead of failing line after line.
 bool FailsForEveryLine(int error);
-
-// The reason for a file error, in words for the user.
-QString FileErrorReason(int error);
 
 // The bytes a line is stored as: GBK as the pages store it, or UTF-8, marked as such by an ECI
 // designator when the line is not plain ASCII.

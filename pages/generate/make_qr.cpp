@@ -1,6 +1,7 @@
 #include "pages/generate/make_qr.h"
 
 #include "pages/display/picture_area.h"
+#include "pages/generate/batch_run.h"
 #include "pages/generate/file_dialogs.h"
 #include "pages/generate/generated_symbols.h"
 #include "pages/generate/symbol_files.h"
@@ -13,17 +14,21 @@
 #include "platform/message.h"
 #include "platform/page_layout.h"
 #include "qrencode/qr_symbol.h"
+#include "qrencode/symbol_jpeg.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 
+#include <cerrno>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,19 +59,6 @@ QString SuccessLine(int level, int version, int side)
     return line.arg(version).arg(side).arg(side);
 }
 
-// Copies from over to, replacing to only once the copy is complete. A link at to is written
-// through to the file it names, which keeps its permissions.
-bool CopyFileOver(const QString& from, const QString& to)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return false;
-    return WriteFileAtomically(to, bytes, FileRole::UserFile);
-}
-
 } // namespace
 
 CMakeQr::CMakeQr(QWidget* parent) : QWidget(parent)
@@ -81,7 +73,7 @@ CMakeQr::CMakeQr(QWidget* parent) : QWidget(parent)
     versionList_ = AddDropDown(this, units, IDC_VERSION_LIST, 47, 12, 119);
     AddLabel(this, units, QStringLiteral("纠错级别："), 4, 36, 42, 8);
     levelList_ = AddDropDown(this, units, IDC_LEVEL_LIST, 47, 35, 119);
-    AddLabel(this, units, QStringLiteral(" 模块像素："), 0, 60, 45, 8);
+    AddLabel(this, units, QStringLiteral(" 模块像素："), 4, 60, 43, 8);
     moduleSizeList_ = AddDropDown(this, units, IDC_MODULE_SIZE_LIST, 47, 58, 119);
     AddLabel(this, units, QStringLiteral("中文编码："), 4, 84, 41, 8);
     chineseList_ = AddDropDown(this, units, IDC_CHINESE_LIST, 47, 82, 119);
@@ -189,22 +181,28 @@ void CMakeQr::generate()
         return;
     }
 
-    // A working file that cannot be written would leave an older picture on show under a
-    // success line, so it is reported and nothing is shown.
+    // The picture shown and saved is the one made here, held in memory; the working file is a
+    // copy for other programs and is never read back. One that cannot be written would leave
+    // an older file under a success line, so it is reported and nothing is shown.
+    std::vector<std::uint8_t> jpeg;
     const QString workingFile = AppFile(kWorkingFile);
-    if (WriteSymbolJpeg(symbol.get(), ModuleSizePixels(choice.moduleSizeIndex),
-                        QFile::encodeName(workingFile).constData()) != 1) {
+    int error = ENOMEM;
+    if (WriteSymbolJpegToMemory(symbol.get(), ModuleSizePixels(choice.moduleSizeIndex), jpeg) == 1)
+        error = WriteFileAtomically(QFile::encodeName(workingFile).toStdString(),
+                                    {{jpeg.data(), jpeg.size()}}, FileRole::WorkingFile);
+    if (error != 0) {
         setStatus(QStringLiteral("二维码生成失败：无法写入文件 %1 ")
                       .arg(QDir::toNativeSeparators(workingFile)));
-        ShowMessage(
-            this,
-            QStringLiteral("二维码图片写入失败：%1").arg(QDir::toNativeSeparators(workingFile)),
-            MessageIcon::Error);
+        ShowMessage(this,
+                    QStringLiteral("二维码图片写入失败：%1\n原因：%2")
+                        .arg(QDir::toNativeSeparators(workingFile), FileErrorReason(error)),
+                    MessageIcon::Error);
         return;
     }
+    jpeg_ = QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+    picture_.SetPicture(QImage::fromData(jpeg_, "JPEG"));
     shownSymbol_ = std::make_unique<QrSymbol>(*symbol);
     shownModuleSize_ = ModuleSizePixels(choice.moduleSizeIndex);
-    picture_.LoadFile(workingFile);
     pictureArea_->setPictureShown(true);
     pictureArea_->redrawNow();
     const int side = QrImageSide.load();
@@ -233,15 +231,33 @@ void CMakeQr::save()
     const std::optional<SymbolFileType> type = SymbolFileTypeOf(chosen);
     const bool jpeg = !type || *type == SymbolFileType::Jpeg;
     const QString target = jpeg ? chosen + QStringLiteral(".jpg") : chosen;
-    if (QFileInfo::exists(target) && !confirmReplace_(this, target))
-        return;
-    const QByteArray other =
-        jpeg ? QByteArray()
-             : SymbolFileBytes(*shownSymbol_, *type, shownModuleSize_, kStandardMarginModules);
-    const bool saved =
-        jpeg ? CopyFileOver(AppFile(kWorkingFile), target)
-             : !other.isEmpty() && WriteFileAtomically(target, other, FileRole::UserFile);
-    if (!saved)
-        ShowMessage(this, QStringLiteral("保存图像失败：%1").arg(QDir::toNativeSeparators(target)),
+    const auto failed = [&](int error) {
+        ShowMessage(this,
+                    QStringLiteral("保存图像失败：%1\n原因：%2")
+                        .arg(QDir::toNativeSeparators(target), FileErrorReason(error)),
                     MessageIcon::Error);
+    };
+    // The question names the file that would really be replaced, which is not the typed name
+    // when that is a link.
+    int error = 0;
+    const QString real = ResolveUserFile(target, error);
+    if (error != 0)
+        return failed(error);
+    if (QFileInfo::exists(real)) {
+        const QString asked = real == target
+                                  ? target
+                                  : QStringLiteral("%1（链接，指向 %2）")
+                                        .arg(QDir::toNativeSeparators(target),
+                                             QDir::toNativeSeparators(QDir::cleanPath(real)));
+        if (!confirmReplace_(this, asked))
+            return;
+    }
+    // A JPEG saved is the one shown, whatever has become of the working file since.
+    const QByteArray bytes =
+        jpeg ? jpeg_
+             : SymbolFileBytes(*shownSymbol_, *type, shownModuleSize_, kStandardMarginModules);
+    if (bytes.isEmpty())
+        return failed(ENOMEM);
+    if (const int error = WriteFileAtomicallyOrError(real, bytes, FileRole::UserFile))
+        failed(error);
 }

@@ -3,6 +3,7 @@
 #include "pages/display/display_image.h"
 #include "qrencode/qr_symbol.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
@@ -78,7 +79,9 @@ private:
     QLabel* statusLine_ = nullptr;
 
     CDisplayImage picture_;
-    // The symbol on show and its pixels per module, for saving it as PNG or SVG.
+    // The JPEG of the picture on show, what Save writes as JPEG; the symbol on show and its
+    // pixels per module, for saving it as PNG or SVG.
+    QByteArray jpeg_;
     std::unique_ptr<QrSymbol> shownSymbol_;
     int shownModuleSize_ = 0;
     int characterLimit_ = 300;

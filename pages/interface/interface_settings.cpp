@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -71,10 +72,16 @@ InterfaceSettings DeserializeSettings(const QByteArray& bytes)
 
 int LoadSettings()
 {
-    // Read without following a link or waiting on a FIFO put in its place.
+    // Read without following a link or waiting on a FIFO put in its place. A copy whose own
+    // folder it may not write (a shared portable copy) starts from the pa.dat beside it until
+    // the user saves settings of their own.
     std::string bytes;
-    if (ReadWorkingFile(QFile::encodeName(SettingsPath()).toStdString(), kSettingsFileSize,
-                        bytes) != 0)
+    int error =
+        ReadWorkingFile(QFile::encodeName(SettingsPath()).toStdString(), kSettingsFileSize, bytes);
+    if (error == ENOENT && !SharedAppDir().isEmpty())
+        error = ReadWorkingFile(QFile::encodeName(SharedAppDir() + "/pa.dat").toStdString(),
+                                kSettingsFileSize, bytes);
+    if (error != 0)
         return -1;
     if (bytes.size() != std::size_t(kSettingsFileSize))
         return 0;
@@ -85,7 +92,10 @@ int LoadSettings()
 int SaveSettings()
 {
     // Written aside and renamed into place, so a failed save never truncates the stored file.
-    return WriteFileAtomically(SettingsPath(), SerializeSettings(CurrentSettings())) ? 1 : -1;
+    const int error = WriteFileAtomicallyOrError(
+        SettingsPath(), SerializeSettings(CurrentSettings()), FileRole::WorkingFile);
+    errno = error;
+    return error == 0 ? 1 : -1;
 }
 
 bool LoadInterfaceEnabled()

@@ -30,12 +30,14 @@ void SetAddressText(InterfaceSettings& settings, const QByteArray& text);
 QByteArray SerializeSettings(const InterfaceSettings& settings);
 InterfaceSettings DeserializeSettings(const QByteArray& bytes); // bytes must be 24 long
 
-// Reads AppDir() + "/pa.dat" into CurrentSettings(). 1 when read; 0 when the file's length is
-// not 24 bytes (nothing changes); -1 when it cannot be opened or read.
+// Reads AppDir() + "/pa.dat" into CurrentSettings(), or, when there is none, the pa.dat beside
+// the executable of a copy that keeps its files elsewhere (SharedAppDir). 1 when read; 0 when
+// the file's length is not 24 bytes (nothing changes); -1 when it cannot be opened or read.
 int LoadSettings();
 
-// Writes CurrentSettings() to AppDir() + "/pa.dat". 1 when written, -1 otherwise. The file is
-// replaced atomically, so a failed save leaves the previous file as it was.
+// Writes CurrentSettings() to AppDir() + "/pa.dat". 1 when written, -1 otherwise with errno
+// saying why. The file is replaced atomically, so a failed save leaves the previous file as it
+// was.
 int SaveSettings();
 
 // Whether "启用接口" is on, kept in AppFile(kOptionsFile) so that pa.dat keeps its 24 bytes.

@@ -4,6 +4,7 @@
 
 #include "pages/about/link_static.h"
 #include "pages/about/maker_contact.h"
+#include "platform/file_error.h"
 #include "platform/ipv4_edit.h"
 #include "platform/message.h"
 #include "platform/page_layout.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <arpa/inet.h>
 
@@ -158,6 +160,11 @@ bool CParamDlg::Store()
     SetAddressText(settings, DottedText(address));
     settings.port = port_->text().toInt();
     settings.repeatInterval = interval_->text().toInt();
-    SaveSettings(); // a failed save is not reported
+    // The values hold for this run either way; a file that cannot be written is said.
+    if (SaveSettings() != 1)
+        ShowMessage(this,
+                    WorkingFileNotWritten(QStringLiteral("pa.dat"), errno) +
+                        QStringLiteral("\n\n设置仅在本次运行中有效。"),
+                    MessageIcon::Warning);
     return true;
 }

@@ -10,11 +10,14 @@
 #include <QUuid>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -98,6 +101,10 @@ private slots:
     void anotherUserCannotReachOrPassAsUs();
     void aFloodIsCappedAndTheServerStaysUp();
     void aRemovedSocketIsListenedOnAgain();
+    void anotherUsersFolderInTmpCannotSwitchTheGuardOff_data();
+    void anotherUsersFolderInTmpCannotSwitchTheGuardOff();
+    void silentConnectionsKeptUpCannotKeepARequestOut();
+    void aCopyThatDoesNotAnswerIsNamedWithItsProcess();
 
 private:
     // Runs RequestShow on another thread while this thread serves the request.
@@ -317,6 +324,114 @@ void SingleInstanceTest::aRemovedSocketIsListenedOnAgain()
     QVERIFY(QFile::remove(socketPath()));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 5000);
     QVERIFY(requestShowServed(3000));
+}
+
+void SingleInstanceTest::anotherUsersFolderInTmpCannotSwitchTheGuardOff_data()
+{
+    // What the other user made where a shared fallback folder would be.
+    QTest::addColumn<QString>("squat");
+    QTest::newRow("open folder") << "0777";
+    QTest::newRow("private folder of theirs") << "0700";
+    QTest::newRow("link to their folder") << "link";
+    QTest::newRow("plain file") << "file";
+}
+void SingleInstanceTest::anotherUsersFolderInTmpCannotSwitchTheGuardOff()
+{
+    QFETCH(QString, squat);
+    const passwd* probe = ProbeUser();
+    if (!probe)
+        QSKIP("needs root to make a second local user");
+    const QByteArray tmpName = QStringLiteral("/tmp/qrtool-runtime-%1").arg(::getuid()).toUtf8();
+    std::system(("rm -rf " + tmpName).constData());
+    const QByteArray theirs = "/tmp/qrtool-probe-own";
+    std::system(("rm -rf " + theirs).constData());
+    QCOMPARE(AsProbeUser(
+                 *probe,
+                 [&] {
+                     if (squat == "0777")
+                         return ::mkdir(tmpName, 0777) == 0 && ::chmod(tmpName, 0777) == 0 ? 0 : 1;
+                     if (squat == "0700")
+                         return ::mkdir(tmpName, 0700) == 0 ? 0 : 1;
+                     if (squat == "link")
+                         return ::mkdir(theirs, 0777) == 0 && ::symlink(theirs, tmpName) == 0 ? 0
+                                                                                              : 1;
+                     const int fd = ::open(tmpName, O_CREAT | O_WRONLY, 0666);
+                     return fd >= 0 ? 0 : 1;
+                 }),
+             0);
+    // No runtime folder in the environment; a home of our own.
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedHome = qgetenv("HOME");
+    QTemporaryDir home;
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("HOME", QFile::encodeName(home.path()));
+
+    const QString folder = SingleInstance::RuntimeFolder();
+    QVERIFY2(folder.startsWith(home.path() + "/"), qPrintable(folder));
+    QVERIFY(SingleInstance::IsPrivateFolder(folder));
+    SingleInstance first(name_, folder);
+    QCOMPARE(first.Acquire(), SingleInstance::Role::First);
+    SingleInstance second(name_, SingleInstance::RuntimeFolder());
+    QCOMPARE(second.Acquire(), SingleInstance::Role::Second);
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("HOME", savedHome);
+    std::system(("rm -rf " + tmpName + " " + theirs).constData());
+}
+
+void SingleInstanceTest::silentConnectionsKeptUpCannotKeepARequestOut()
+{
+    SingleInstance first(name_, folder_->path());
+    QCOMPARE(first.Acquire(), SingleInstance::Role::First);
+    int shown = 0;
+    first.SetShowHandler([&] { ++shown; });
+
+    // Twenty connections that never speak, each made again as soon as it is dropped, for as
+    // long as the request takes.
+    std::atomic<bool> stop{false};
+    const QString path = socketPath();
+    std::thread flood([&] {
+        std::vector<int> fds(20, -1);
+        while (!stop) {
+            for (int& fd : fds) {
+                char byte;
+                const ssize_t n = fd >= 0 ? ::recv(fd, &byte, 1, MSG_DONTWAIT) : -1;
+                if (fd >= 0 && (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))) {
+                    ::close(fd); // dropped by the server
+                    fd = -1;
+                }
+                if (fd < 0)
+                    fd = ConnectTo(path, false);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (const int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    });
+    QTest::qWait(300); // the flood holds every place
+    const bool served = requestShowServed(3000);
+    stop = true;
+    flood.join();
+    QVERIFY(served);
+    QCOMPARE(shown, 1);
+}
+
+void SingleInstanceTest::aCopyThatDoesNotAnswerIsNamedWithItsProcess()
+{
+    // The first copy holds the name but its window thread never gets to the request, as when
+    // it is frozen or stopped.
+    SingleInstance first(name_, folder_->path());
+    QCOMPARE(first.Acquire(), SingleInstance::Role::First);
+    SingleInstance second(name_, folder_->path());
+    QCOMPARE(second.Acquire(), SingleInstance::Role::Second);
+    QVERIFY(!SingleInstance::RequestShow(name_, 500, folder_->path()));
+    const qint64 pid = SingleInstance::RunningCopyPid(name_, folder_->path());
+    QCOMPARE(pid, qint64(::getpid()));
+    const QString text = SingleInstance::NotAnsweringText(pid);
+    QVERIFY2(text.contains(QStringLiteral("没有响应")) &&
+                 text.contains(QStringLiteral("kill %1").arg(pid)),
+             qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

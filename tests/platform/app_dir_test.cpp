@@ -130,6 +130,8 @@ void AppDirTest::workingFolderFollowsTheExecutablesFolder()
 
     ComputeAppDir(given);
 
+    // A portable copy this user may not write shares its folder's files as starting values.
+    QCOMPARE(SharedAppDir(), layout == QLatin1String("read-only") ? exeDir : QString());
     if (expectBeside) {
         QCOMPARE(AppDir(), exeDir);
         QCOMPARE(AppFile("/pa.dat"), exeDir + QStringLiteral("/pa.dat"));

@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 #include "tests/common/file_contents.h"
+#include "tests/common/second_user.h"
 #include "tests/common/small_tmpfs.h"
 
 #include <gtest/gtest.h>
@@ -168,10 +169,10 @@ TEST_F(AtomicFileTest, UserFileIsWrittenThroughItsLinks)
     EXPECT_TRUE(S_ISLNK(ModeOf(file("chosen.jpg"))));
     EXPECT_EQ(Names(file("real")), std::vector<std::string>{"photo.jpg"});
 
-    // A dangling link names the file to create; a FIFO at the end is refused.
+    // A dangling link creates nothing where it points; a FIFO at the end is refused.
     ASSERT_EQ(::symlink("real/later.jpg", file("later.jpg").c_str()), 0);
-    ASSERT_EQ(Write(file("later.jpg"), "made", FileRole::UserFile), 0);
-    EXPECT_EQ(Contents(file("real/later.jpg")), "made");
+    EXPECT_EQ(Write(file("later.jpg"), "made", FileRole::UserFile), ENOLINK);
+    EXPECT_EQ(::access(file("real/later.jpg").c_str(), F_OK), -1);
     ASSERT_EQ(::mkfifo(file("real/pipe").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("real/pipe", file("pipe.jpg").c_str()), 0);
     EXPECT_EQ(Write(file("pipe.jpg"), "x", FileRole::UserFile), EEXIST);
@@ -179,6 +180,115 @@ TEST_F(AtomicFileTest, UserFileIsWrittenThroughItsLinks)
     ASSERT_EQ(::symlink("loop-b", file("loop-a").c_str()), 0);
     ASSERT_EQ(::symlink("loop-a", file("loop-b").c_str()), 0);
     EXPECT_EQ(Write(file("loop-a"), "x", FileRole::UserFile), ELOOP);
+}
+
+// Who owns a link planted in a sticky, world-writable folder like /tmp.
+enum class LinkOwner { Us, OtherUser };
+
+TEST_F(AtomicFileTest, UserFileFollowsLinksInAStickyFolderOnlyUnderTheProtectedSymlinksRule)
+{
+    const SecondUser other;
+    if (!other.ok())
+        GTEST_SKIP() << other.reason();
+    // A shared folder like /tmp (owned by us here, so "the folder's owner" is us as well) and a
+    // file of ours elsewhere that a planted link may point at.
+    const std::string shared = file("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    const std::string victim = file("victim.txt");
+    const struct {
+        const char* name;
+        LinkOwner owner;
+        bool dangling;
+        int error;
+    } cases[] = {
+        {"other user's link to our file", LinkOwner::OtherUser, false, EACCES},
+        {"other user's dangling link", LinkOwner::OtherUser, true, EACCES},
+        {"our own link to our file", LinkOwner::Us, false, 0},
+        {"our own dangling link", LinkOwner::Us, true, ENOLINK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(victim, "secret");
+        ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+        const std::string pointsAt = c.dangling ? file("made-by-link") : victim;
+        const std::string link = shared + "/qr_pic.jpg";
+        if (c.owner == LinkOwner::OtherUser)
+            ASSERT_TRUE(
+                other.asUser([&] { return ::symlink(pointsAt.c_str(), link.c_str()) == 0; }));
+        else
+            ASSERT_EQ(::symlink(pointsAt.c_str(), link.c_str()), 0);
+
+        std::string real;
+        EXPECT_EQ(ResolveUserFile(link, real), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(real, victim);
+        }
+        EXPECT_EQ(Write(link, "jpeg", FileRole::UserFile), c.error);
+        EXPECT_EQ(Contents(victim), c.error == 0 ? "jpeg" : "secret");
+        EXPECT_EQ(ModeOf(victim) & 07777, 0600u);
+        EXPECT_EQ(::access(file("made-by-link").c_str(), F_OK), -1);
+        EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+        ::unlink(link.c_str());
+        EXPECT_EQ(Names(shared), std::vector<std::string>{});
+    }
+
+    // Outside a sticky folder the other user's link is followed, as the kernel would.
+    const std::string open = file("open");
+    ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    Put(victim, "secret");
+    ASSERT_TRUE(other.asUser(
+        [&] { return ::symlink(victim.c_str(), (open + "/qr_pic.jpg").c_str()) == 0; }));
+    EXPECT_EQ(Write(open + "/qr_pic.jpg", "jpeg", FileRole::UserFile), 0);
+    EXPECT_EQ(Contents(victim), "jpeg");
+}
+
+TEST_F(AtomicFileTest, UserFileRefusesAFileTheUserMayNotWrite)
+{
+    // No write bit at all: refused even for the superuser, as its owner meant it to be kept.
+    const std::string readOnly = file("read-only.jpg");
+    Put(readOnly, "kept");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_EQ(Write(readOnly, "new", FileRole::UserFile), EPERM);
+    EXPECT_EQ(Contents(readOnly), "kept");
+    EXPECT_EQ(ModeOf(readOnly) & 07777, 0444u);
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"read-only.jpg"});
+    // A working file of the program's own is still replaced.
+    EXPECT_EQ(Write(readOnly, "new", FileRole::WorkingFile), 0);
+
+    // Another user's file that user may read but not write, in a folder that user can write.
+    const SecondUser other;
+    if (!other.ok())
+        GTEST_SKIP() << other.reason();
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const std::string ours = file("ours.jpg");
+    Put(ours, "kept");
+    ASSERT_EQ(::chmod(ours.c_str(), 0644), 0);
+    EXPECT_TRUE(other.asUser([&] { return Write(ours, "new", FileRole::UserFile) == EPERM; }));
+    EXPECT_EQ(Contents(ours), "kept");
+    // What that user may write is written.
+    const std::string theirs = file("theirs.jpg");
+    EXPECT_TRUE(other.asUser([&] { return Write(theirs, "new", FileRole::UserFile) == 0; }));
+    EXPECT_EQ(Contents(theirs), "new");
+}
+
+TEST_F(AtomicFileTest, NamesUpToTheFolderLimitCanBeWritten)
+{
+    // 255 bytes is the longest name a Linux folder holds; the temporary name must not grow it.
+    const std::string longest = file(std::string(251, 'n') + ".jpg");
+    for (const FileRole role : {FileRole::WorkingFile, FileRole::UserFile}) {
+        ASSERT_EQ(Write(longest, "picture", role), 0);
+        EXPECT_EQ(Contents(longest), "picture");
+    }
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{std::string(251, 'n') + ".jpg"});
+    // A Chinese name of 84 characters (252 bytes) as well.
+    std::string chinese;
+    for (int i = 0; i < 84; ++i)
+        chinese += "码";
+    ASSERT_EQ(Write(file(chinese), "picture", FileRole::UserFile), 0);
+    EXPECT_EQ(Contents(file(chinese)), "picture");
 }
 
 TEST_F(AtomicFileTest, ReadsAPlainFileUpToOneByteOverTheLimit)

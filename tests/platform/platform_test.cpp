@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
@@ -40,6 +43,10 @@ private slots:
     void addressBoxRejectsOctetsAbove255();
     void addressBoxTakesKeystrokesLikeADesktopBox_data();
     void addressBoxTakesKeystrokesLikeADesktopBox();
+    void addressBoxShowsWhatItStores_data();
+    void longMessagesStayOnTheScreen_data();
+    void longMessagesStayOnTheScreen();
+    void addressBoxShowsWhatItStores();
     void messageBoxesAreWideEnoughForTheirCaption_data();
     void messageBoxesAreWideEnoughForTheirCaption();
     void dropDownShowsFifteenRowsAndScrolls();
@@ -248,6 +255,46 @@ void PlatformTest::addressBoxTakesKeystrokesLikeADesktopBox()
              stored);
 }
 
+void PlatformTest::addressBoxShowsWhatItStores_data()
+{
+    // What an input method commits into the first field, or 'v' and the clipboard's text.
+    QTest::addColumn<QString>("committed");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<uint>("address");
+    QTest::newRow("full-width digits")
+        << QStringLiteral("１９２") << QString() << QStringLiteral("192") << 0xC0000000u;
+    QTest::newRow("full-width above 255")
+        << QStringLiteral("３００") << QString() << QString() << 0u;
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("١٢") << QString() << QString() << 0u;
+    QTest::newRow("full-width paste")
+        << QStringLiteral("v") << QStringLiteral("１９２．１６８。１．２") << QStringLiteral("192")
+        << 0xC0A80102u;
+}
+
+void PlatformTest::addressBoxShowsWhatItStores()
+{
+    QFETCH(QString, committed);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, shown);
+    QFETCH(uint, address);
+    QGuiApplication::clipboard()->setText(clipboard);
+    Ipv4AddressEdit edit;
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowActive(&edit));
+    edit.clear();
+    edit.field(0)->setFocus();
+    if (committed == QLatin1String("v")) {
+        QTest::keyClick(edit.field(0), Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(committed);
+        QApplication::sendEvent(edit.field(0), &commit);
+    }
+    QCOMPARE(edit.field(0)->text(), shown);
+    QCOMPARE(edit.address(), address);
+}
+
 void PlatformTest::messageBoxesAreWideEnoughForTheirCaption_data()
 {
     QTest::addColumn<bool>("question");
@@ -277,6 +324,51 @@ void PlatformTest::messageBoxesAreWideEnoughForTheirCaption()
     QCOMPARE(caption, QStringLiteral("岚穹--二维码工具"));
     QVERIFY(needed > QFontMetrics(QApplication::font()).horizontalAdvance(caption));
     QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+}
+
+void PlatformTest::longMessagesStayOnTheScreen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole"); // every character is still shown
+    const QString chineseLine = QString(300, QChar(0x7801));
+    const QString pathLine = QStringLiteral("/home/user/") + QString(400, QLatin1Char('x'));
+    QString words;
+    for (int i = 0; i < 200; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    QStringList manyLines;
+    for (int i = 0; i < 5000; ++i)
+        manyLines << QStringLiteral("不是可识别的图片：/tmp/file%1.png").arg(i);
+    QTest::newRow("over-long Chinese line") << chineseLine << true;
+    QTest::newRow("over-long path") << pathLine << true;
+    QTest::newRow("long line of words") << words << true;
+    QTest::newRow("5000 lines") << manyLines.join(QLatin1Char('\n')) << false;
+}
+
+void PlatformTest::longMessagesStayOnTheScreen()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QSize size;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        size = box->size();
+        shown = box->text();
+        box->close();
+    });
+    ShowMessage(nullptr, text, MessageIcon::Error);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QVERIFY2(size.width() <= std::min(800, screen.width()) && size.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    if (whole) {
+        QString joined = shown;
+        joined.remove(QLatin1Char('\n'));
+        QCOMPARE(joined, text);
+    } else {
+        QVERIFY(shown.startsWith(text.left(200)));
+        QVERIFY(shown.endsWith(QStringLiteral("…")));
+    }
 }
 
 void PlatformTest::dropDownShowsFifteenRowsAndScrolls()

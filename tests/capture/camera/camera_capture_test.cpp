@@ -4,6 +4,7 @@
 #include "capture/camera/camera_capture.h"
 #include "capture/camera/frame_file.h"
 #include "capture/camera/grab_request.h"
+#include "capture/camera/save_frame.h"
 #include "capture/camera/test_frame_source.h"
 #include "capture/handoff/decode_frame.h"
 #include "platform/app_dir.h"
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <future>
 
@@ -71,7 +73,7 @@ private slots:
     void grabWritesFrameThenDecodes();
     void framesFlowUngrabbedWithoutRequest();
     void requestDuringGrabIsAbsorbed();
-    void uncreatableFrameFileConsumesRequest();
+    void uncreatableFrameFileStillHandsOverAndDecodesTheFrame();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -257,7 +259,7 @@ void CameraCaptureTest::requestDuringGrabIsAbsorbed()
     QCOMPARE(recorder.delivered(), (QVector<int>{3, 2}));
 }
 
-void CameraCaptureTest::uncreatableFrameFileConsumesRequest()
+void CameraCaptureTest::uncreatableFrameFileStillHandsOverAndDecodesTheFrame()
 {
     SetAppDir(dir_->filePath(QStringLiteral("missing")));
     NotifyRecorder recorder;
@@ -271,9 +273,15 @@ void CameraCaptureTest::uncreatableFrameFileConsumesRequest()
     QTRY_COMPARE(source->framesDelivered(), 1);
     camera.waitForGrab();
     QCOMPARE(GrabRequested.load(), 0);
-    QTest::qWait(50);
-    QVERIFY(recorder.codes().isEmpty());
-    QVERIFY(messages_.isEmpty());
+    // The frame is handed to the page from memory with the reason its file was not written,
+    // and decoded all the same.
+    QTRY_COMPARE(recorder.codes(), (QVector<int>{NOTIFY_FRAME_SAVED, NOTIFY_RESULTS}));
+    const GrabbedFrame frame = TakeLastFrame();
+    QCOMPARE(frame.writeError, ENOENT);
+    QCOMPARE(frame.picture.size(), TwoCodeFrame().size());
+    QVERIFY(TakeLastFrame().picture.isNull()); // handed over once
+    QVERIFY(!QFile::exists(AppFile("/ph.bmp")));
+    QVERIFY(messages_.isEmpty()); // the page, not the capture, talks to the user
 }
 
 QTEST_MAIN(CameraCaptureTest)

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cerrno>
+
 namespace {
 
 quint32 U32(const QByteArray& b, int at)
@@ -136,15 +138,18 @@ private slots:
         QCOMPARE(DecodedTexts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     }
 
-    void nothingIsDecodedWhenTheFileCannotBeWritten()
+    void decodedFromMemoryWhenTheFileCannotBeWritten()
     {
-        const QImage image = SixPixels(QImage::Format_RGB32);
+        QImage codes(QStringLiteral(QRTOOL_FIXTURES_DIR "/qr-modes/two_plain.png"));
+        QVERIFY(!codes.isNull());
+        codes = codes.convertToFormat(QImage::Format_RGB32);
         NotifyRecorder recorder;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("missing/cs.bmp"));
-        SaveBitmapAndDecode(path, *MakeBitmapInfo(image), image);
+        QCOMPARE(SaveBitmapAndDecode(path, *MakeBitmapInfo(codes), codes), ENOENT);
         QVERIFY(!QFile::exists(path));
-        QVERIFY(recorder.codes().isEmpty());
+        QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
+        QCOMPARE(DecodedTexts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     }
 };
 

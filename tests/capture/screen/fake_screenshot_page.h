@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,11 +18,11 @@ public:
     FakeScreenshotPage() { window.show(); }
     void DisarmAutoDecode() override { ++disarmed; }
     QWidget* MainWindow() override { return &window; }
-    void ShowPictureFile(const QString& path) override { shown << path; }
+    void ShowPicture(const QImage& picture) override { shown << picture.size(); }
 
     QWidget window;
     int disarmed = 0;
-    QStringList shown;
+    QList<QSize> shown; // the sizes of the pictures shown
 };
 
 // What an earlier capture left in cs.bmp, for tests that must leave it alone.

@@ -139,7 +139,7 @@ private slots:
         QFile file(CsBmp());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), 54 + 4 * 378 * 204); // 252 x 136 at 1.5
-        QCOMPARE(page.shown, QStringList{CsBmp()});
+        QCOMPARE(page.shown, QList<QSize>{QSize(378, 204)});
         QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
         QCOMPARE(ReadDecodeResults().count, 2);
     }

@@ -12,6 +12,7 @@
 #include "platform/notify.h"
 #include "tests/capture/screen/overlay_script.h"
 #include "tests/capture/screen/x11_test_main.h"
+#include "tests/common/small_tmpfs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +29,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -172,6 +175,71 @@ private slots:
         QTest::qWait(200);
         Screenshot("decode_page_after.png");
         QVERIFY(messages.isEmpty());
+    }
+
+    // What may stand at cs.bmp where the capture is to be written, or a disk with no room.
+    void workingFileIsNeverReadBackAndAFailedWriteIsSaid_data()
+    {
+        QTest::addColumn<QString>("squatter");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("link to another picture") << QStringLiteral("link");
+        QTest::newRow("full disk") << QStringLiteral("full");
+    }
+    void workingFileIsNeverReadBackAndAFailedWriteIsSaid()
+    {
+        QFETCH(QString, squatter);
+        SmallTmpfs disk("64k");
+        QTemporaryDir own;
+        QString folder = own.path();
+        const QString other = own.filePath(QStringLiteral("other.png"));
+        QImage(40, 30, QImage::Format_RGB32).save(other);
+        if (squatter == QLatin1String("full")) {
+            if (!disk.ok())
+                QSKIP(disk.reason().c_str());
+            folder = QString::fromStdString(disk.path());
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(4096, 'f')) > 0) {
+            }
+        }
+        SetAppDir(folder);
+        const QString csBmp = AppFile("/cs.bmp");
+        if (squatter == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(csBmp).constData(), 0600), 0);
+        if (squatter == QLatin1String("link"))
+            QVERIFY(QFile::link(other, csBmp));
+        // An older result on show, which must not stand as this capture's.
+        auto* result = control<QPlainTextEdit>(CTestDlg::IDC_RESULT);
+        result->setPlainText(QStringLiteral("older result"));
+        messages.clear();
+
+        WhenOverlayShows([&](CScreenCapDlg& overlay) {
+            QVERIFY(Xdo(Args("mousemove 690 590 mousedown 1 mousemove 900 700 "
+                             "mousemove 1174 842")));
+            QTRY_COMPARE(overlay.tracker().rect, (TrackRect{694, 594, 1174, 842}));
+            QVERIFY(Xdo(Args("mouseup 1")));
+            QTRY_VERIFY(!overlay.showInfo());
+            QVERIFY(Xdo(Args("mousemove 900 700 click --repeat 2 --delay 60 1")));
+            QTRY_VERIFY(!overlay.isVisible());
+        });
+        button(CTestDlg::IDC_SCREENSHOT_DECODE)->click();
+
+        // Back at once (a FIFO is never opened), showing this capture, not what the name holds.
+        QCOMPARE(ScreenCaptured, 1);
+        QCOMPARE(page->pictureHolder.NaturalSize(), QSize(480, 248));
+        QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
+        QVERIFY(result->toPlainText().contains(QStringLiteral("one")));
+        // Said once, with the folder and the reason.
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("cs.bmp")) && messages[0].contains(folder),
+                 qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(
+                     squatter == QLatin1String("full")   ? QStringLiteral("磁盘空间不足")
+                     : squatter == QLatin1String("link") ? QStringLiteral("链接")
+                                                         : QStringLiteral("不是普通文件")),
+                 qPrintable(messages[0]));
+        QCOMPARE(QImage(other).size(), QSize(40, 30));
+        SetAppDir(dir.path());
     }
 
 private:

@@ -75,7 +75,7 @@ private slots:
         QFile file(CsBmp());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), 54 + 4 * 252 * 136);
-        QCOMPARE(page.shown, QStringList{CsBmp()});
+        QCOMPARE(page.shown, QList<QSize>{QSize(252, 136)});
         QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
         QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(252, 136));
     }
@@ -157,7 +157,7 @@ private slots:
         QFile file(CsBmp());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), 54 + 4 * 252 * 136);
-        QCOMPARE(page.shown, QStringList{CsBmp()});
+        QCOMPARE(page.shown, QList<QSize>{QSize(252, 136)});
         QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
     }
 

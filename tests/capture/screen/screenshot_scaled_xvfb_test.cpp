@@ -124,7 +124,7 @@ private slots:
         expected.setDevicePixelRatio(1.0);
         QCOMPARE(stored.convertToFormat(QImage::Format_RGB32),
                  expected.convertToFormat(QImage::Format_RGB32));
-        QCOMPARE(page.shown, QStringList{AppFile("/cs.bmp")});
+        QCOMPARE(page.shown, QList<QSize>{pixels.size()});
 
         QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
         QCOMPARE(DecodedTexts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));

@@ -12,6 +12,7 @@
 #include "platform/notify.h"
 #include "platform/window_title.h"
 #include "qrencode/qr_symbol.h"
+#include "tests/common/small_tmpfs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -117,6 +120,8 @@ private slots:
     void stallCuredByRestartKeepsPreview();
     void cameraPluggedInAfterStart();
     void otherCameraRemovedDuringPreview();
+    void unwritableFrameFileStillShowsAndDecodesEachNewFrame_data();
+    void unwritableFrameFileStillShowsAndDecodesEachNewFrame();
 
 private:
     // A page on the test camera; the real one-second timer is stopped, ticks are driven.
@@ -147,7 +152,9 @@ void DecodePageTest::init()
     messages_.clear();
     sounds_ = 0;
     SetMessageSink([this](QWidget*, const QString& text, MessageIcon icon) {
-        QCOMPARE(icon, MessageIcon::Error);
+        // Only a working file that cannot be written is a warning; the rest are errors.
+        if (!text.startsWith(QStringLiteral("无法写入工作文件")))
+            QCOMPARE(icon, MessageIcon::Error);
         messages_ << text;
     });
     ResetDecodeResultCount();
@@ -633,6 +640,68 @@ void DecodePageTest::otherCameraRemovedDuringPreview()
     QCOMPARE(devices->count(), 2);
     QCOMPARE(devices->currentText(), QStringLiteral("C")); // still the running camera
     QVERIFY(messages_.isEmpty());
+}
+
+void DecodePageTest::unwritableFrameFileStillShowsAndDecodesEachNewFrame_data()
+{
+    QTest::addColumn<QString>("squatter"); // what keeps ph.bmp from being written
+    QTest::newRow("full disk") << QStringLiteral("full");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("link to another picture") << QStringLiteral("link");
+}
+void DecodePageTest::unwritableFrameFileStillShowsAndDecodesEachNewFrame()
+{
+    QFETCH(QString, squatter);
+    SmallTmpfs disk("64k");
+    page_ = makePage();
+    source_->setFrame(Fixture("two_plain.png"));
+    startPreview();
+    grabAndWait();
+    QTRY_COMPARE(sounds_, 1);
+    QVERIFY(HasDarkPixels(page_->pictureHolder.Picture()));
+
+    QString folder = dir_->path();
+    const QString other = dir_->filePath(QStringLiteral("other.png"));
+    QVERIFY(Fixture("two_plain.png").save(other));
+    if (squatter == QLatin1String("full")) {
+        if (!disk.ok())
+            QSKIP(disk.reason().c_str());
+        folder = QString::fromStdString(disk.path());
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'f')) > 0) {
+        }
+        SetAppDir(folder);
+    } else {
+        QVERIFY(QFile::remove(AppFile("/ph.bmp")));
+        if (squatter == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(AppFile("/ph.bmp")).constData(), 0600) == 0);
+        else
+            QVERIFY(QFile::link(other, AppFile("/ph.bmp")));
+    }
+
+    // The preview started again, so the frame file is looked for in the folder now set.
+    control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click();
+    startPreview();
+
+    // A blank frame: neither the older picture nor the older result may stay on show.
+    source_->setFrame(BlankFrame());
+    for (int grab = 0; grab < 2; ++grab) {
+        grabAndWait();
+        QTRY_COMPARE(resultText(), QStringLiteral("无解码内容"));
+        QVERIFY(!HasDarkPixels(page_->pictureHolder.Picture()));
+        // Said once, with the folder and the reason, not at every grab.
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].contains(QStringLiteral("ph.bmp")) && messages_[0].contains(folder),
+                 qPrintable(messages_[0]));
+    }
+    // The new frame is decoded too, from memory.
+    source_->setFrame(Fixture("two_plain.png"));
+    grabAndWait();
+    QTRY_COMPARE(sounds_, 2);
+    QCOMPARE(messages_.size(), 1);
+    QCOMPARE(QImage(other).size(), Fixture("two_plain.png").size());
+    SetAppDir(dir_->path());
 }
 
 QTEST_MAIN(DecodePageTest)

@@ -45,6 +45,7 @@ private slots:
     void dropOfFiles_data();
     void dropOfFiles();
     void manyFilesFillTheResultArea();
+    void manyUnreadableFilesAreCountedNotAllListed();
     void dropOfPictureData();
     void dragWithoutPictureIsRefused();
     void pasteOfPicture_data();
@@ -158,6 +159,24 @@ void PictureInputTest::dropOfFiles()
     QCOMPARE(messages_.size(), unreadable.isEmpty() ? 0 : 1);
     for (const QString& name : unreadable)
         QVERIFY2(messages_.front().contains(file(name)), qPrintable(messages_.front()));
+}
+
+void PictureInputTest::manyUnreadableFilesAreCountedNotAllListed()
+{
+    // 5,000 files that are not pictures: one message of ten names and the count, in Chinese.
+    QList<QUrl> urls;
+    for (int i = 0; i < 5000; ++i)
+        urls << QUrl::fromLocalFile(file(QStringLiteral("notes.txt")));
+    QMimeData mime;
+    mime.setUrls(urls);
+    QVERIFY(drop(&mime));
+    settle();
+    QCOMPARE(messages_.size(), 1);
+    const QStringList lines = messages_.front().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 11);
+    QCOMPARE(lines[0],
+             QStringLiteral("不是可识别的图片：%1").arg(file(QStringLiteral("notes.txt"))));
+    QCOMPARE(lines[10], QStringLiteral("…等 5000 个文件"));
 }
 
 void PictureInputTest::manyFilesFillTheResultArea()

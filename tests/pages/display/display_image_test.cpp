@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QRgb kRed = qRgb(255, 0, 0);
@@ -156,6 +158,16 @@ void DisplayImageTest::missingFileKeepsPicture()
     holder.DrawInto(painter, QRect(0, 0, 9, 6));
     painter.end();
     QCOMPARE(canvas.pixel(0, 0), kRed);
+
+    // Nor is what stands in a file's place followed or waited on: a link to a picture, a FIFO
+    // with no writer.
+    const QString other = dir_.filePath("other.bmp");
+    WriteFile(other, MakeBmp(CornerPicture(), 32));
+    QVERIFY(QFile::link(other, dir_.filePath("link.bmp")));
+    QVERIFY(!holder.LoadFile(dir_.filePath("link.bmp")));
+    QVERIFY(::mkfifo(QFile::encodeName(dir_.filePath("fifo.bmp")).constData(), 0600) == 0);
+    QVERIFY(!holder.LoadFile(dir_.filePath("fifo.bmp")));
+    QCOMPARE(holder.NaturalSize(), QSize(9, 6));
 }
 
 void DisplayImageTest::nonImageFileEmptiesHolder()

@@ -4,6 +4,7 @@
 #include "tests/pages/generate/page_test_support.h"
 
 #include "platform/gbk.h"
+#include "tests/common/second_user.h"
 #include "tests/common/small_tmpfs.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +85,7 @@ private slots:
     void cleanup();
 
     void startsWithDesignedTexts();
+    void labelsStayInsideTheirGroupBox();
     void counterFollowsLimitAndLines_data();
     void counterFollowsLimitAndLines();
     void validationStopsBeforeWriting_data();
@@ -351,23 +355,36 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted_data()
     QTest::addColumn<bool>("goOn");          // the answer to "continue?"
     QTest::addColumn<QString>("stopReason"); // one stop message with this reason, or none
     QTest::addColumn<QStringList>("asked");  // numbers of the lines asked about
+    QTest::addColumn<QString>("reason");     // the reason the asked lines give
     QTest::addColumn<QStringList>("written");
 
     // Tests may run as root, which writes into read-only folders; these blockers hold for all.
     QTest::newRow("folder is a file: one stop message")
         << "folder-file"
-        << "batqr" << true << QStringLiteral("文件夹不存在") << QStringList{} << QStringList{};
+        << "batqr" << true << QStringLiteral("文件夹不存在") << QStringList{} << QString()
+        << QStringList{};
     QTest::newRow("prefix names a missing folder: one stop message")
         << ""
-        << "no/such/batqr" << true << QStringLiteral("文件夹不存在") << QStringList{}
+        << "no/such/batqr" << true << QStringLiteral("文件夹不存在") << QStringList{} << QString()
         << QStringList{};
     QTest::newRow("one target is a folder: asked, goes on")
         << "dir-2"
-        << "batqr" << true << QString() << QStringList{"2"}
+        << "batqr" << true << QString() << QStringList{"2"} << QStringLiteral("该位置不是普通文件")
         << QStringList{"batqr1.jpg", "batqr3.jpg"};
     QTest::newRow("one target is a folder: asked, stops")
         << "dir-2"
-        << "batqr" << false << QString() << QStringList{"2"} << QStringList{"batqr1.jpg"};
+        << "batqr" << false << QString() << QStringList{"2"} << QStringLiteral("该位置不是普通文件")
+        << QStringList{"batqr1.jpg"};
+    // The file's own rule, as for Save As: another user's link in a sticky folder is not
+    // followed, and a read-only file is not replaced; the other lines are written.
+    QTest::newRow("another user's link in a sticky folder: asked, goes on")
+        << "other-link-2"
+        << "batqr" << true << QString() << QStringList{"2"} << QStringLiteral("没有写入权限")
+        << QStringList{"batqr1.jpg", "batqr3.jpg"};
+    QTest::newRow("read-only file: asked, goes on")
+        << "read-only-2"
+        << "batqr" << true << QString() << QStringList{"2"}
+        << QStringLiteral("文件只读或不允许替换") << QStringList{"batqr1.jpg", "batqr3.jpg"};
 }
 
 void BatMakeTest::unwritableFilesReportedAndNotCounted()
@@ -377,15 +394,33 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted()
     QFETCH(bool, goOn);
     QFETCH(QString, stopReason);
     QFETCH(QStringList, asked);
+    QFETCH(QString, reason);
     QFETCH(QStringList, written);
 
     QString folder = folder_->path();
+    const QString victim = folder_->filePath("victim.txt");
     if (blocker == "folder-file") {
         folder = folder_->filePath("plain-file");
         QFile file(folder);
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else if (blocker == "dir-2") {
         QVERIFY(QDir(folder).mkdir("batqr2.jpg"));
+    } else if (blocker == "other-link-2") {
+        const SecondUser other;
+        if (!other.ok())
+            QSKIP(other.reason().c_str());
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("secret");
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+        QVERIFY(other.asUser([&] { return QFile::link(victim, folder + "/batqr2.jpg"); }));
+    } else if (blocker == "read-only-2") {
+        QFile file(folder + "/batqr2.jpg");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(file.fileName()).constData(), 0444) == 0);
     }
     edit(CBatMake::IDC_FOLDER)->setText(folder);
     edit(CBatMake::IDC_PREFIX)->setText(prefix);
@@ -395,9 +430,9 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted()
 
     QStringList expectedQuestions;
     for (const QString& number : asked)
-        expectedQuestions.append(WriteFailure(
-            lines[number.toInt() - 1], QStringLiteral("%1/%2%3.jpg").arg(folder, prefix, number),
-            QString::fromLocal8Bit(std::strerror(EEXIST))));
+        expectedQuestions.append(
+            WriteFailure(lines[number.toInt() - 1],
+                         QStringLiteral("%1/%2%3.jpg").arg(folder, prefix, number), reason));
     QCOMPARE(recorder_->questions, expectedQuestions);
     const int failed = 3 - int(written.size());
     const QString fileFolder = QFileInfo(QStringLiteral("%1/%2").arg(folder, prefix)).path();
@@ -410,6 +445,17 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted()
     QCOMPARE(label(CBatMake::IDC_STATUS), FailedSummaryText(int(written.size()), failed));
     QStringList files = writtenFiles();
     files.removeAll("plain-file");
+    // What stood in the way is still there as it was.
+    if (blocker == "other-link-2") {
+        QCOMPARE(FileBytes(victim), QByteArray("secret"));
+        QVERIFY(QFileInfo(folder + "/batqr2.jpg").isSymLink());
+        files.removeAll("victim.txt");
+        files.removeAll("batqr2.jpg");
+    }
+    if (blocker == "read-only-2") {
+        QCOMPARE(FileBytes(folder + "/batqr2.jpg"), QByteArray("kept"));
+        files.removeAll("batqr2.jpg");
+    }
     QCOMPARE(files, written);
 }
 
@@ -503,6 +549,13 @@ void BatMakeTest::browseFillsFolderUnlessCancelled()
     answer.clear();
     browse->click();
     QCOMPARE(edit(CBatMake::IDC_FOLDER)->text(), QStringLiteral("/chosen/folder"));
+}
+
+void BatMakeTest::labelsStayInsideTheirGroupBox()
+{
+    page_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page_.get()));
+    QCOMPARE(LabelsOffTheirGroupBox(page_.get()), QStringList{});
 }
 
 QTEST_MAIN(BatMakeTest)

@@ -4,6 +4,7 @@
 
 #include "platform/app_dir.h"
 #include "platform/gbk.h"
+#include "tests/common/second_user.h"
 #include "tests/common/small_tmpfs.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ private slots:
     void cleanup();
 
     void startsWithDesignedTextsAndLists();
+    void labelsStayInsideTheirGroupBox();
     void counterFollowsVersionLevelAndText_data();
     void counterFollowsVersionLevelAndText();
     void textBoxHoldsAtMost200Bytes_data();
@@ -58,6 +60,11 @@ private slots:
     void saveOnAFullDiskKeepsTheOldFileAndSaysSo();
     void saveWritesThroughALinkAndKeepsPermissions();
     void charactersOutsideGbkAreNamedAndCanBeCancelled();
+    void saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule_data();
+    void saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule();
+    void saveRefusesAReadOnlyFileWithItsReason();
+    void saveWritesThePictureShownNotWhatTheWorkingFileHoldsNow_data();
+    void saveWritesThePictureShownNotWhatTheWorkingFileHoldsNow();
 
 private:
     QComboBox* list(int id) { return ControlById<QComboBox>(page_.get(), id); }
@@ -477,7 +484,8 @@ void MakeQrTest::saveOnAFullDiskKeepsTheOldFileAndSaysSo()
 
     saveName_ = QString::fromStdString(disk.file("user"));
     click(CMakeQr::IDC_SAVE);
-    QCOMPARE(recorder_->texts(), QStringList{QStringLiteral("保存图像失败：%1").arg(target)});
+    QCOMPARE(recorder_->texts(),
+             QStringList{QStringLiteral("保存图像失败：%1\n原因：磁盘空间不足").arg(target)});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Error);
     QCOMPARE(FileBytes(target), QByteArray(8192, 'o'));
     QCOMPARE(QDir(QString::fromStdString(disk.path())).entryList(QDir::Files),
@@ -526,6 +534,129 @@ void MakeQrTest::charactersOutsideGbkAreNamedAndCanBeCancelled()
 
     generate(QStringLiteral("plain 二维码"));
     QCOMPARE(recorder_->questions.size(), 2); // nothing to ask
+}
+
+void MakeQrTest::saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule_data()
+{
+    QTest::addColumn<bool>("plantedByOtherUser");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("other user's link to our file") << true << false;
+    QTest::newRow("other user's dangling link") << true << true;
+    QTest::newRow("our own dangling link") << false << true;
+    QTest::newRow("our own link to our file") << false << false;
+}
+void MakeQrTest::saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule()
+{
+    QFETCH(bool, plantedByOtherUser);
+    QFETCH(bool, dangling);
+    const SecondUser other;
+    if (!other.ok())
+        QSKIP(other.reason().c_str());
+    // A folder like /tmp, and our own file elsewhere that the link points at.
+    QTemporaryDir top;
+    QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+    const QString shared = top.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString victim = top.filePath(QStringLiteral("victim.txt"));
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("secret");
+    file.close();
+    QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+    const QString pointsAt = dangling ? top.filePath(QStringLiteral("made.txt")) : victim;
+    const QString link = shared + QStringLiteral("/qr_pic.jpg");
+    const auto plant = [&] { return QFile::link(pointsAt, link); };
+    if (plantedByOtherUser)
+        QVERIFY(other.asUser(plant));
+    else
+        QVERIFY(plant());
+
+    generate(QStringLiteral("planted"));
+    saveName_ = shared + QStringLiteral("/qr_pic");
+    click(CMakeQr::IDC_SAVE);
+
+    const bool followed = !plantedByOtherUser && !dangling;
+    // The question names the file that would really be replaced.
+    QCOMPARE(confirmAsked_,
+             followed ? QStringList{QStringLiteral("%1（链接，指向 %2）").arg(link, victim)}
+                      : QStringList{});
+    QCOMPARE(FileBytes(victim), followed ? FileBytes(AppFile("/qr.jpg")) : QByteArray("secret"));
+    QVERIFY(!QFile::exists(top.filePath(QStringLiteral("made.txt"))));
+    QVERIFY(QFileInfo(link).isSymLink());
+    if (!followed) {
+        const QString reason = plantedByOtherUser ? QStringLiteral("没有写入权限")
+                                                  : QStringLiteral("链接指向的文件不存在");
+        QCOMPARE(
+            recorder_->texts(),
+            QStringList{QStringLiteral("保存图像失败：%1.jpg\n原因：%2").arg(saveName_, reason)});
+    } else {
+        QVERIFY(recorder_->messages.isEmpty());
+    }
+}
+
+void MakeQrTest::saveRefusesAReadOnlyFileWithItsReason()
+{
+    generate(QStringLiteral("read-only"));
+    QTemporaryDir target;
+    const QString path = target.filePath(QStringLiteral("kept.jpg"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("older");
+    old.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+
+    saveName_ = target.filePath(QStringLiteral("kept"));
+    click(CMakeQr::IDC_SAVE);
+    QCOMPARE(confirmAsked_, QStringList{path});
+    QCOMPARE(recorder_->texts(),
+             QStringList{QStringLiteral("保存图像失败：%1\n原因：文件只读或不允许替换").arg(path)});
+    QCOMPARE(FileBytes(path), QByteArray("older"));
+    struct stat info {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), 0444);
+}
+
+void MakeQrTest::saveWritesThePictureShownNotWhatTheWorkingFileHoldsNow_data()
+{
+    QTest::addColumn<QString>("squatter");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("link to another file") << QStringLiteral("link");
+    QTest::newRow("other bytes") << QStringLiteral("bytes");
+}
+void MakeQrTest::saveWritesThePictureShownNotWhatTheWorkingFileHoldsNow()
+{
+    QFETCH(QString, squatter);
+    generate(QStringLiteral("shown"));
+    const QString working = AppFile("/qr.jpg");
+    const QByteArray shown = FileBytes(working);
+    QVERIFY(QFile::remove(working));
+    const QString elsewhere = appDir_->filePath(QStringLiteral("elsewhere.jpg"));
+    QFile other(elsewhere);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("not the picture");
+    other.close();
+    if (squatter == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(QFile::encodeName(working).constData(), 0600) == 0);
+    else if (squatter == QLatin1String("link"))
+        QVERIFY(QFile::link(elsewhere, working));
+    else
+        QVERIFY(QFile::copy(elsewhere, working));
+
+    // A FIFO is never opened, so Save returns at once.
+    QTemporaryDir target;
+    saveName_ = target.filePath(QStringLiteral("saved"));
+    click(CMakeQr::IDC_SAVE);
+    QVERIFY(recorder_->messages.isEmpty());
+    QCOMPARE(FileBytes(saveName_ + QStringLiteral(".jpg")), shown);
+    QCOMPARE(ReadQrCodes(saveName_ + QStringLiteral(".jpg")), QList<QByteArray>{"shown"});
+}
+
+void MakeQrTest::labelsStayInsideTheirGroupBox()
+{
+    page_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page_.get()));
+    QCOMPARE(LabelsOffTheirGroupBox(page_.get()), QStringList{});
 }
 
 QTEST_MAIN(MakeQrTest)

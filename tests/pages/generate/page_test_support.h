@@ -5,8 +5,13 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
 #include <QList>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // What the pages would have shown in message boxes.
@@ -71,4 +76,32 @@ inline QList<QByteArray> ReadQrCodes(const QString& imagePath)
     for (const std::string& data : ScanQrFileWithZbar(imagePath.toStdString()))
         found.append(QByteArray(data.data(), qsizetype(data.size())));
     return found;
+}
+
+// The labels of a page that stand inside a group box but start on or left of its frame, or whose
+// text does not fit their width; each as "text: why".
+inline QStringList LabelsOffTheirGroupBox(QWidget* page)
+{
+    QStringList wrong;
+    const QList<QGroupBox*> boxes = page->findChildren<QGroupBox*>();
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->parentWidget() != page)
+            continue;
+        for (const QGroupBox* box : boxes) {
+            const QRect frame = box->geometry();
+            if (!frame.contains(label->geometry().center()))
+                continue;
+            // The text, leading blanks included, starts where the label starts.
+            if (label->geometry().left() < frame.left() + 2)
+                wrong << QStringLiteral("%1: starts at %2, the frame at %3")
+                             .arg(label->text())
+                             .arg(label->geometry().left())
+                             .arg(frame.left());
+            if (label->fontMetrics().horizontalAdvance(label->text()) > label->width())
+                wrong << QStringLiteral("%1: cut at %2 pixels")
+                             .arg(label->text())
+                             .arg(label->width());
+        }
+    }
+    return wrong;
 }

@@ -4,6 +4,7 @@
 #include "platform/app_dir.h"
 #include "platform/ipv4_edit.h"
 #include "platform/message.h"
+#include "tests/common/small_tmpfs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,6 +41,7 @@ private slots:
     void aRefusedTickLeavesTheInterfaceOff();
     void fieldsTakeDigitsOnlyUpToTheirCaps();
     void storedValuesBeyondTheCapsAreShownAndKeptWhole();
+    void aFailedSaveIsSaidWithFolderAndReason();
 
 private:
     QLineEdit* edit(int id) { return page_->findChild<QLineEdit*>(QString::number(id)); }
@@ -170,6 +172,27 @@ void ParamPageTest::everyClickStoresAndTheBoxTogglesBack()
     QCOMPARE(savedSettings().port, 2000);
     QVERIFY(!enable()->isChecked());
     QVERIFY(shown_.isEmpty());
+}
+
+void ParamPageTest::aFailedSaveIsSaidWithFolderAndReason()
+{
+    SmallTmpfs disk("64k");
+    if (!disk.ok())
+        QSKIP(disk.reason().c_str());
+    QVERIFY(disk.makeReadOnly());
+    const QString folder = QString::fromStdString(disk.path());
+    SetAppDir(folder);
+    edit(1066)->setText("1000");
+    QTest::mouseClick(enable(), Qt::LeftButton);
+    SetAppDir(dir_.path());
+
+    QCOMPARE(shown_.size(), 1);
+    QCOMPARE(shown_[0].icon, MessageIcon::Warning);
+    QVERIFY2(shown_[0].text.contains(QStringLiteral("pa.dat")) && shown_[0].text.contains(folder) &&
+                 shown_[0].text.contains(QStringLiteral("磁盘只读")),
+             qPrintable(shown_[0].text));
+    // What the user confirmed holds for this run.
+    QCOMPARE(CurrentSettings().port, 1000);
 }
 
 void ParamPageTest::tickingSwitchesTheInterfaceOnAndIsRemembered()

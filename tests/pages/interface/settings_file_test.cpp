@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -71,6 +72,43 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBackFieldForField)
     EXPECT_EQ(AddressText(CurrentSettings()), "192.168.10.200");
     EXPECT_EQ(CurrentSettings().port, 70000);
     EXPECT_EQ(CurrentSettings().repeatInterval, 99);
+}
+
+TEST_F(SettingsFileTest, SharedCopysFileGivesTheStartingValuesUntilTheUserHasTheirOwn)
+{
+    // A portable copy in a folder this user may not write: its pa.dat is read when the user's
+    // own folder has none, and never written.
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    SetAppDir(shared.path());
+    CurrentSettings() = Sample();
+    ASSERT_EQ(SaveSettings(), 1);
+    const QByteArray sharedBytes = SerializeSettings(Sample());
+    SetAppDir(dir_.path());
+    SetSharedAppDir(shared.path());
+
+    CurrentSettings() = DefaultSettings();
+    ASSERT_EQ(LoadSettings(), 1);
+    EXPECT_EQ(AddressText(CurrentSettings()), "192.168.10.200");
+    EXPECT_EQ(CurrentSettings().port, 70000);
+
+    // The user's own file, once saved, is the one read; the shared one stays as it was.
+    SetAddressText(CurrentSettings(), "10.0.0.1");
+    ASSERT_EQ(SaveSettings(), 1);
+    CurrentSettings() = DefaultSettings();
+    ASSERT_EQ(LoadSettings(), 1);
+    EXPECT_EQ(AddressText(CurrentSettings()), "10.0.0.1");
+    QFile sharedFile(shared.path() + "/pa.dat");
+    ASSERT_TRUE(sharedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sharedFile.readAll(), sharedBytes);
+    SetSharedAppDir(QString());
+}
+
+TEST_F(SettingsFileTest, FailedSaveGivesItsReason)
+{
+    SetAppDir(dir_.path() + "/gone");
+    EXPECT_EQ(SaveSettings(), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(SettingsFileTest, MissingFileCannotBeOpened)
