@@ -123,9 +123,9 @@ void ReadInverted(const BinaryImage& binary, WorkBudget& budget, Covered& covere
 }
 
 // Fills at most maxResults records from the symbols read, skipping data too long for a record,
-// and, when given, where each lies.
+// and, when given, where each lies and its ECI designator.
 int FillResults(const std::vector<JoinedSymbol>& symbols, DecodeResult* results, int maxResults,
-                std::vector<DecodeOutcome::Centre>* centres)
+                DecodeOutcome* extras)
 {
     int n = 0;
     for (const auto& symbol : symbols) {
@@ -140,14 +140,16 @@ int FillResults(const std::vector<JoinedSymbol>& symbols, DecodeResult* results,
         r.data[symbol.bytes.size()] = 0;
         r.qrVersion = symbol.version;
         r.qrEccLevel = symbol.version == 0 ? 0 : symbol.level - 1;
-        if (centres)
-            centres->push_back({symbol.centre.x, symbol.centre.y});
+        if (extras) {
+            extras->centres.push_back({symbol.centre.x, symbol.centre.y});
+            extras->ecis.push_back(symbol.eci);
+        }
     }
     return n;
 }
 
 std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeResult* results,
-                    int maxResults, std::vector<DecodeOutcome::Centre>* centres)
+                    int maxResults, DecodeOutcome* extras)
 {
     // The working memory for one call, obtained before anything else.
     std::vector<ReadSymbol> found;
@@ -204,7 +206,7 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
 
     ReadLocated(reader, located, covered, found);
     ReadInverted(binary, budget, covered, found);
-    return FillResults(JoinStructuredAppend(found), results, maxResults, centres);
+    return FillResults(JoinStructuredAppend(found), results, maxResults, extras);
 }
 
 } // namespace
@@ -229,15 +231,17 @@ DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults)
             pixels = packed.data();
         }
         outcome.centres.reserve(outcome.records.size());
+        outcome.ecis.reserve(outcome.records.size());
         const std::int32_t n = Decode(pixels, image.width, image.height, outcome.records.data(),
-                                      int(outcome.records.size()), &outcome.centres);
+                                      int(outcome.records.size()), &outcome);
         if (n < 0)
-            outcome.error = n, outcome.centres.clear();
+            outcome.error = n, outcome.centres.clear(), outcome.ecis.clear();
         outcome.records.resize(std::size_t(std::max(n, 0)));
     } catch (const std::bad_alloc&) {
         // Working memory that could not be had part-way through: nothing was decoded.
         outcome.records.clear();
         outcome.centres.clear();
+        outcome.ecis.clear();
         outcome.error = DECODE_ERROR_NO_MEMORY;
     }
     return outcome;

@@ -68,6 +68,10 @@ struct DecodeOutcome {
         double x = 0, y = 0;
     };
     std::vector<Centre> centres;
+    // The value of the first ECI designator in each record's data (the character set its bytes
+    // are meant in; of the first member that has one, for a joined group), -1 where there is
+    // none; one per record, in the same order.
+    std::vector<std::int32_t> ecis;
 };
 
 // Decodes the QR codes in the image, keeping at most maxResults records. Rows with gaps are

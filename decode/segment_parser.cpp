@@ -161,19 +161,26 @@ bool ReadHanzi(BitReader& in, unsigned count, std::string& out)
     return true;
 }
 
-// The designator is 1, 2 or 3 bytes long, told by its leading bits; it changes no bytes.
-bool SkipEciDesignator(BitReader& in)
+// The designator is 1, 2 or 3 bytes long, told by its leading bits (0, 10, 110), which leave
+// 7, 14 or 21 bits of value. It changes no bytes.
+bool ReadEciDesignator(BitReader& in, unsigned& value)
 {
     unsigned first;
     if (!in.Take(8, first))
         return false;
     unsigned rest;
-    if ((first & 0x80) == 0)
+    if ((first & 0x80) == 0) {
+        value = first;
         return true;
-    if ((first & 0xC0) == 0x80)
-        return in.Take(8, rest);
-    if ((first & 0xE0) == 0xC0)
-        return in.Take(16, rest);
+    }
+    if ((first & 0xC0) == 0x80 && in.Take(8, rest)) {
+        value = ((first & 0x3F) << 8) | rest;
+        return true;
+    }
+    if ((first & 0xE0) == 0xC0 && in.Take(16, rest)) {
+        value = ((first & 0x1F) << 16) | rest;
+        return true;
+    }
     return false;
 }
 
@@ -238,8 +245,14 @@ bool ReadSegment(BitReader& in, unsigned mode, int version, SegmentState& state,
         return in.Take(4, subset) && in.Take(CountBits(mode, version), count) &&
                ReadHanzi(in, count, state.data);
     }
-    case ModeEci:
-        return SkipEciDesignator(in);
+    case ModeEci: {
+        unsigned value;
+        if (!ReadEciDesignator(in, value))
+            return false;
+        if (out.eci < 0)
+            out.eci = int(value);
+        return true;
+    }
     case ModeFnc1First:
         state.fnc1 = true;
         return true;

@@ -20,6 +20,9 @@ struct ParsedSymbolData {
     // Holds Kanji or Hanzi characters: generators differ on which encoding of such text they
     // compute a group's parity over, so the parity cannot be checked against these bytes.
     bool doubleByteText = false;
+    // Value of the first ECI designator in the data (the character set its bytes are meant in),
+    // -1 when there is none.
+    int eci = -1;
 };
 
 // Reads the segments of a version 1..40 symbol. Returns false when the symbol is unreadable:

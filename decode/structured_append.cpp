@@ -48,7 +48,7 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
         const auto& header = s.data.group;
         const PointF centre = 0.25 * (s.quad[0] + s.quad[1] + s.quad[2] + s.quad[3]);
         if (!header.present) {
-            out.push_back({s.data.bytes, s.version, s.level, centre});
+            out.push_back({s.data.bytes, s.version, s.level, centre, s.data.eci});
             continue;
         }
         Group& g = groups[{header.count, header.parity}];
@@ -68,6 +68,9 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
                 break;
             }
             joined.bytes += member->bytes;
+            // A designator holds for the data after it, into the later members.
+            if (joined.eci < 0)
+                joined.eci = member->eci;
             parityKnown = parityKnown && !member->doubleByteText;
         }
         if (!complete)

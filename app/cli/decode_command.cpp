@@ -184,24 +184,27 @@ QByteArray RecordBytes(const DecodeResult& record)
 
 // One line per record: [file TAB] [version TAB level TAB] text, escaped so that it stays one
 // line; raw bytes and a line break; or one JSON object.
-QByteArray RecordOutput(const QByteArray& file, const std::vector<DecodeResult>& records,
+QByteArray RecordOutput(const QByteArray& file, const PictureFileOutcome& outcome,
                         const PrintOptions& options)
 {
     QByteArray out;
-    for (std::size_t index = 0; index < records.size(); ++index) {
-        const DecodeResult& record = records[index];
+    for (std::size_t index = 0; index < outcome.records.size(); ++index) {
+        const DecodeResult& record = outcome.records[index];
+        const int eci = outcome.ecis[index];
         if (options.form == OutputForm::Raw) {
             out += RecordBytes(record) + '\n';
             continue;
         }
-        const InterpretedText text = InterpretBytes(RecordBytes(record), options.interpretation);
+        const InterpretedText text =
+            InterpretBytes(RecordBytes(record), options.interpretation, eci);
         QString line;
         if (options.form == OutputForm::Json) {
             // One arg() call: a name or text holding "%2" must not be substituted again.
             line = QStringLiteral("{\"file\":%1,\"index\":%2,\"version\":%3,\"level\":\"%4\","
-                                  "\"encoding\":\"%5\",\"text\":%6,\"hex\":\"%7\"}")
+                                  "\"eci\":%5,\"encoding\":\"%6\",\"text\":%7,\"hex\":\"%8\"}")
                        .arg(JsonString(QString::fromUtf8(file)), QString::number(index),
                             QString::number(record.qrVersion), LevelLetter(record),
+                            eci < 0 ? QStringLiteral("null") : QString::number(eci),
                             QLatin1String(text.encoding), JsonString(text.text),
                             QString::fromLatin1(RecordBytes(record).toHex()));
         } else {
@@ -284,7 +287,7 @@ int RunDecodeCommand(const QByteArrayList& arguments)
             return;
         }
         anyRead = true;
-        const QByteArray out = RecordOutput(file, outcome.records, options);
+        const QByteArray out = RecordOutput(file, outcome, options);
         std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
         std::fflush(stdout);
     });

@@ -146,6 +146,8 @@ PictureFileOutcome DecodePictureFile(const QByteArray& path)
     if ((loaded.format == "jpeg" && !JpegIsComplete(data)) ||
         (loaded.format == "bmp" && !BmpIsComplete(data)))
         outcome.error = damaged;
-    outcome.records = DecodeGrayPicture(GrayPicture(loaded.image), DECODE_MAX_SYMBOLS).records;
+    PictureDecode decoded = DecodeGrayPicture(GrayPicture(loaded.image), DECODE_MAX_SYMBOLS);
+    outcome.records = std::move(decoded.records);
+    outcome.ecis = std::move(decoded.ecis);
     return outcome;
 }

@@ -14,6 +14,8 @@ struct PictureFileOutcome {
     QString error;
     // The codes found; a damaged picture may still give some from the part that is there.
     std::vector<DecodeResult> records;
+    // Each record's ECI designator, -1 where it has none.
+    std::vector<std::int32_t> ecis;
 };
 
 // Opens the file without waiting (a FIFO or device is refused, never read), reads it whole,

@@ -48,7 +48,33 @@ void AppendEscaped(QString& out, QChar c)
         out += c;
 }
 
+// Character sets by ECI designator value, as readers and generators assign them. 0 and 2 are
+// the older designators of code page 437, 1 the older one of ISO-8859-1.
+struct EciEntry {
+    int eci;
+    const char* name;
+};
+constexpr EciEntry kEciCharacterSets[] = {
+    {0, "ibm437"},        {1, "iso-8859-1"},    {2, "ibm437"},        {3, "iso-8859-1"},
+    {4, "iso-8859-2"},    {5, "iso-8859-3"},    {6, "iso-8859-4"},    {7, "iso-8859-5"},
+    {8, "iso-8859-6"},    {9, "iso-8859-7"},    {10, "iso-8859-8"},   {11, "iso-8859-9"},
+    {12, "iso-8859-10"},  {13, "iso-8859-11"},  {15, "iso-8859-13"},  {16, "iso-8859-14"},
+    {17, "iso-8859-15"},  {18, "iso-8859-16"},  {20, "shift_jis"},    {21, "windows-1250"},
+    {22, "windows-1251"}, {23, "windows-1252"}, {24, "windows-1256"}, {25, "utf-16be"},
+    {26, "utf-8"},        {27, "us-ascii"},     {28, "big5"},         {29, "gb18030"},
+    {30, "euc-kr"},       {31, "gb18030"},      {32, "gb18030"},      {33, "utf-16le"},
+    {34, "utf-32be"},     {35, "utf-32le"},     {170, "us-ascii"},
+};
+
 } // namespace
+
+const char* EciCharacterSet(int eci)
+{
+    for (const EciEntry& entry : kEciCharacterSets)
+        if (entry.eci == eci)
+            return entry.name;
+    return nullptr;
+}
 
 std::optional<Interpretation> InterpretationNamed(const QString& name)
 {
@@ -71,7 +97,7 @@ std::optional<Interpretation> InterpretationNamed(const QString& name)
     return std::nullopt;
 }
 
-InterpretedText InterpretBytes(const QByteArray& bytes, Interpretation interpretation)
+InterpretedText InterpretBytes(const QByteArray& bytes, Interpretation interpretation, int eci)
 {
     switch (interpretation) {
     case Interpretation::Utf8:
@@ -88,6 +114,12 @@ InterpretedText InterpretBytes(const QByteArray& bytes, Interpretation interpret
     case Interpretation::Auto:
         break;
     }
+    // GB 2312 (29) and GBK (31) are read as GB 18030, which holds both. A designator whose
+    // character set this system cannot read, or bytes not valid in it (a code made wrongly),
+    // leave the choice to the guesses below.
+    if (const char* named = EciCharacterSet(eci))
+        if (auto text = DecodeStrictly(bytes, named))
+            return {*text, named};
     if (auto text = DecodeStrictly(bytes, "UTF-8"))
         return {*text, "utf-8"};
     const std::optional<QString> shiftJis = DecodeStrictly(bytes, "Shift_JIS");

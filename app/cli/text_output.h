@@ -19,12 +19,19 @@ struct InterpretedText {
     const char* encoding; // the character set used: "utf-8", "gb18030", "shift_jis", ...
 };
 
-// The text of a code's bytes. Auto takes, in this order: UTF-8 when the bytes are valid UTF-8;
+// The character set an ECI designator value names (lower case: "shift_jis", "iso-8859-5", ...),
+// or nullptr for a value we do not know.
+const char* EciCharacterSet(int eci);
+
+// The text of a code's bytes. Auto follows the code's ECI designator (eci, -1 for none) when it
+// names a character set we know and the bytes are valid in it; otherwise it guesses, in this
+// order: UTF-8 when the bytes are valid UTF-8;
 // Shift JIS when they are valid Shift JIS and hold kana (Japanese text nearly always does, and
 // GBK Chinese read as Shift JIS never gives full-width kana); GB 18030 (a superset of GBK) when
 // valid; Shift JIS when valid; else ISO-8859-1, which reads any byte. Gbk is the generation
 // page's own reading; a fixed choice turns invalid sequences into U+FFFD.
-InterpretedText InterpretBytes(const QByteArray& bytes, Interpretation interpretation);
+InterpretedText InterpretBytes(const QByteArray& bytes, Interpretation interpretation,
+                               int eci = -1);
 
 // The text with backslash, line breaks, tabs and other control characters written as C escapes
 // (\\, \n, \r, \t, \xHH), so it fits on one line and a tab never looks like a field separator.

@@ -16,12 +16,13 @@ namespace {
 using Centres = std::vector<DecodeOutcome::Centre>;
 
 // Runs the engine on a gray picture that fits it, whose top-left pixel lies at (left, top) of
-// the whole picture, appending its records to out (up to maxResults). A record with the same
+// the whole picture, appending its records and their ECI designators to out (up to
+// maxResults). A record with the same
 // bytes, version and level as one already kept, at the same place, is the same symbol seen
 // again through an overlapping tile and is dropped; equal symbols elsewhere are all kept.
 // Returns the number added.
-int DecodeFitting(const QImage& gray, int left, int top, int maxResults,
-                  std::vector<DecodeResult>& out, Centres& centres)
+int DecodeFitting(const QImage& gray, int left, int top, int maxResults, PictureDecode& out,
+                  Centres& centres)
 {
     const DecodeOutcome found = DecodeGray(
         {gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine())}, maxResults);
@@ -29,20 +30,21 @@ int DecodeFitting(const QImage& gray, int left, int top, int maxResults,
     constexpr double kSamePlace = 16;
     int added = 0;
     for (std::size_t i = 0; i < found.records.size(); ++i) {
-        if (int(out.size()) >= maxResults)
+        if (int(out.records.size()) >= maxResults)
             break;
         const DecodeResult& record = found.records[i];
         const DecodeOutcome::Centre at = {found.centres[i].x + left, found.centres[i].y + top};
         bool seen = false;
-        for (std::size_t k = 0; k < out.size() && !seen; ++k) {
-            const DecodeResult& kept = out[k];
+        for (std::size_t k = 0; k < out.records.size() && !seen; ++k) {
+            const DecodeResult& kept = out.records[k];
             seen = std::hypot(centres[k].x - at.x, centres[k].y - at.y) <= kSamePlace &&
                    kept.dataLength == record.dataLength && kept.qrVersion == record.qrVersion &&
                    kept.qrEccLevel == record.qrEccLevel &&
                    std::memcmp(kept.data, record.data, std::size_t(record.dataLength)) == 0;
         }
         if (!seen) {
-            out.push_back(record);
+            out.records.push_back(record);
+            out.ecis.push_back(found.ecis[i]);
             centres.push_back(at);
             ++added;
         }
@@ -98,7 +100,7 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
         return outcome;
     Centres centres;
     if (Fits(gray)) {
-        DecodeFitting(gray, 0, 0, maxResults, outcome.records, centres);
+        DecodeFitting(gray, 0, 0, maxResults, outcome, centres);
         return outcome;
     }
 
@@ -109,7 +111,7 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
                            std::clamp(int(gray.height() * factor), 1, DECODE_MAX_HEIGHT));
     const QImage scaled = gray.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_Grayscale8);
-    if (DecodeFitting(scaled, 0, 0, maxResults, outcome.records, centres) > 0)
+    if (DecodeFitting(scaled, 0, 0, maxResults, outcome, centres) > 0)
         return outcome;
     centres.clear();
 
@@ -125,7 +127,7 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
                 return outcome;
             }
             DecodeFitting(gray.copy(left, top, tileWidth, tileHeight), left, top, maxResults,
-                          outcome.records, centres);
+                          outcome, centres);
             ++outcome.tilesRead;
         }
     }

@@ -23,6 +23,7 @@ enum class PicturePass {
 
 struct PictureDecode {
     std::vector<DecodeResult> records;     // at most the maxResults asked for
+    std::vector<std::int32_t> ecis;        // each record's ECI designator, as DecodeOutcome's
     PicturePass pass = PicturePass::Whole; // the last reading tried
     int tilesRead = 0;                     // tiles decoded (Tiles only)
     bool cancelled = false;                // stopped early on request; records may be missing

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <qrencode.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,35 @@ QImage TerminalPicture(const QString& text)
     return image;
 }
 
+// A code made by another generator (libqrencode): the bytes in byte mode, headed by an ECI
+// designator when eci is 0 or more; 4 pixels per module and a quiet zone of 4 modules. Null when
+// the generator refuses.
+QImage GeneratorCodeWithEci(const QByteArray& bytes, int eci)
+{
+    QRinput* input = QRinput_new2(0, QR_ECLEVEL_M);
+    if (!input)
+        return {};
+    QRcode* code = nullptr;
+    if ((eci < 0 || QRinput_appendECIheader(input, unsigned(eci)) == 0) &&
+        QRinput_append(input, QR_MODE_8, int(bytes.size()),
+                       reinterpret_cast<const unsigned char*>(bytes.constData())) == 0)
+        code = QRcode_encodeInput(input);
+    QRinput_free(input);
+    if (!code)
+        return {};
+    constexpr int kModule = 4, kQuiet = 4;
+    QImage picture =
+        WhitePicture((code->width + 2 * kQuiet) * kModule, (code->width + 2 * kQuiet) * kModule);
+    QPainter painter(&picture);
+    for (int row = 0; row < code->width; ++row)
+        for (int column = 0; column < code->width; ++column)
+            if (code->data[row * code->width + column] & 1)
+                painter.fillRect((kQuiet + column) * kModule, (kQuiet + row) * kModule, kModule,
+                                 kModule, Qt::black);
+    QRcode_free(code);
+    return picture;
+}
+
 } // namespace
 
 class CommandLineTest : public QObject {
@@ -77,6 +107,8 @@ private slots:
 
     void interpretations_data();
     void interpretations();
+    void eciDesignatorIsFollowed_data();
+    void eciDesignatorIsFollowed();
     void outputFormsKeepOneCodePerLine();
     void fileNamesFromStandardInput();
     void nonUtf8FileName();
@@ -505,6 +537,99 @@ void CommandLineTest::interpretations()
     const Run result = run(arguments << file);
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, text + "\n");
+}
+
+void CommandLineTest::eciDesignatorIsFollowed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("eci");          // -1: no designator
+    QTest::addColumn<QString>("encoding"); // "" for the default
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("readAs"); // the JSON "encoding"
+
+    // Without their designators these are guessed wrong: Kanji without kana and Latin-1 letters
+    // in pairs both pass for GBK; Latin-1 bytes that spell UTF-8 pass for UTF-8.
+    const QByteArray kanji = QByteArray::fromHex("93fa967b8cea");    // 日本語
+    const QByteArray latin1 = QByteArray::fromHex("c0c9ced5");       // ÀÉÎÕ
+    const QByteArray latin1Utf8 = QByteArray::fromHex("c3a9c3a0");   // Ã©Ã and a no-break space
+    const QByteArray gbk = QByteArray::fromHex("d6d0cec4");          // 中文
+    const QByteArray cyrillic = QByteArray::fromHex("bfe0d8d2d5e2"); // Привет in ISO-8859-5
+    QTest::newRow("shift jis, eci 20") << kanji << 20 << ""
+                                       << "日本語"
+                                       << "shift_jis";
+    QTest::newRow("shift jis, no eci") << kanji << -1 << ""
+                                       << "擔杮岅"
+                                       << "gb18030";
+    QTest::newRow("latin-1, eci 3") << latin1 << 3 << ""
+                                    << "ÀÉÎÕ"
+                                    << "iso-8859-1";
+    QTest::newRow("latin-1, no eci") << latin1 << -1 << ""
+                                     << "郎握"
+                                     << "gb18030";
+    QTest::newRow("latin-1, eci 1") << latin1 << 1 << "auto"
+                                    << "ÀÉÎÕ"
+                                    << "iso-8859-1";
+    QTest::newRow("latin-1 spelling utf-8, eci 3")
+        << latin1Utf8 << 3 << "" << QString::fromLatin1(latin1Utf8) << "iso-8859-1";
+    QTest::newRow("cyrillic, eci 7") << cyrillic << 7 << ""
+                                     << "Привет"
+                                     << "iso-8859-5";
+    QTest::newRow("utf-8, eci 26") << QStringLiteral("你好").toUtf8() << 26 << ""
+                                   << "你好"
+                                   << "utf-8";
+    QTest::newRow("gb 2312, eci 29") << gbk << 29 << ""
+                                     << "中文"
+                                     << "gb18030";
+    // A designator the bytes do not fit (a code made wrongly), or one we do not know: guessed.
+    QTest::newRow("gbk under eci 26") << gbk << 26 << ""
+                                      << "中文"
+                                      << "gb18030";
+    QTest::newRow("unknown eci 899") << gbk << 899 << ""
+                                     << "中文"
+                                     << "gb18030";
+    // A fixed interpretation is used as asked, whatever the designator says.
+    QTest::newRow("eci 20 read as gbk") << kanji << 20 << "gbk"
+                                        << "擔杮岅"
+                                        << "gbk";
+    QTest::newRow("eci 3 read as hex") << latin1 << 3 << "hex"
+                                       << "c0c9ced5"
+                                       << "hex";
+}
+
+void CommandLineTest::eciDesignatorIsFollowed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, eci);
+    QFETCH(QString, encoding);
+    QFETCH(QString, text);
+    QFETCH(QString, readAs);
+    QImage picture = WhitePicture(400, 400);
+    const QImage code = GeneratorCodeWithEci(bytes, eci);
+    QVERIFY(!code.isNull());
+    PlaceCode(picture, code, 40, 40);
+    const QString file = path("eci.png");
+    QVERIFY(picture.save(file));
+    QStringList arguments{"decode"};
+    if (!encoding.isEmpty())
+        arguments << "-e" << encoding;
+
+    const Run lines = run(QStringList(arguments) << file);
+    QCOMPARE(lines.status, 0);
+    QCOMPARE(lines.out, text + "\n");
+
+    const Run json = run(QStringList(arguments) << "--json" << file);
+    QCOMPARE(json.status, 0);
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(json.raw, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, json.raw.constData());
+    QVERIFY(object.contains("eci"));
+    if (eci < 0)
+        QVERIFY(object["eci"].isNull());
+    else
+        QCOMPARE(object["eci"].toInt(-2), eci);
+    QCOMPARE(object["encoding"].toString(), readAs);
+    QCOMPARE(object["text"].toString(), text);
+    QCOMPARE(QByteArray::fromHex(object["hex"].toString().toLatin1()), bytes);
 }
 
 void CommandLineTest::outputFormsKeepOneCodePerLine()

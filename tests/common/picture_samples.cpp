@@ -19,7 +19,7 @@ QImage CodePicture(const CodeToDraw& code)
 {
     QrSymbolOwner symbol = NewQrSymbol();
     symbol->symbology = QrSymbologyQrCode;
-    symbol->inputMode = code.hanzi ? QrInputGb2312 : QrInputBytes;
+    symbol->inputMode = code.hanzi ? QrInputGb2312 : code.utf8Eci ? QrInputUtf8 : QrInputBytes;
     symbol->versionOption = code.version;
     symbol->levelOption = code.level == 0 ? -1 : code.level;
     QImage picture;

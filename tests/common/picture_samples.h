@@ -10,10 +10,11 @@
 
 struct CodeToDraw {
     QByteArray bytes;
-    int moduleSize = 4; // pixels per module
-    int version = 0;    // 0 automatic
-    int level = 0;      // 1..4 = L..H, 0 automatic
-    bool hanzi = false; // GB 2312 text in Hanzi mode
+    int moduleSize = 4;   // pixels per module
+    int version = 0;      // 0 automatic
+    int level = 0;        // 1..4 = L..H, 0 automatic
+    bool hanzi = false;   // GB 2312 text in Hanzi mode
+    bool utf8Eci = false; // bytes headed by the ECI designator 26 (UTF-8)
 };
 
 // The symbol as an RGB32 picture, black on white, with a quiet zone of 4 modules. Null when the

@@ -360,6 +360,9 @@ TEST_P(PeerGroup, IsJoined)
     const DecodeResult& r = outcome.records[0];
     EXPECT_EQ(std::string(r.data, std::size_t(r.dataLength)), text);
     EXPECT_EQ(r.qrVersion, 0);
+    // The first member's designator holds for the joined data.
+    ASSERT_EQ(outcome.ecis.size(), 1u);
+    EXPECT_EQ(outcome.ecis[0], c.eci == 0 ? -1 : c.eci);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generator, PeerGroup,

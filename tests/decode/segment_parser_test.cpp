@@ -69,6 +69,55 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{"count_cut_short", 1, {{0x1, 4}, {1, 3}}, nullptr}),
     [](const testing::TestParamInfo<ParserCase>& info) { return std::string(info.param.name); });
 
+// The first ECI designator's value, whatever its length; the designator adds no bytes.
+struct EciCase {
+    const char* name;
+    std::vector<std::pair<unsigned, int>> fields; // (value, bits), in order
+    int eci;                                      // -1: none
+};
+
+class SegmentParserEci : public testing::TestWithParam<EciCase> {};
+
+TEST_P(SegmentParserEci, ReportsTheFirstDesignator)
+{
+    const EciCase& c = GetParam();
+    ParsedSymbolData out;
+    ASSERT_TRUE(ParseSegments(Pack(c.fields), 1, out));
+    EXPECT_EQ(out.eci, c.eci);
+    EXPECT_EQ(out.bytes, "A");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SegmentParserEci,
+    testing::Values(
+        EciCase{"none", {{0x4, 4}, {1, 8}, {'A', 8}}, -1},
+        EciCase{"one_byte_latin1", {{0x7, 4}, {3, 8}, {0x4, 4}, {1, 8}, {'A', 8}}, 3},
+        EciCase{"one_byte_largest", {{0x7, 4}, {127, 8}, {0x4, 4}, {1, 8}, {'A', 8}}, 127},
+        // Two bytes: 10 and 14 bits of value; three bytes: 110 and 21 bits.
+        EciCase{"two_bytes", {{0x7, 4}, {0x8000 | 899, 16}, {0x4, 4}, {1, 8}, {'A', 8}}, 899},
+        EciCase{"two_bytes_largest", {{0x7, 4}, {0xBFFF, 16}, {0x4, 4}, {1, 8}, {'A', 8}}, 16383},
+        EciCase{
+            "three_bytes", {{0x7, 4}, {0xC00000 | 20000, 24}, {0x4, 4}, {1, 8}, {'A', 8}}, 20000},
+        EciCase{"three_bytes_largest",
+                {{0x7, 4}, {0xDFFFFF, 24}, {0x4, 4}, {1, 8}, {'A', 8}},
+                0x1FFFFF},
+        // Later designators change the character set of the data after them only.
+        EciCase{
+            "first_of_two", {{0x7, 4}, {20, 8}, {0x7, 4}, {26, 8}, {0x4, 4}, {1, 8}, {'A', 8}}, 20},
+        EciCase{"after_the_data", {{0x4, 4}, {1, 8}, {'A', 8}, {0x7, 4}, {26, 8}}, 26},
+        EciCase{"after_a_group_header",
+                {{0x3, 4},
+                 {0, 4},
+                 {1, 4},
+                 {0x41, 8},
+                 {0x7, 4},
+                 {0x8000 | 200, 16},
+                 {0x4, 4},
+                 {1, 8},
+                 {'A', 8}},
+                200}),
+    [](const testing::TestParamInfo<EciCase>& info) { return std::string(info.param.name); });
+
 TEST(SegmentParserGroup, ReadsTheStructuredAppendHeader)
 {
     ParsedSymbolData out;

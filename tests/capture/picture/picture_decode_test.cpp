@@ -136,6 +136,50 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each record keeps its own ECI designator through every pass, also when a symbol seen in two
+// tiles is dropped: codes with and without one, in a picture that fits, a scaled one and tiles.
+struct EciPlacesCase {
+    const char* name;
+    int width, height, moduleSize;
+    PicturePass pass;
+};
+
+class EciThroughPasses : public testing::TestWithParam<EciPlacesCase> {};
+
+TEST_P(EciThroughPasses, StaysWithItsRecord)
+{
+    const EciPlacesCase& c = GetParam();
+    QImage picture = WhitePicture(c.width, c.height);
+    // The second code lies in the overlap of the first two tiles across and down at 4000 x 3000.
+    const struct {
+        const char* text;
+        bool eci;
+        QPoint at;
+    } codes[] = {{"plain one", false, {100, 100}},
+                 {"utf-8 one", true, {c.width / 5, c.height / 5}},
+                 {"utf-8 two", true, {c.width * 5 / 8, c.height * 5 / 8}},
+                 {"plain two", false, {c.width / 5, c.height * 5 / 8}}};
+    for (const auto& code : codes)
+        PlaceCode(picture, CodePicture({code.text, c.moduleSize, 0, 0, false, code.eci}),
+                  code.at.x(), code.at.y());
+    const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), 8);
+    EXPECT_EQ(int(outcome.pass), int(c.pass));
+    ASSERT_EQ(outcome.records.size(), std::size(codes));
+    ASSERT_EQ(outcome.ecis.size(), outcome.records.size());
+    for (std::size_t i = 0; i < outcome.records.size(); ++i) {
+        const std::string text = Text(outcome.records[i]);
+        EXPECT_EQ(outcome.ecis[i], text.starts_with("utf-8") ? 26 : -1) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, EciThroughPasses,
+                         testing::ValuesIn(std::vector<EciPlacesCase>{
+                             {"whole", 1280, 1024, 3, PicturePass::Whole},
+                             {"scaled", 2560, 2048, 10, PicturePass::Scaled},
+                             {"tiles", 4000, 3000, 3, PicturePass::Tiles},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PictureTiles, ReadingStopsWhenCancelled)
 {
     QImage picture = WhitePicture(4000, 3000);
