@@ -10,7 +10,7 @@ drive_program() {
   xdotool type --delay 20 "$text"
   xdotool key Tab space          # "生成" follows the text box
   sleep 1
-  click 331 14                   # tab "数据接口"
+  click 405 14                   # tab "数据接口" (after "历史记录")
   click 246 116                  # the port box
   xdotool key ctrl+a
   xdotool type --delay 20 "$port"
