@@ -5,35 +5,13 @@
 # shows that one.
 set -euo pipefail
 program=$1
-title="岚穹--二维码工具"
-export QT_QPA_PLATFORM=xcb
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$program" "$work/qrtool"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-fail() { echo "FAIL: $*"; exit 1; }
-
-main_window() {
-  local id width
-  for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
-    width=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${width:-0}" -ge 400 ] && echo "$id"
-  done
-}
+source "$(dirname "$0")/program_harness.sh"
 
 # What zbarimg reads in a screenshot of the main window, waiting until it reads `expected`.
 window_shows() {
   local expected=$1 id
   for _ in $(seq 1 100); do
-    id=$(main_window | head -n 1)
+    id=$(main_windows | head -n 1)
     if [ -n "$id" ]; then
       import -window "$id" "$work/shot.png" 2>/dev/null || true
       if zbarimg --quiet --raw "$work/shot.png" 2>/dev/null | grep -qx "$expected"; then
@@ -59,6 +37,6 @@ started=$(date +%s%N)
 (cd "$work" && timeout 10 ./qrtool second.png) || fail "the second start did not end cleanly"
 echo "second start ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
 window_shows "second picture" || fail "the first copy did not show the handed-over picture"
-[ "$(main_window | wc -l)" -eq 1 ] || fail "a second window appeared"
+[ "$(main_windows | wc -l)" -eq 1 ] || fail "a second window appeared"
 kill -0 "$first" || fail "the first copy died"
 echo "PASS"

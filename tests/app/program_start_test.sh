@@ -6,34 +6,9 @@
 # first again.
 set -euo pipefail
 program=$1
-title="岚穹--二维码工具"
-export QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/program_harness.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# The program keeps its files beside the executable: run a copy so the build tree stays clean.
-cp "$program" "$work/qrtool"
-# A runtime folder of its own, so that a copy the developer is running does not answer for it.
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-fail() { echo "FAIL: $*"; exit 1; }
-
-# Message boxes carry the same title (on a machine without a camera the decode page says so at
-# start), so the main window is told apart by its size.
-visible_windows() {
-  local count=0 id width
-  for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
-    width=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${width:-0}" -ge 400 ] && count=$((count + 1))
-  done
-  echo "$count"
-}
+visible_windows() { main_windows | wc -l; }
 
 wait_for_window() {
   for _ in $(seq 1 150); do
