@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/bitmap_file.h"
+#include "platform/bitmap_writer.h"
 
 #include <QString>
 
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The frame file (AppDir + "/ph.bmp"), a bitmap file of platform/bitmap_file.h: the headers
+// The frame file (AppDir + "/ph.bmp"), a bitmap file of platform/bitmap_writer.h: the headers
 // and the 24-bit pixels exactly as grabbed, rows bottom row first.
 
 // The two headers of a frame file, little-endian.

@@ -3,7 +3,7 @@
 // followed, opened or waited on.
 
 #include "capture/camera/frame_file.h"
-#include "capture/screen/bitmap_file.h"
+#include "capture/screen/save_region.h"
 #include "pages/interface/interface_settings.h"
 #include "platform/app_dir.h"
 #include "qrencode/qr_symbol.h"

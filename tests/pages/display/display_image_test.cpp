@@ -1,6 +1,6 @@
 #include "pages/display/display_image.h"
 #include "pages/display/picture_area.h"
-#include "platform/bitmap_file.h"
+#include "platform/bitmap_writer.h"
 
 #include <QFile>
 #include <QImage>

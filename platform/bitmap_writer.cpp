@@ -1,4 +1,4 @@
-#include "platform/bitmap_file.h"
+#include "platform/bitmap_writer.h"
 
 #include "platform/atomic_file.h"
 

@@ -1,4 +1,4 @@
-#include "capture/screen/bitmap_file.h"
+#include "capture/screen/save_region.h"
 
 #include "capture/handoff/decode_frame.h"
 #include "platform/atomic_file.h"

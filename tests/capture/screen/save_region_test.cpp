@@ -1,7 +1,7 @@
 // The captured region's bitmap file and its hand-off to the decoder.
 
 #include "capture/handoff/decode_frame.h"
-#include "capture/screen/bitmap_file.h"
+#include "capture/screen/save_region.h"
 #include "tests/capture/screen/decoded_texts.h"
 #include "tests/common/notify_recorder.h"
 
@@ -42,7 +42,7 @@ QImage SixPixels(QImage::Format format)
 
 } // namespace
 
-class BitmapFileTest : public QObject {
+class SaveRegionTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -153,5 +153,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BitmapFileTest)
-#include "bitmap_file_test.moc"
+QTEST_MAIN(SaveRegionTest)
+#include "save_region_test.moc"

@@ -1,5 +1,5 @@
 // The one bitmap writer behind ph.bmp and cs.bmp: every header byte in its place.
-#include "platform/bitmap_file.h"
+#include "platform/bitmap_writer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

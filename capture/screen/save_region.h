@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/bitmap_file.h"
+#include "platform/bitmap_writer.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-// A captured screen region as a bitmap file ("cs.bmp", in the layout of platform/bitmap_file.h)
+// A captured screen region as a bitmap file ("cs.bmp", in the layout of platform/bitmap_writer.h)
 // and its hand-off to the decoder.
 
 // The storage class of a depth: 1 stays 1, up to 4 gives 4, up to 8 gives 8, up to 16 gives
