@@ -78,6 +78,31 @@ int CreateTemporaryBeside(const std::string& target, std::string& name)
     return -1;
 }
 
+// Gives the temporary file the owner and group of the file it replaces, as far as this user
+// may: the superuser keeps both, an owner may still hand its file to one of its own groups.
+// Where neither is permitted (or the ids cannot be mapped here) the new file stays this user's,
+// as any editor's save would leave it; the write itself goes on.
+void KeepOwnership(int fd, const struct stat& existing)
+{
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 &&
+        ::fchown(fd, uid_t(-1), existing.st_gid) != 0) {
+        // Neither is permitted: the new file stays this user's.
+    }
+}
+
+// Flushes the folder that holds name, so that the rename itself survives a power cut. A file
+// system that cannot flush a folder (EINVAL) has nothing to lose by it.
+int FlushFolderOf(const std::string& name)
+{
+    const int folder = ::open(FolderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return errno;
+    int error = ::fsync(folder) == 0 || errno == EINVAL ? 0 : errno;
+    if (::close(folder) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
 // 0 when every byte went out; a write that stops short is a failure, not a success.
 int WriteAll(int fd, const ByteRange& part)
 {
@@ -154,9 +179,14 @@ int WriteFileAtomically(const std::string& path, std::initializer_list<ByteRange
     const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0)
         return errno ? errno : EEXIST;
+    // Owner first: a change of owner clears the set-user-ID and set-group-ID bits, which the
+    // permission bits then put back.
     int error = 0;
-    if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0)
-        error = errno;
+    if (replacing) {
+        KeepOwnership(fd, existing);
+        if (::fchmod(fd, existing.st_mode & 07777) != 0)
+            error = errno;
+    }
     for (const ByteRange& part : parts) {
         if (error == 0)
             error = WriteAll(fd, part);
@@ -168,9 +198,11 @@ int WriteFileAtomically(const std::string& path, std::initializer_list<ByteRange
     // rename replaces whatever the name holds by then without following it.
     if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
         error = errno;
-    if (error != 0)
+    if (error != 0) {
         ::unlink(temporary.c_str());
-    return error;
+        return error;
+    }
+    return FlushFolderOf(target);
 }
 
 int ReadWorkingFile(const std::string& path, std::size_t maxBytes, std::string& bytes)

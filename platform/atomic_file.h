@@ -32,13 +32,23 @@ struct ByteRange {
 
 // Replaces the file at path with the parts, one after the other, or leaves it exactly as it
 // was: the bytes go to a temporary file in the same folder, which is flushed to the disk and
-// renamed over the target only once every byte is written. The temporary file has a short name
-// of its own (".qrtool-" and six characters), so a target name up to the folder's limit can be
-// written. A short write (full disk, quota) is
-// a failure. An existing file keeps its permission bits; a new one gets 0666 less the umask.
-// Returns 0 on success, otherwise the errno value that stopped the write (never 0).
-int WriteFileAtomically(const std::string& path, std::initializer_list<ByteRange> parts,
-                        FileRole role);
+// renamed over the target only once every byte is written; the folder is then flushed too, so
+// that the new name survives a power cut. The temporary file has a short name of its own
+// (".qrtool-" and six characters), so a target name up to the folder's limit can be written. A
+// short write (full disk, quota) is a failure.
+//
+// The replacement is a new file. It keeps the permission bits of the file it replaces and, as
+// far as this user may, its owner and group: the superuser keeps both; anyone else becomes the
+// owner of the new file and keeps the old group where they belong to it. Access control lists
+// and other extended attributes of the old file are not carried over: the new file has only its
+// permission bits (and the folder's default list, if it has one). Other hard links to the old
+// file keep the old bytes: they name the old file, which is never written into. A new file gets
+// 0666 less the umask.
+//
+// Returns 0 on success, otherwise the errno value that stopped the write (never 0). Only a
+// failure to flush the folder comes after the rename: the file then already holds the new bytes.
+[[nodiscard]] int WriteFileAtomically(const std::string& path,
+                                      std::initializer_list<ByteRange> parts, FileRole role);
 
 // The file a write of path as a UserFile would replace or create, links followed under the
 // rule above: 0 and real set, or the errno value the write would fail with. Callers that ask
@@ -55,16 +65,9 @@ int ReadWorkingFile(const std::string& path, std::size_t maxBytes, std::string& 
 #include <QFile>
 #include <QString>
 
-// The same for Qt callers with one block of bytes: true when the file now holds them.
-inline bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
-                                FileRole role = FileRole::WorkingFile)
-{
-    return WriteFileAtomically(QFile::encodeName(path).toStdString(),
-                               {{bytes.constData(), std::size_t(bytes.size())}}, role) == 0;
-}
-
-// The same, giving the errno value (0 on success).
-inline int WriteFileAtomicallyOrError(const QString& path, const QByteArray& bytes, FileRole role)
+// The same for Qt callers with one block of bytes: 0, or the errno value.
+[[nodiscard]] inline int WriteFileAtomically(const QString& path, const QByteArray& bytes,
+                                             FileRole role = FileRole::WorkingFile)
 {
     return WriteFileAtomically(QFile::encodeName(path).toStdString(),
                                {{bytes.constData(), std::size_t(bytes.size())}}, role);

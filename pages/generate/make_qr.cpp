@@ -258,6 +258,6 @@ void CMakeQr::save()
              : SymbolFileBytes(*shownSymbol_, *type, shownModuleSize_, kStandardMarginModules);
     if (bytes.isEmpty())
         return failed(ENOMEM);
-    if (const int error = WriteFileAtomicallyOrError(real, bytes, FileRole::UserFile))
+    if (const int error = WriteFileAtomically(real, bytes, FileRole::UserFile))
         failed(error);
 }

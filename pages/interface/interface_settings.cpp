@@ -92,8 +92,8 @@ int LoadSettings()
 int SaveSettings()
 {
     // Written aside and renamed into place, so a failed save never truncates the stored file.
-    const int error = WriteFileAtomicallyOrError(
-        SettingsPath(), SerializeSettings(CurrentSettings()), FileRole::WorkingFile);
+    const int error = WriteFileAtomically(SettingsPath(), SerializeSettings(CurrentSettings()),
+                                          FileRole::WorkingFile);
     errno = error;
     return error == 0 ? 1 : -1;
 }

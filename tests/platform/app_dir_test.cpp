@@ -141,7 +141,7 @@ void AppDirTest::workingFolderFollowsTheExecutablesFolder()
         // Created on first use, for this user only.
         QVERIFY(QFileInfo(userFolder()).isDir());
         QCOMPARE(ModeOf(userFolder()), 0700u);
-        QVERIFY(WriteFileAtomically(AppFile("/pa.dat"), "settings"));
+        QCOMPARE(WriteFileAtomically(AppFile("/pa.dat"), "settings"), 0);
     }
 }
 
@@ -172,7 +172,7 @@ void AppDirTest::uncreatableUserFolderFailsAtTheFirstWrite()
     // Still the user's folder (the message at the first write names it), never the bin folder.
     QCOMPARE(AppDir(), userFolder());
     QVERIFY(!QFileInfo::exists(userFolder()));
-    QVERIFY(!WriteFileAtomically(AppFile("/qr.jpg"), "picture"));
+    QVERIFY(WriteFileAtomically(AppFile("/qr.jpg"), "picture") != 0);
     QVERIFY(!QFileInfo::exists(exeDir + QStringLiteral("/qr.jpg")));
 }
 

@@ -14,9 +14,36 @@
 #include <vector>
 
 #include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+// Every fsync the writer makes, as it was made: what the descriptor names, whether it is a folder
+// and, for a folder, what the file being written held at that moment. The real fsync then runs,
+// so the writer sees the kernel's own answer; a power cut cannot be staged here, but the order
+// of flushes that survives one can be seen.
+struct SyncSeen {
+    std::string name;
+    bool folder = false;
+    std::string watchedContents;
+};
+std::vector<SyncSeen> syncsSeen;
+std::string syncWatched; // the file whose contents each folder flush notes
+
+extern "C" int fsync(int fd)
+{
+    static const auto realFsync = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    char name[4096] = {};
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    syncsSeen.push_back({length > 0 ? std::string(name, std::size_t(length)) : std::string(),
+                         folder, folder ? Contents(syncWatched) : std::string()});
+    return realFsync(fd);
+}
 
 namespace {
 
@@ -87,6 +114,85 @@ TEST_F(AtomicFileTest, ReplacesWholeAndKeepsThePermissions)
         EXPECT_EQ(ModeOf(path) & 07777, 0600u);
     }
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"pa.dat"});
+}
+
+TEST_F(AtomicFileTest, FlushesTheFolderOnceTheNewNameIsInIt)
+{
+    const std::string path = file("qr.jpg");
+    Put(path, "old");
+    for (const FileRole role : {FileRole::WorkingFile, FileRole::UserFile}) {
+        SCOPED_TRACE(int(role));
+        syncWatched = path;
+        syncsSeen.clear();
+        ASSERT_EQ(Write(path, "new", role), 0);
+        // The bytes under the temporary name first, then the folder holding the renamed file.
+        ASSERT_EQ(syncsSeen.size(), 2u);
+        EXPECT_FALSE(syncsSeen[0].folder);
+        EXPECT_EQ(syncsSeen[0].name.rfind(dir_ + "/.qrtool-", 0), 0u) << syncsSeen[0].name;
+        EXPECT_TRUE(syncsSeen[1].folder);
+        EXPECT_EQ(syncsSeen[1].name, dir_);
+        EXPECT_EQ(syncsSeen[1].watchedContents, "new");
+        Put(path, "old");
+    }
+}
+
+// Who writes, and whose file is replaced.
+enum class Who { Root, Other };
+
+TEST_F(AtomicFileTest, ReplacedFileKeepsItsOwnerAndGroupWhereTheWriterMayGiveThem)
+{
+    const SecondUser other;
+    if (!other.ok())
+        GTEST_SKIP() << other.reason();
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const struct {
+        const char* name;
+        Who writer;
+        Who owner;
+        mode_t mode;
+        Who ownerAfter;
+    } cases[] = {
+        // The superuser saving over a user's file leaves it that user's, set-ID bits and all.
+        {"root over the other user's file", Who::Root, Who::Other, 0664, Who::Other},
+        {"root over a set-user-ID file", Who::Root, Who::Other, 04755, Who::Other},
+        {"root over a set-group-ID file", Who::Root, Who::Other, 02775, Who::Other},
+        // A user may not give a file away: the new file is the writer's, and the write succeeds.
+        {"other user over root's writable file", Who::Other, Who::Root, 0666, Who::Other},
+    };
+    for (const auto& c : cases) {
+        for (const FileRole role : {FileRole::WorkingFile, FileRole::UserFile}) {
+            SCOPED_TRACE(std::string(c.name) + (role == FileRole::UserFile ? ", user file" : ""));
+            const std::string path = file("shared.jpg");
+            Put(path, "old");
+            if (c.owner == Who::Other) {
+                ASSERT_EQ(::chown(path.c_str(), other.uid(), other.gid()), 0);
+            }
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+
+            const auto write = [&] { return Write(path, "new", role) == 0; };
+            EXPECT_TRUE(c.writer == Who::Root ? write() : other.asUser(write));
+
+            struct stat after {};
+            ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+            EXPECT_EQ(Contents(path), "new");
+            EXPECT_EQ(after.st_uid, c.ownerAfter == Who::Other ? other.uid() : 0u);
+            EXPECT_EQ(after.st_gid, c.ownerAfter == Who::Other ? other.gid() : 0u);
+            EXPECT_EQ(after.st_mode & 07777, c.mode);
+            EXPECT_EQ(Names(dir_), std::vector<std::string>{"shared.jpg"});
+            ::unlink(path.c_str());
+        }
+    }
+}
+
+TEST_F(AtomicFileTest, HardLinksKeepTheOldBytes)
+{
+    const std::string path = file("pa.dat");
+    const std::string otherName = file("backup.dat");
+    Put(path, "old");
+    ASSERT_EQ(::link(path.c_str(), otherName.c_str()), 0);
+    ASSERT_EQ(Write(path, "new", FileRole::WorkingFile), 0);
+    EXPECT_EQ(Contents(path), "new");
+    EXPECT_EQ(Contents(otherName), "old");
 }
 
 TEST_F(AtomicFileTest, NewFileTakesTheUmask)

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <thread>
 
 class PlatformTest : public QObject {
@@ -421,8 +422,8 @@ void PlatformTest::atomicWriteReplacesTheFile()
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/file.bin";
-    QVERIFY(WriteFileAtomically(path, QByteArray(100, 'a')));
-    QVERIFY(WriteFileAtomically(path, "short"));
+    QCOMPARE(WriteFileAtomically(path, QByteArray(100, 'a')), 0);
+    QCOMPARE(WriteFileAtomically(path, "short"), 0);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("short"));
@@ -432,7 +433,7 @@ void PlatformTest::atomicWriteReplacesTheFile()
 void PlatformTest::atomicWriteIntoMissingFolderFails()
 {
     QTemporaryDir dir;
-    QVERIFY(!WriteFileAtomically(dir.path() + "/missing/file.bin", "x"));
+    QCOMPARE(WriteFileAtomically(dir.path() + "/missing/file.bin", "x"), ENOENT);
 }
 
 QTEST_MAIN(PlatformTest)
