@@ -115,7 +115,7 @@ void BM_GrabRequestToResult(benchmark::State& state)
         return;
     }
     // Frames flowing and the pipeline warm: one grab before timing.
-    camera.RequestGrab(1);
+    camera.RequestGrab();
     if (!waiter.wait()) {
         state.SkipWithError("no result arrived");
         return;
@@ -123,7 +123,7 @@ void BM_GrabRequestToResult(benchmark::State& state)
     camera.waitForGrab();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        camera.RequestGrab(1);
+        camera.RequestGrab();
         const bool arrived = waiter.wait();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (!arrived) {

@@ -85,15 +85,12 @@ int CCameraCapture::ListDevices(QComboBox* combo)
 }
 
 // How the steps of the capture pipeline map onto Qt Multimedia, and the message each shows:
-//   "Failed to get video interfaces!"       the video widget offers no video sink
 //   no device at the position (result 1)    the position is outside QMediaDevices::videoInputs()
 //   "Fail to create SampleGrabber, ..."     the QCamera for the device reports an error at once
 //                                           (its back-end element cannot be made)
 //   "Fail to set media type!"               the camera does not take the chosen frame format
 //   "Fail to put sample grabber in graph"   our frame tap cannot be connected to the video sink
 //   "Can’t build the graph"                 the session does not take the camera or the output
-//   "Failt to read the connected media type" no Qt step fails this way: every frame carries its
-//                                           own size and format, so nothing is read up front
 //   "Couldn’t run the graph!"               the camera is not active after start()
 QString PreviewFailureMessage(SourceStatus status)
 {
@@ -101,8 +98,6 @@ QString PreviewFailureMessage(SourceStatus status)
     case SourceStatus::Running:
     case SourceStatus::NoDevice:
         return {};
-    case SourceStatus::NoVideoInterfaces:
-        return QStringLiteral("Failed to get video interfaces!");
     case SourceStatus::NoGrabber:
         return QStringLiteral("Fail to create SampleGrabber, maybe qedit.dll is not registered?");
     case SourceStatus::MediaTypeRejected:
@@ -111,8 +106,6 @@ QString PreviewFailureMessage(SourceStatus status)
         return QStringLiteral("Fail to put sample grabber in graph");
     case SourceStatus::GraphNotBuilt:
         return QStringLiteral("Can\u2019t build the graph");
-    case SourceStatus::NoConnectedType:
-        return QStringLiteral("Failt to read the connected media type");
     case SourceStatus::NotRunning:
         return QStringLiteral("Couldn\u2019t run the graph!");
     }
@@ -134,12 +127,11 @@ int CCameraCapture::StartPreview(int deviceIndex, QWidget* owner)
     return static_cast<int>(status);
 }
 
-int CCameraCapture::StopPreview()
+void CCameraCapture::StopPreview()
 {
     previewing_ = false;
     watchTimer_.stop();
     source_->stop();
-    return 1;
 }
 
 void CCameraCapture::watch()
@@ -192,7 +184,7 @@ void CCameraCapture::giveUp(Trouble trouble, const QString& detail)
         previewLost_(message);
 }
 
-void CCameraCapture::RequestGrab(int value)
+void CCameraCapture::RequestGrab()
 {
-    GrabRequested.store(value);
+    GrabRequested.store(true);
 }

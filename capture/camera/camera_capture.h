@@ -46,11 +46,12 @@ public:
     // message); otherwise a negative SourceStatus, after showing that step's message.
     int StartPreview(int deviceIndex, QWidget* owner);
 
-    // Stops the picture and releases the device. Returns 1.
-    int StopPreview();
+    // Stops the picture and releases the device.
+    void StopPreview();
 
-    // Nonzero asks for the next frame to be written and decoded.
-    void RequestGrab(int value);
+    // Asks for the next frame to be written and decoded. A request made while a grab runs is
+    // absorbed by it.
+    void RequestGrab();
 
     // Called on the window thread after the camera has stopped a running preview by itself,
     // with the text that tells the user what happened and what to try.

@@ -26,12 +26,12 @@ void FrameGrabWorker::setFramePath(const QString& path)
 
 bool FrameGrabWorker::wantsFrame() const
 {
-    return GrabRequested.load() != 0 && !busy_.load();
+    return GrabRequested.load() && !busy_.load();
 }
 
 void FrameGrabWorker::deliverFrame(const QImage& frame)
 {
-    if (GrabRequested.load() == 0)
+    if (!GrabRequested.load())
         return;
     bool idle = false;
     if (!busy_.compare_exchange_strong(idle, true))
@@ -70,7 +70,7 @@ void FrameGrabWorker::run()
                                path);
 
         lock.lock();
-        GrabRequested.store(0);
+        GrabRequested.store(false);
         busy_.store(false);
         idle_.notify_all();
     }

@@ -27,12 +27,10 @@ public:
 enum class SourceStatus : int {
     Running = 0,
     NoDevice = 1,           // no device at the requested position
-    NoVideoInterfaces = -1, // the session or its video output cannot be had
     NoGrabber = -2,         // the camera back end cannot be created for the device
     MediaTypeRejected = -3, // the camera refused the chosen frame format
     GrabberNotAdded = -4,   // the frame tap cannot be attached to the video output
     GraphNotBuilt = -5,     // camera and video output cannot be joined in the session
-    NoConnectedType = -6,   // the running stream's frame format cannot be read
     NotRunning = -7,        // the camera does not start
 };
 

@@ -1,3 +1,3 @@
 #include "capture/camera/grab_request.h"
 
-std::atomic<int> GrabRequested{0};
+std::atomic<bool> GrabRequested{false};

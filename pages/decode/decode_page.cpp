@@ -39,6 +39,9 @@ constexpr int kTickMs = 1000;
 constexpr int kNoCameraGraceMs = 2000;
 // How long the camera stack may take to answer at all before the page says there is no camera.
 constexpr int kCameraStackPatienceMs = 15000;
+// A shown picture is kept at most this many times the picture area's size: enough to stay
+// sharp, small enough to repaint quickly.
+constexpr int kShownScale = 2;
 
 } // namespace
 
@@ -83,7 +86,7 @@ void CTestDlg::buildControls()
     previewArea_->setPalette(gray);
 
     pictureArea_ = AddControl<PictureArea>(this, du, IDC_PICTURE, 201, 2, 191, 186);
-    pictureArea_->setPicture(&pictureHolder);
+    pictureArea_->setPicture(&shownPicture_);
     pictureArea_->installEventFilter(this);
 
     AddGroupBox(this, du, QStringLiteral("参数"), 2, 190, 194, 66);
@@ -121,7 +124,12 @@ void CTestDlg::buildControls()
 
     tickTimer_ = new QTimer(this);
     tickTimer_->setInterval(kTickMs);
-    pictureInput_ = new PictureInput(*this);
+    PictureInput::PageHooks hooks;
+    hooks.disarmAutoDecode = [this] { DisarmAutoDecode(); };
+    hooks.showPicture = [this](const QImage& picture) { ShowPicture(picture); };
+    pictureInput_ = new PictureInput(*this, result_, std::move(hooks));
+    pictureInput_->openButton()->setObjectName(QString::number(IDC_OPEN_PICTURE));
+    du.place(pictureInput_->openButton(), 74, 261, 45, 17);
 
     connect(cameraDecode_, &QPushButton::clicked, this, &CTestDlg::OnCameraDecode);
     connect(preview_, &QCheckBox::clicked, this, &CTestDlg::OnPreviewClicked);
@@ -143,11 +151,11 @@ void CTestDlg::initialise()
     connect(outputEncoding_, &QComboBox::currentIndexChanged, this,
             &CTestDlg::OnOutputEncodingChanged);
 
-    framePictureShown = false;
+    pictureShown_ = false;
 
     camera_.setPreviewLostHandler([this](const QString& message) {
         // The camera stopped by itself: the page returns to its stopped state and says why.
-        if (previewRunning)
+        if (previewRunning_)
             OnPreviewClicked();
         ShowMessage(window(), message, MessageIcon::Error);
     });
@@ -215,7 +223,7 @@ bool CTestDlg::eventFilter(QObject* watched, QEvent* event)
 {
     // The flag decides whether a repaint of the picture area draws the held picture.
     if (watched == pictureArea_ && event->type() == QEvent::Paint)
-        pictureArea_->setPictureShown(framePictureShown);
+        pictureArea_->setPictureShown(pictureShown_);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -282,41 +290,45 @@ void CTestDlg::showGrabbedFrame()
 
 void CTestDlg::ShowPicture(const QImage& picture)
 {
-    pictureHolder.SetPicture(picture);
-    framePictureShown = true;
+    const QSize limit = pictureArea_->size() * kShownScale;
+    shownPicture_.SetPicture(
+        picture.width() > limit.width() || picture.height() > limit.height()
+            ? picture.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : picture);
+    pictureShown_ = true;
     pictureArea_->setPictureShown(true);
     pictureArea_->redrawNow();
 }
 
 void CTestDlg::OnTimer()
 {
-    ++timerTicks;
-    if (!autoDecodeOn)
+    ++timerTicks_;
+    if (!autoDecodeOn_)
         return;
-    if (timerTicks - lastGrabTick >= autoIntervalSeconds) {
-        lastGrabTick = timerTicks;
-        camera_.RequestGrab(1);
+    if (timerTicks_ - lastGrabTick_ >= autoIntervalSeconds_) {
+        lastGrabTick_ = timerTicks_;
+        camera_.RequestGrab();
     }
 }
 
 void CTestDlg::OnCameraDecode()
 {
-    camera_.RequestGrab(1);
+    camera_.RequestGrab();
 }
 
 void CTestDlg::OnPreviewClicked()
 {
     ReadControls();
-    if (previewRunning) {
-        previewRunning = false;
+    if (previewRunning_) {
+        previewRunning_ = false;
         camera_.StopPreview();
         previewCheck_ = 0;
         cameraDecode_->setEnabled(false);
         autoDecode_->setEnabled(false);
-        framePictureShown = false;
+        pictureShown_ = false;
         pictureArea_->setPictureShown(false);
         autoDecodeCheck_ = 0;
-        autoDecodeOn = false;
+        autoDecodeOn_ = false;
         WriteControls();
         return;
     }
@@ -329,7 +341,7 @@ void CTestDlg::OnPreviewClicked()
         WriteControls();
         return;
     }
-    previewRunning = true;
+    previewRunning_ = true;
     previewCheck_ = 1;
     cameraDecode_->setEnabled(true);
     autoDecode_->setEnabled(true);
@@ -338,24 +350,24 @@ void CTestDlg::OnPreviewClicked()
 void CTestDlg::OnAutoDecodeClicked()
 {
     ReadControls();
-    if (!previewRunning) {
+    if (!previewRunning_) {
         ShowMessage(this, QStringLiteral("请先开始预览"), MessageIcon::Error);
         return;
     }
     if (intervalText_.isEmpty() && autoDecodeCheck_) {
         ShowMessage(this, QStringLiteral("请输入自动拍照间隔"), MessageIcon::Error);
         autoDecodeCheck_ = 0;
-        autoDecodeOn = false;
+        autoDecodeOn_ = false;
         interval_->setFocus();
         WriteControls();
         return;
     }
     if (autoDecodeCheck_) {
-        autoDecodeOn = true;
-        autoIntervalSeconds = intervalText_.toInt();
+        autoDecodeOn_ = true;
+        autoIntervalSeconds_ = intervalText_.toInt();
         cameraDecode_->setEnabled(false);
     } else {
-        autoDecodeOn = false;
+        autoDecodeOn_ = false;
         cameraDecode_->setEnabled(true);
     }
     WriteControls();
@@ -381,7 +393,7 @@ void CTestDlg::OnDevicesChanged()
     const int cameras = camera_.ListDevices(devices_);
     const int kept = devices_->findText(chosen);
     devices_->setCurrentIndex(kept >= 0 ? kept : 0);
-    preview_->setEnabled(cameras > 0 || previewRunning);
+    preview_->setEnabled(cameras > 0 || previewRunning_);
 }
 
 void CTestDlg::OnOutputEncodingChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/camera/camera_capture.h"
+#include "pages/decode/decode_page_ids.h"
 #include "pages/display/display_image.h"
 
 #include <QString>
@@ -24,30 +25,11 @@ class QTimer;
 // The decode page (tab "二维码分析"): camera preview, camera frames decoded by hand or at an
 // interval, the screen-region decode, the choice of how decoded bytes become text, and the
 // results. It receives the decode notifications (NotifyEvent) once registered as their target.
-class CTestDlg : public QWidget {
+// Its controls' ids are those of DecodePageIds.
+class CTestDlg : public QWidget, public DecodePageIds {
     Q_OBJECT
 
 public:
-    // Dialog template 102 and its controls; each control's objectName is its id in decimal.
-    static constexpr int IDD = 102;
-    static constexpr int IDC_VIDEO_DEVICES = 1000;
-    static constexpr int IDC_CAMERA_DECODE = 1001;
-    static constexpr int IDC_PREVIEW_AREA = 1003;
-    static constexpr int IDC_INTERVAL = 1004;
-    static constexpr int IDC_RESULT = 1006;
-    static constexpr int IDC_PICTURE = 1007;
-    static constexpr int IDC_AUTO_DECODE = 1008;
-    static constexpr int IDC_RESULT_LABEL = 1010;
-    static constexpr int IDC_OUTPUT_ENCODING = 1018;
-    static constexpr int IDC_SCREENSHOT_DECODE = 1033;
-    static constexpr int IDC_PREVIEW = 1034;
-    // Made by the page's helpers: "打开图片" (PictureInput); the record choice, "复制" and the
-    // record's action beside the result box (ResultActions).
-    static constexpr int IDC_OPEN_PICTURE = 1040;
-    static constexpr int IDC_RECORD_CHOICE = 1041;
-    static constexpr int IDC_COPY = 1042;
-    static constexpr int IDC_RECORD_ACTION = 1043;
-
     // With the real camera and the real sound.
     explicit CTestDlg(QWidget* parent = nullptr);
     // With the given camera source (tests pass a TestFrameSource) and what to play when a decode
@@ -74,7 +56,9 @@ public:
     // Unticks "自动解码" and runs its handler, which ends timed grabs.
     void DisarmAutoDecode();
 
-    // Puts picture into the picture holder and shows it in the picture area.
+    // Shows picture in the picture area and keeps it shown: the camera's frame, the captured
+    // screen region, or a picture opened, dropped or pasted. A picture much larger than the area
+    // is kept as a smaller copy, enough to stay sharp and quick to repaint.
     void ShowPicture(const QImage& picture);
 
     CCameraCapture& camera() { return camera_; }
@@ -83,14 +67,14 @@ public:
     ResultActions* resultActions() const { return resultActions_; }
     QTimer* tickTimer() const { return tickTimer_; }
 
-    // Page state shared by the handlers (and with the screenshot flow).
-    bool previewRunning = false;
-    bool autoDecodeOn = false;
-    int autoIntervalSeconds = 0;
-    int timerTicks = 0;
-    int lastGrabTick = 0;
-    bool framePictureShown = false; // the picture area shows pictureHolder and redraws it
-    CDisplayImage pictureHolder;
+    // The page's state, as the handlers leave it.
+    bool previewRunning() const { return previewRunning_; }
+    bool autoDecodeOn() const { return autoDecodeOn_; }
+    int autoIntervalSeconds() const { return autoIntervalSeconds_; }
+    int timerTicks() const { return timerTicks_; }
+    // Whether the picture area shows shownPicture() (and redraws it).
+    bool pictureShown() const { return pictureShown_; }
+    const CDisplayImage& shownPicture() const { return shownPicture_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -109,6 +93,14 @@ private:
     // Control states copied into the members (ReadControls) and back (WriteControls).
     void ReadControls();
     void WriteControls();
+
+    bool previewRunning_ = false;
+    bool autoDecodeOn_ = false;
+    int autoIntervalSeconds_ = 0;
+    int timerTicks_ = 0;
+    int lastGrabTick_ = 0;
+    bool pictureShown_ = false;
+    CDisplayImage shownPicture_;
 
     int autoDecodeCheck_ = 0;
     int previewCheck_ = 0;

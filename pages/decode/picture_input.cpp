@@ -2,9 +2,6 @@
 
 #include "capture/handoff/decode_frame.h"
 #include "capture/picture/picture_decode.h"
-#include "pages/decode/decode_page.h"
-#include "pages/display/picture_area.h"
-#include "platform/dialog_units.h"
 #include "platform/message.h"
 
 #include <QAbstractScrollArea>
@@ -26,10 +23,6 @@
 #include <vector>
 
 namespace {
-
-// The shown copy is kept at most this many times the picture area's size: enough to stay
-// sharp, small enough to repaint quickly.
-constexpr int kShownScale = 2;
 
 QStringList LocalFiles(const QMimeData* mime)
 {
@@ -93,26 +86,24 @@ QString ProblemsMessage(const QStringList& problems)
 
 } // namespace
 
-PictureInput::PictureInput(CTestDlg& page)
-    : QObject(&page), page_(page), chooseFiles_(ChoosePictureFiles)
+PictureInput::PictureInput(QWidget& page, QWidget* resultBox, PageHooks hooks)
+    : QObject(&page), page_(page), hooks_(std::move(hooks)), resultBox_(resultBox),
+      chooseFiles_(ChoosePictureFiles)
 {
     pool_.setMaxThreadCount(1);
 
-    const DialogUnits du(page.font());
     openButton_ = new QPushButton(QStringLiteral("打开图片"), &page);
-    openButton_->setObjectName(QString::number(CTestDlg::IDC_OPEN_PICTURE));
     openButton_->setToolTip(
         QStringLiteral("打开图片文件并解码；也可把图片拖到本页，或按 Ctrl+V 粘贴图片"));
-    du.place(openButton_, 74, 261, 45, 17);
     connect(openButton_, &QPushButton::clicked, this, &PictureInput::openFiles);
 
     page.setAcceptDrops(true);
     page.installEventFilter(this);
     // The result box takes text drops and Ctrl+V itself; pictures are ours even there.
-    if (auto* box = page.findChild<QAbstractScrollArea*>(QString::number(CTestDlg::IDC_RESULT))) {
-        resultBox_ = box;
-        box->installEventFilter(this);
-        box->viewport()->installEventFilter(this);
+    if (resultBox_ != nullptr) {
+        resultBox_->installEventFilter(this);
+        if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(resultBox_))
+            scrolled->viewport()->installEventFilter(this);
     }
     // Anywhere in the window while the page is the visible one (the focus may be on the tab
     // bar, which is not the page's); text fields keep their own Ctrl+V.
@@ -186,16 +177,8 @@ void PictureInput::decodePictures(const QImage& first, const QString& firstName,
                                   const QStringList& morePaths, const QStringList& problems)
 {
     // As the screen decode does: timed camera grabs would overwrite the picture's results.
-    page_.DisarmAutoDecode();
-
-    const QSize shownLimit = page_.pictureArea()->size() * kShownScale;
-    page_.pictureHolder.SetPicture(
-        first.width() > shownLimit.width() || first.height() > shownLimit.height()
-            ? first.scaled(shownLimit, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            : first);
-    page_.framePictureShown = true;
-    page_.pictureArea()->setPictureShown(true);
-    page_.pictureArea()->redrawNow();
+    hooks_.disarmAutoDecode();
+    hooks_.showPicture(first);
 
     // A large photo can take a while: the page shows it is busy until the results are in.
     if (pending_++ == 0)

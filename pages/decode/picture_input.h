@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
-class CTestDlg;
 class QMimeData;
 class QPushButton;
+class QWidget;
 
 // Pictures the user already has, decoded on the decode page: files opened with "打开图片",
 // files or picture data dropped onto the page, and a picture pasted with Ctrl+V. The first
@@ -22,8 +22,18 @@ class PictureInput : public QObject {
     Q_OBJECT
 
 public:
-    // Adds the button to the page and takes drops and Ctrl+V there.
-    explicit PictureInput(CTestDlg& page);
+    // What picture input asks of the page it serves; both are called on the window thread.
+    struct PageHooks {
+        // Ends timed camera grabs, whose results would overwrite the picture's.
+        std::function<void()> disarmAutoDecode;
+        // Shows the picture in the page's picture area and keeps it shown.
+        std::function<void(const QImage& picture)> showPicture;
+    };
+
+    // Makes the "打开图片" button on page (the page places it) and takes drops and Ctrl+V there.
+    // resultBox, when not null, is the page's text box of results: it keeps its own text drops
+    // and pastes, but pictures dropped or pasted there are decoded as well.
+    PictureInput(QWidget& page, QWidget* resultBox, PageHooks hooks);
     ~PictureInput() override;
 
     // Asks which files to open (tests replace the file dialog).
@@ -57,7 +67,8 @@ private:
     void decodePictures(const QImage& first, const QString& firstName, const QStringList& morePaths,
                         const QStringList& problems);
 
-    CTestDlg& page_;
+    QWidget& page_;
+    PageHooks hooks_;
     QPushButton* openButton_ = nullptr;
     QWidget* resultBox_ = nullptr;
     FileChooser chooseFiles_;

@@ -1,6 +1,6 @@
 #include "pages/decode/result_actions.h"
 
-#include "pages/decode/decode_page.h"
+#include "pages/decode/decode_page_ids.h"
 #include "pages/decode/record_payload.h"
 #include "platform/desktop.h"
 #include "platform/window_title.h"
@@ -40,13 +40,13 @@ ResultActions::ResultActions(QWidget* parent) : QWidget(parent), confirmOpen_(Co
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     choice_ = new QComboBox(this);
-    choice_->setObjectName(QString::number(CTestDlg::IDC_RECORD_CHOICE));
+    choice_->setObjectName(QString::number(DecodePageIds::IDC_RECORD_CHOICE));
     choice_->setToolTip(QStringLiteral("选择要复制的解码信息"));
     copy_ = new QPushButton(QStringLiteral("复制"), this);
-    copy_->setObjectName(QString::number(CTestDlg::IDC_COPY));
+    copy_->setObjectName(QString::number(DecodePageIds::IDC_COPY));
     copy_->setToolTip(QStringLiteral("把所选的解码信息复制到剪贴板"));
     action_ = new QPushButton(kOpenAddress, this);
-    action_->setObjectName(QString::number(CTestDlg::IDC_RECORD_ACTION));
+    action_->setObjectName(QString::number(DecodePageIds::IDC_RECORD_ACTION));
     row->addWidget(choice_, 3);
     row->addWidget(copy_, 2);
     row->addWidget(action_, 4);

@@ -86,13 +86,13 @@ void CameraCaptureTest::init()
     SetAppDir(dir_->path());
     messages_.clear();
     SetMessageSink([this](QWidget*, const QString& text, MessageIcon) { messages_ << text; });
-    GrabRequested.store(0);
+    GrabRequested.store(false);
 }
 
 void CameraCaptureTest::cleanup()
 {
     SetMessageSink({});
-    GrabRequested.store(0);
+    GrabRequested.store(false);
 }
 
 void CameraCaptureTest::listDevices_data()
@@ -144,16 +144,12 @@ void CameraCaptureTest::startPreview_data()
         SourceStatus status;
         const char16_t* message;
     } failures[] = {
-        {"no video interfaces", SourceStatus::NoVideoInterfaces,
-         u"Failed to get video interfaces!"},
         {"no grabber", SourceStatus::NoGrabber,
          u"Fail to create SampleGrabber, maybe qedit.dll is not registered?"},
         {"media type", SourceStatus::MediaTypeRejected, u"Fail to set media type!"},
         {"grabber not added", SourceStatus::GrabberNotAdded,
          u"Fail to put sample grabber in graph"},
         {"graph", SourceStatus::GraphNotBuilt, u"Can\u2019t build the graph"},
-        {"connected type", SourceStatus::NoConnectedType,
-         u"Failt to read the connected media type"},
         {"does not run", SourceStatus::NotRunning, u"Couldn\u2019t run the graph!"},
     };
     for (const auto& f : failures)
@@ -181,7 +177,7 @@ void CameraCaptureTest::startPreview()
     QCOMPARE(source->running(), result == 0);
     if (result < 0)
         QVERIFY(status < 0);
-    QCOMPARE(camera.StopPreview(), 1);
+    camera.StopPreview();
     QVERIFY(!source->running());
 }
 
@@ -195,10 +191,10 @@ void CameraCaptureTest::grabWritesFrameThenDecodes()
     QWidget owner;
     QCOMPARE(camera.StartPreview(0, &owner), 0);
 
-    camera.RequestGrab(1);
+    camera.RequestGrab();
     QTRY_COMPARE(recorder.delivered().size(), qsizetype(2));
     QCOMPARE(recorder.delivered(), (QVector<int>{3, 2})); // frame saved, then results
-    QCOMPARE(GrabRequested.load(), 0);
+    QVERIFY(!GrabRequested.load());
 
     QCOMPARE(ReadAll(AppFile("/ph.bmp")), ExpectedFrameFile(frame));
     const DecodeResultSnapshot results = ReadDecodeResults();
@@ -243,15 +239,15 @@ void CameraCaptureTest::requestDuringGrabIsAbsorbed()
     });
     QCOMPARE(camera.StartPreview(0, nullptr), 0);
 
-    camera.RequestGrab(1);
+    camera.RequestGrab();
     grabStarted.get_future().wait();
-    camera.RequestGrab(1); // while the first grab runs
-    QTest::qWait(100);     // frames keep coming while it runs; none is taken
+    camera.RequestGrab(); // while the first grab runs
+    QTest::qWait(100);    // frames keep coming while it runs; none is taken
     QCOMPARE(source->framesDelivered(), 1);
     release.set_value();
 
     camera.waitForGrab();
-    QCOMPARE(GrabRequested.load(), 0);
+    QVERIFY(!GrabRequested.load());
     QCOMPARE(ReadAll(AppFile("/ph.bmp")), ExpectedFrameFile(frame));
     QTRY_COMPARE(recorder.delivered().size(), qsizetype(2));
     QTest::qWait(100); // and none after it either
@@ -269,10 +265,10 @@ void CameraCaptureTest::uncreatableFrameFileStillHandsOverAndDecodesTheFrame()
     CCameraCapture camera(std::move(owned));
     QCOMPARE(camera.StartPreview(0, nullptr), 0);
 
-    camera.RequestGrab(1);
+    camera.RequestGrab();
     QTRY_COMPARE(source->framesDelivered(), 1);
     camera.waitForGrab();
-    QCOMPARE(GrabRequested.load(), 0);
+    QVERIFY(!GrabRequested.load());
     // The frame is handed to the page from memory with the reason its file was not written,
     // and decoded all the same.
     QTRY_COMPARE(recorder.codes(), (QVector<int>{NOTIFY_FRAME_SAVED, NOTIFY_RESULTS}));

@@ -88,7 +88,7 @@ bool PreviewAndGrab(CTestDlg* page)
 {
     Control<QCheckBox>(page, CTestDlg::IDC_PREVIEW)->click();
     auto* source = dynamic_cast<QtCameraSource*>(&page->camera().source());
-    if (!page->previewRunning || !source)
+    if (!page->previewRunning() || !source)
         return false;
     if (!QTest::qWaitFor([&] { return source->preview() && !source->preview()->frame().isNull(); },
                          kStepWaitMs))

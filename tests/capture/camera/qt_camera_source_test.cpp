@@ -60,7 +60,7 @@ private slots:
         CCameraCapture camera;
         QCOMPARE(camera.StartPreview(0, &owner), 1);
         QVERIFY(messages_.isEmpty());
-        QCOMPARE(camera.StopPreview(), 1);
+        camera.StopPreview();
     }
 
 private:

@@ -122,7 +122,7 @@ void VirtualCameraTest::makePage()
 bool VirtualCameraTest::startPreview()
 {
     control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click();
-    if (!page_->previewRunning)
+    if (!page_->previewRunning())
         return false;
     // Until the first frame, or until the camera gives up (the preview is then gone).
     const auto shown = [this] {
@@ -183,7 +183,7 @@ void VirtualCameraTest::previewFillsAreaAndManualGrabDecodes()
     QCOMPARE(qFromLittleEndian<qint32>(header.constData() + 18), 1280);
     QCOMPARE(qFromLittleEndian<qint32>(header.constData() + 22), 720);
     QCOMPARE(frame.size(), 54 + 1280 * 3 * 720);
-    QVERIFY(page_->framePictureShown);
+    QVERIFY(page_->pictureShown());
     QVERIFY(messages_.isEmpty());
 }
 
@@ -194,7 +194,7 @@ void VirtualCameraTest::timedGrabsDecode()
     QVERIFY(startPreview());
     control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("1");
     control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
-    QVERIFY(page_->autoDecodeOn);
+    QVERIFY(page_->autoDecodeOn());
     auto* result = control<QPlainTextEdit>(CTestDlg::IDC_RESULT);
     for (int grab = 0; grab < 2; ++grab) {
         result->clear();
@@ -253,7 +253,7 @@ void VirtualCameraTest::deviceThatCannotOpen()
     // Qt 6.4 reports no camera error when the device's element cannot start: the frames that
     // never come give it away.
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{NoFramesMessage()}, kLongWaitMs);
-    QVERIFY(!page_->previewRunning);
+    QVERIFY(!page_->previewRunning());
     QVERIFY(!preview->isChecked());
     QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
     QVERIFY(!source()->preview());
@@ -268,7 +268,7 @@ void VirtualCameraTest::deviceThatStalls()
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{NoFramesMessage()}, kLongWaitMs);
     // Restarted once before giving up: the second run delivered its frames too.
     QVERIFY2(source()->framesArrived() > 5, QByteArray::number(source()->framesArrived()));
-    QVERIFY(!page_->previewRunning);
+    QVERIFY(!page_->previewRunning());
     QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isChecked());
 }
 
@@ -283,7 +283,7 @@ void VirtualCameraTest::unplugDuringPreview()
 
     QVERIFY(rig_.plug({a}));
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{CameraGoneMessage()}, kLongWaitMs);
-    QVERIFY(!page_->previewRunning);
+    QVERIFY(!page_->previewRunning());
     QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isChecked());
     QCOMPARE(listed(), QStringList{"Virtual Camera A"});
     QVERIFY(control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isEnabled());
@@ -313,7 +313,7 @@ void VirtualCameraTest::twentyStartsInARow()
     int flowed = 0;
     for (int start = 0; start < 20; ++start) {
         preview->click();
-        QVERIFY(page_->previewRunning);
+        QVERIFY(page_->previewRunning());
         const std::uint64_t before = source()->framesArrived();
         // Flowing means a stream of frames, not one picture that then freezes.
         if (QTest::qWaitFor([&] { return source()->framesArrived() >= before + 10; }, 5000))
@@ -321,7 +321,7 @@ void VirtualCameraTest::twentyStartsInARow()
         else
             qWarning() << "start" << start << "frames" << source()->framesArrived() - before;
         preview->click();
-        QVERIFY(!page_->previewRunning);
+        QVERIFY(!page_->previewRunning());
     }
     qInfo("frames flowed after %d of 20 starts", flowed);
     QCOMPARE(flowed, 20);

@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(ScreenCaptured, 0);
         QVERIFY(page->isVisible());
         QVERIFY(!QFile::exists(AppFile("/cs.bmp")));
-        QVERIFY(!page->framePictureShown);
+        QVERIFY(!page->pictureShown());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
@@ -121,7 +121,7 @@ private slots:
         // Timed grabs that were on are switched off by the screenshot decode.
         control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click();
         control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
-        QVERIFY(page->autoDecodeOn);
+        QVERIFY(page->autoDecodeOn());
 
         const QRect pageArea = page->frameGeometry();
         const QImage pageLook = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -156,13 +156,13 @@ private slots:
 
         QCOMPARE(ScreenCaptured, 1);
         QVERIFY(page->isVisible());
-        QVERIFY(!page->autoDecodeOn);
+        QVERIFY(!page->autoDecodeOn());
         QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isChecked());
         QFile file(AppFile("/cs.bmp"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), 54 + 4 * 495 * 265);
-        QVERIFY(page->framePictureShown);
-        QCOMPARE(page->pictureHolder.NaturalSize(), QSize(495, 265));
+        QVERIFY(page->pictureShown());
+        QCOMPARE(page->shownPicture().NaturalSize(), QSize(495, 265));
 
         auto* result = control<QPlainTextEdit>(CTestDlg::IDC_RESULT);
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
@@ -226,7 +226,7 @@ private slots:
 
         // Back at once (a FIFO is never opened), showing this capture, not what the name holds.
         QCOMPARE(ScreenCaptured, 1);
-        QCOMPARE(page->pictureHolder.NaturalSize(), QSize(480, 248));
+        QCOMPARE(page->shownPicture().NaturalSize(), QSize(480, 248));
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
         QVERIFY(result->toPlainText().contains(QStringLiteral("one")));
         // Said once, with the folder and the reason.

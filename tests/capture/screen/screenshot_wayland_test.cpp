@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(frozen.deviceIndependentSize().toSize(), screen);
         QVERIFY(page.isVisible());
         QVERIFY(QFile::exists(AppFile("/cs.bmp")));
-        QVERIFY(page.framePictureShown);
+        QVERIFY(page.pictureShown());
         // The codes' texts in the page's result box.
         auto* result = page.findChild<QPlainTextEdit*>(QString::number(CTestDlg::IDC_RESULT));
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
@@ -258,7 +258,7 @@ private slots:
         // Back where the window manager had put it; a Wayland client cannot know.
         if (!QtOnWayland())
             QTRY_COMPARE(page.pos(), placed);
-        QVERIFY(page.framePictureShown);
+        QVERIFY(page.pictureShown());
         // cs.bmp: the very pixels under the selection.
         QImage saved(AppFile("/cs.bmp"));
         QVERIFY(!saved.isNull());

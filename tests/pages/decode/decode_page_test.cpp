@@ -158,7 +158,7 @@ void DecodePageTest::init()
         messages_ << text;
     });
     ResetDecodeResultCount();
-    GrabRequested.store(0);
+    GrabRequested.store(false);
 }
 
 void DecodePageTest::cleanup()
@@ -166,7 +166,7 @@ void DecodePageTest::cleanup()
     page_.reset();
     SetNotifyTarget(nullptr);
     SetMessageSink({});
-    GrabRequested.store(0);
+    GrabRequested.store(false);
 }
 
 std::unique_ptr<CTestDlg> DecodePageTest::makePage(std::optional<QStringList> devices)
@@ -185,7 +185,7 @@ std::unique_ptr<CTestDlg> DecodePageTest::makePage(std::optional<QStringList> de
 void DecodePageTest::startPreview()
 {
     control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click();
-    QVERIFY(page_->previewRunning);
+    QVERIFY(page_->previewRunning());
     QVERIFY(source_->running());
 }
 
@@ -193,7 +193,7 @@ void DecodePageTest::startPreview()
 void DecodePageTest::grabAndWait()
 {
     control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->click();
-    QTRY_VERIFY(GrabRequested.load() == 0);
+    QTRY_VERIFY(!GrabRequested.load());
     page_->camera().waitForGrab();
     QCoreApplication::processEvents();
 }
@@ -233,8 +233,8 @@ void DecodePageTest::initialState()
     QVERIFY(control<PictureArea>(CTestDlg::IDC_PICTURE));
 
     QCOMPARE(resultText(), QString(CTestDlg::HelpText()).replace("\r\n", "\n"));
-    QVERIFY(!page_->framePictureShown);
-    QVERIFY(!page_->previewRunning && !page_->autoDecodeOn);
+    QVERIFY(!page_->pictureShown());
+    QVERIFY(!page_->previewRunning() && !page_->autoDecodeOn());
 
     // The one-second timer counts ticks whether or not grabs are armed.
     auto fresh = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>());
@@ -242,8 +242,8 @@ void DecodePageTest::initialState()
     QCOMPARE(fresh->tickTimer()->interval(), 1000);
     fresh->OnTimer();
     fresh->OnTimer();
-    QCOMPARE(fresh->timerTicks, 2);
-    QCOMPARE(GrabRequested.load(), 0);
+    QCOMPARE(fresh->timerTicks(), 2);
+    QVERIFY(!GrabRequested.load());
 }
 
 void DecodePageTest::noCamera_data()
@@ -330,12 +330,12 @@ void DecodePageTest::manualGrabShowsFrameAndResults()
     QFile file(AppFile("/ph.bmp"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    const int pixelBytes = BgrRowBytes(kFrameWidth) * kFrameHeight;
+    const int pixelBytes = int(BitmapRowBytes(kFrameWidth, 24)) * kFrameHeight;
     const auto header = FrameFileHeader(kFrameWidth, kFrameHeight, pixelBytes);
     QCOMPARE(bytes.size(), 54 + pixelBytes);
     QCOMPARE(bytes.left(54), QByteArray(reinterpret_cast<const char*>(header.data()), 54));
-    QVERIFY(page_->framePictureShown);
-    QCOMPARE(page_->pictureHolder.NaturalSize(), QSize(kFrameWidth, kFrameHeight));
+    QVERIFY(page_->pictureShown());
+    QCOMPARE(page_->shownPicture().NaturalSize(), QSize(kFrameWidth, kFrameHeight));
     QVERIFY(page_->pictureArea()->pictureShown());
     QVERIFY(HasDarkPixels(page_->pictureArea()->grab().toImage())); // drawn again on repaint
 }
@@ -347,7 +347,7 @@ void DecodePageTest::failedPreviewStartLeavesPageStopped()
     auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
     preview->click();
     QCOMPARE(messages_, QStringList{QStringLiteral("Couldn\u2019t run the graph!")});
-    QVERIFY(!page_->previewRunning);
+    QVERIFY(!page_->previewRunning());
     QVERIFY(!preview->isChecked());
     QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
     QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isEnabled());
@@ -374,15 +374,15 @@ void DecodePageTest::timedGrabs()
     startPreview();
     control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText(interval);
     control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
-    QVERIFY(page_->autoDecodeOn);
-    QCOMPARE(page_->autoIntervalSeconds, interval.toInt());
+    QVERIFY(page_->autoDecodeOn());
+    QCOMPARE(page_->autoIntervalSeconds(), interval.toInt());
     QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
 
     for (int tick = 0; tick < grabAtTick.size(); ++tick) {
         page_->OnTimer();
-        QCOMPARE(GrabRequested.exchange(0), grabAtTick[tick] ? 1 : 0);
+        QCOMPARE(GrabRequested.exchange(false), grabAtTick[tick]);
     }
-    QCOMPARE(page_->timerTicks, grabAtTick.size());
+    QCOMPARE(page_->timerTicks(), grabAtTick.size());
 }
 
 void DecodePageTest::timedGrabDecodes()
@@ -395,7 +395,7 @@ void DecodePageTest::timedGrabDecodes()
     page_->OnTimer();
     QTRY_COMPARE(sounds_, 1);
     QVERIFY(resultText().startsWith(QStringLiteral("解码信息 1 :\n")));
-    QVERIFY(page_->framePictureShown);
+    QVERIFY(page_->pictureShown());
 }
 
 void DecodePageTest::stoppingPreviewEndsTimedGrabsAndClearsPicture()
@@ -404,28 +404,28 @@ void DecodePageTest::stoppingPreviewEndsTimedGrabsAndClearsPicture()
     source_->setFrame(Fixture("two_plain.png"));
     startPreview();
     grabAndWait();
-    QTRY_VERIFY(page_->framePictureShown);
+    QTRY_VERIFY(page_->pictureShown());
     control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("0");
     auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
     autoDecode->click();
-    QVERIFY(page_->autoDecodeOn);
+    QVERIFY(page_->autoDecodeOn());
 
     control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click(); // stop
-    QVERIFY(!page_->previewRunning);
+    QVERIFY(!page_->previewRunning());
     QVERIFY(!source_->running());
-    QVERIFY(!page_->autoDecodeOn);
+    QVERIFY(!page_->autoDecodeOn());
     QVERIFY(!autoDecode->isChecked() && !autoDecode->isEnabled());
     QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
-    QVERIFY(!page_->framePictureShown);
+    QVERIFY(!page_->pictureShown());
     QVERIFY(!HasDarkPixels(page_->pictureArea()->grab().toImage()));
     page_->OnTimer();
-    QCOMPARE(GrabRequested.load(), 0);
+    QVERIFY(!GrabRequested.load());
 
     startPreview(); // again: timed grabs stay off until armed again
     QVERIFY(!autoDecode->isChecked());
     page_->OnTimer();
     page_->OnTimer();
-    QCOMPARE(GrabRequested.load(), 0);
+    QVERIFY(!GrabRequested.load());
     QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
 }
 
@@ -436,9 +436,9 @@ void DecodePageTest::autoDecodeNeedsPreview()
     autoDecode->setChecked(true); // disabled for the user; the handler still guards
     page_->OnAutoDecodeClicked();
     QCOMPARE(messages_, QStringList{QStringLiteral("请先开始预览")});
-    QVERIFY(!page_->autoDecodeOn);
+    QVERIFY(!page_->autoDecodeOn());
     page_->OnTimer();
-    QCOMPARE(GrabRequested.load(), 0);
+    QVERIFY(!GrabRequested.load());
 }
 
 void DecodePageTest::autoDecodeNeedsInterval()
@@ -452,7 +452,7 @@ void DecodePageTest::autoDecodeNeedsInterval()
     autoDecode->click();
     QCOMPARE(messages_, QStringList{QStringLiteral("请输入自动拍照间隔")});
     QVERIFY(!autoDecode->isChecked());
-    QVERIFY(!page_->autoDecodeOn);
+    QVERIFY(!page_->autoDecodeOn());
     QCOMPARE(page_->focusWidget(), interval);
     QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
 }
@@ -521,14 +521,14 @@ void DecodePageTest::screenshotDecodeDisarmsTimedGrabs()
     control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("0");
     auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
     autoDecode->click();
-    QVERIFY(page_->autoDecodeOn);
+    QVERIFY(page_->autoDecodeOn());
 
     page_->DisarmAutoDecode();
-    QVERIFY(!page_->autoDecodeOn);
+    QVERIFY(!page_->autoDecodeOn());
     QVERIFY(!autoDecode->isChecked());
     QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
     page_->OnTimer();
-    QCOMPARE(GrabRequested.load(), 0);
+    QVERIFY(!GrabRequested.load());
     QVERIFY(messages_.isEmpty());
 }
 
@@ -564,14 +564,14 @@ void DecodePageTest::cameraTroubleStopsPreview()
     startPreview();
     control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("1");
     control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
-    QVERIFY(page_->autoDecodeOn);
+    QVERIFY(page_->autoDecodeOn());
 
     if (trouble == "stall") {
         source_->setStalled(true);
     } else if (trouble == "error") {
         source_->reportFailure(QStringLiteral("busy"));
         QCOMPARE(source_->starts(), 2); // restarted at once, still previewing
-        QVERIFY(page_->previewRunning);
+        QVERIFY(page_->previewRunning());
         source_->reportFailure(QStringLiteral("busy"));
     } else {
         source_->setDevices(QStringList{"Other"});
@@ -580,8 +580,8 @@ void DecodePageTest::cameraTroubleStopsPreview()
     QTRY_COMPARE(messages_, QStringList{message});
     QCOMPARE(source_->starts(), starts);
     QVERIFY(!source_->running());
-    QVERIFY(!page_->previewRunning);
-    QVERIFY(!page_->autoDecodeOn);
+    QVERIFY(!page_->previewRunning());
+    QVERIFY(!page_->autoDecodeOn());
     QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isChecked());
     QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isChecked());
     QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
@@ -603,7 +603,7 @@ void DecodePageTest::stallCuredByRestartKeepsPreview()
     source_->setStalled(false);
     const std::uint64_t framesAfterRestart = source_->framesArrived();
     QTRY_VERIFY(source_->framesArrived() > framesAfterRestart + 50); // well past the patience
-    QVERIFY(page_->previewRunning);
+    QVERIFY(page_->previewRunning());
     QVERIFY(messages_.isEmpty());
 }
 
@@ -636,7 +636,7 @@ void DecodePageTest::otherCameraRemovedDuringPreview()
     devices->setCurrentIndex(2);
     startPreview();
     source_->setDevices(QStringList{"B", "C"});
-    QVERIFY(page_->previewRunning);
+    QVERIFY(page_->previewRunning());
     QCOMPARE(devices->count(), 2);
     QCOMPARE(devices->currentText(), QStringLiteral("C")); // still the running camera
     QVERIFY(messages_.isEmpty());
@@ -658,7 +658,7 @@ void DecodePageTest::unwritableFrameFileStillShowsAndDecodesEachNewFrame()
     startPreview();
     grabAndWait();
     QTRY_COMPARE(sounds_, 1);
-    QVERIFY(HasDarkPixels(page_->pictureHolder.Picture()));
+    QVERIFY(HasDarkPixels(page_->shownPicture().Picture()));
 
     QString folder = dir_->path();
     const QString other = dir_->filePath(QStringLiteral("other.png"));
@@ -689,7 +689,7 @@ void DecodePageTest::unwritableFrameFileStillShowsAndDecodesEachNewFrame()
     for (int grab = 0; grab < 2; ++grab) {
         grabAndWait();
         QTRY_COMPARE(resultText(), QStringLiteral("无解码内容"));
-        QVERIFY(!HasDarkPixels(page_->pictureHolder.Picture()));
+        QVERIFY(!HasDarkPixels(page_->shownPicture().Picture()));
         // Said once, with the folder and the reason, not at every grab.
         QCOMPARE(messages_.size(), 1);
         QVERIFY2(messages_[0].contains(QStringLiteral("ph.bmp")) && messages_[0].contains(folder),

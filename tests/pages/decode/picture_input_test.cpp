@@ -154,8 +154,8 @@ void PictureInputTest::dropOfFiles()
     QCOMPARE(page_->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(resultText(), text);
     QCOMPARE(sounds_, 1);
-    QVERIFY(page_->framePictureShown);
-    QVERIFY(!page_->pictureHolder.IsEmpty());
+    QVERIFY(page_->pictureShown());
+    QVERIFY(!page_->shownPicture().IsEmpty());
     QCOMPARE(messages_.size(), unreadable.isEmpty() ? 0 : 1);
     for (const QString& name : unreadable)
         QVERIFY2(messages_.front().contains(file(name)), qPrintable(messages_.front()));
@@ -205,7 +205,7 @@ void PictureInputTest::dropOfPictureData()
     QVERIFY(drop(&mime, resultBox()->viewport()));
     settle();
     QCOMPARE(resultText(), QStringLiteral("解码信息 1 :\ndragged picture\n"));
-    QCOMPARE(page_->pictureHolder.NaturalSize(), QSize(420, 320));
+    QCOMPARE(page_->shownPicture().NaturalSize(), QSize(420, 320));
 }
 
 void PictureInputTest::dragWithoutPictureIsRefused()
@@ -275,7 +275,7 @@ void PictureInputTest::nothingFoundReplacesEarlierResults()
     page_->pictureInput()->DecodeFiles({file("blank.bmp")});
     settle();
     QCOMPARE(resultText(), QStringLiteral("无解码内容"));
-    QCOMPARE(page_->pictureHolder.NaturalSize(), QSize(300, 200));
+    QCOMPARE(page_->shownPicture().NaturalSize(), QSize(300, 200));
 }
 
 void PictureInputTest::newPictureCancelsTheOneBeingRead()

@@ -90,7 +90,7 @@ void PicturePasteXvfbTest::pasteFromAnotherProgram()
     const QString expected = QStringLiteral("解码信息 1 :\n") + QString::fromLatin1(text) + "\n";
     QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), expected, 20000);
     QVERIFY(messages_.isEmpty());
-    QCOMPARE(page_->pictureHolder.NaturalSize(), picture.size());
+    QCOMPARE(page_->shownPicture().NaturalSize(), picture.size());
 
     const QString shots = qEnvironmentVariable("QRTOOL_SCREENSHOT_DIR");
     if (!shots.isEmpty())
