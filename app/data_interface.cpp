@@ -58,11 +58,6 @@ int InitDataInterface()
     return dataSocket >= 0 ? 1 : -1;
 }
 
-int DataSocket()
-{
-    return dataSocket;
-}
-
 DataSender& TheDataSender()
 {
     static DataSender sender(dataSocket);

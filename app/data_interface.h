@@ -18,9 +18,6 @@ struct InterfaceSettings;
 // the settings and the remembered "启用接口" say. 1 when the socket is bound, -1 otherwise.
 int InitDataInterface();
 
-// The socket descriptor, -1 while no socket exists.
-int DataSocket();
-
 // Sends each decoded record as one UDP datagram, its bytes as the reader returned them, to the
 // configured address and port while the interface is on. Bytes sent within the repeat interval
 // are not sent again. Sending never blocks and never asks the user anything: what happened is
@@ -71,6 +68,6 @@ private:
     QString status_; // window thread
 };
 
-// The process-wide sender over DataSocket(), made on first use. Window thread for the first use.
-// InitDataInterface gives it the socket and sets it up.
+// The process-wide sender over the interface's socket, made on first use. Window thread for the
+// first use. InitDataInterface gives it the socket and sets it up.
 DataSender& TheDataSender();

@@ -53,6 +53,5 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     qInstallMessageHandler(qtHandler);
     CMainApp mainApp;
-    mainApp.InitInstance(FilesToOpen());
-    return 0;
+    return mainApp.InitInstance(FilesToOpen());
 }

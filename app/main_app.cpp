@@ -31,7 +31,7 @@ void CentreOnScreen(QWidget* window)
 
 } // namespace
 
-bool CMainApp::InitInstance(const QStringList& pictures)
+int CMainApp::InitInstance(const QStringList& pictures)
 {
     // One name for the per-user data folder and the desktop entry, whatever the file is called.
     QCoreApplication::setApplicationName(QStringLiteral("qrtool"));
@@ -45,7 +45,7 @@ bool CMainApp::InitInstance(const QStringList& pictures)
                                          SingleInstance::RuntimeFolder(), pictures))
             ShowMessage(nullptr, SingleInstance::NotAnsweringText(SingleInstance::RunningCopyPid()),
                         MessageIcon::Warning);
-        return false;
+        return 0;
     }
 
     ComputeAppDir();
@@ -73,9 +73,9 @@ bool CMainApp::InitInstance(const QStringList& pictures)
     mainWindow.show();
     if (!pictures.isEmpty())
         openPictures(pictures);
-    QApplication::exec();
+    const int status = QApplication::exec();
     StopRoutingResults();
 
     SkinH_Detach();
-    return true;
+    return status;
 }

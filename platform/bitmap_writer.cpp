@@ -3,6 +3,9 @@
 #include "platform/atomic_file.h"
 
 #include <QFile>
+#include <QImage>
+
+#include <cstring>
 
 namespace {
 
@@ -40,6 +43,41 @@ std::array<std::uint8_t, BitmapHeadersSize> BitmapFileHeaders(const BitmapInfo& 
     at = Put(at, info.colorsUsed);
     Put(at, info.colorsImportant);
     return bytes;
+}
+
+bool WriteBottomUpRows(const QImage& picture, int bitCount, std::uint8_t* out)
+{
+    // 0xAARRGGBB words give the bytes we need in one fixed place whatever the source format;
+    // a 32-bit row is then the words as they lie in memory, blue, green, red, 0xff. ARGB32's
+    // alpha would be copied there, so only the 24-bit rows, which skip it, take it unconverted.
+    const QImage::Format format = picture.format();
+    const bool direct =
+        format == QImage::Format_RGB32 || (bitCount == 24 && format == QImage::Format_ARGB32);
+    const QImage source = direct ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    if (source.isNull())
+        return false;
+    const int width = source.width();
+    const int height = source.height();
+    const auto rowBytes = std::size_t(BitmapRowBytes(width, bitCount));
+    const std::size_t used = std::size_t(width) * std::size_t(bitCount / 8);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = out + std::size_t(height - 1 - y) * rowBytes;
+        if (bitCount == 32) {
+            std::memcpy(row, source.constScanLine(y), used);
+        } else {
+            const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            std::uint8_t* at = row;
+            for (int x = 0; x < width; ++x) {
+                const QRgb rgb = in[x];
+                at[0] = static_cast<std::uint8_t>(qBlue(rgb));
+                at[1] = static_cast<std::uint8_t>(qGreen(rgb));
+                at[2] = static_cast<std::uint8_t>(qRed(rgb));
+                at += 3;
+            }
+        }
+        std::memset(row + used, 0, rowBytes - used);
+    }
+    return true;
 }
 
 bool WriteBitmapFile(const QString& path, const BitmapInfo& info, const void* pixels,

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QImage;
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,12 @@
 inline constexpr int BitmapFileHeaderSize = 14;
 inline constexpr int BitmapInfoHeaderSize = 40;
 inline constexpr int BitmapHeadersSize = BitmapFileHeaderSize + BitmapInfoHeaderSize;
+
+// Bytes in one stored row: width pixels of bitsPerPixel bits, padded to a multiple of 4 bytes.
+constexpr std::int64_t BitmapRowBytes(std::int64_t width, int bitsPerPixel)
+{
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
 
 // The 40-byte bitmap header.
 struct BitmapInfo {
@@ -29,8 +37,15 @@ struct BitmapInfo {
     std::uint32_t colorsUsed = 0;
     std::uint32_t colorsImportant = 0;
 
-    int rowSize() const { return ((width * bitCount + 31) / 32) * 4; }
+    int rowSize() const { return int(BitmapRowBytes(width, bitCount)); }
 };
+
+// Writes picture's pixels as a bitmap of bitCount 24 or 32 stores them: rows bottom row first,
+// blue, green, red per pixel (and 0xff at 32 bits), each row padded with zeros to
+// BitmapRowBytes. out holds BitmapRowBytes(width, bitCount) * height bytes. Transparency is
+// dropped; a premultiplied picture is unpremultiplied first. False, with nothing written, when
+// the picture cannot be converted (no memory for it).
+bool WriteBottomUpRows(const QImage& picture, int bitCount, std::uint8_t* out);
 
 // The 54 bytes that precede the pixels in the file; the pixels start right after them.
 std::array<std::uint8_t, BitmapHeadersSize> BitmapFileHeaders(const BitmapInfo& info);

@@ -4,8 +4,7 @@
 
 class QObject;
 
-// Codes carried by the application notification (the Windows original's WM_APP_NOTIFY, 0x790).
-inline constexpr int WM_APP_NOTIFY = 0x790;
+// Codes carried by the application notification.
 inline constexpr int NOTIFY_NO_RESULT = 1;   // a decode found nothing or failed
 inline constexpr int NOTIFY_RESULTS = 2;     // DecodeResultArea holds results to show
 inline constexpr int NOTIFY_FRAME_SAVED = 3; // a camera frame was written to ph.bmp

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The encoder's public face: one record carries the options in and the module matrix, the
 // version and level used and an error text out. No Qt here; the pages call it synchronously.
@@ -106,4 +107,4 @@ int WriteUserSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path
 // The file written when WriteSymbolJpeg gets no path. Initially "qr.jpg" in the directory of the
 // running executable.
 void SetDefaultSymbolJpegPath(const char* path);
-const char* DefaultSymbolJpegPath();
+std::string DefaultSymbolJpegPath();

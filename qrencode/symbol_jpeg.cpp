@@ -289,7 +289,7 @@ int WriteSymbolJpegAs(const QrSymbol* symbol, int moduleSize, const std::string&
 
 int WriteSymbolJpeg(const QrSymbol* symbol, int moduleSize, const char* path)
 {
-    const std::string target = path ? std::string(path) : std::string(DefaultSymbolJpegPath());
+    const std::string target = path ? std::string(path) : DefaultSymbolJpegPath();
     return WriteSymbolJpegAs(symbol, moduleSize, target, FileRole::WorkingFile);
 }
 
@@ -305,8 +305,9 @@ void SetDefaultSymbolJpegPath(const char* path)
     DefaultPathStorage() = path ? path : "";
 }
 
-const char* DefaultSymbolJpegPath()
+std::string DefaultSymbolJpegPath()
 {
+    // A copy: another thread may set a new path as soon as the lock is let go.
     std::lock_guard lock(defaultPathLock);
-    return DefaultPathStorage().c_str();
+    return DefaultPathStorage();
 }

@@ -3,6 +3,7 @@
 #include "app/cli/cli_support.h"
 #include "app/cli/text_output.h"
 #include "capture/picture/picture_decode.h"
+#include "platform/bitmap_writer.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -73,7 +74,7 @@ bool BmpIsComplete(const QByteArray& data)
     const quint32 compression = LittleEndian(data, 30, 4);
     if (compression != 0 && compression != 3)
         return true;
-    const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    const qint64 rowBytes = BitmapRowBytes(width, int(bitsPerPixel));
     return data.size() >= offset + rowBytes * (height < 0 ? -height : height);
 }
 

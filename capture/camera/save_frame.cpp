@@ -3,6 +3,7 @@
 #include "capture/camera/frame_file.h"
 #include "capture/handoff/decode_frame.h"
 #include "platform/atomic_file.h"
+#include "platform/bitmap_writer.h"
 #include "platform/notify.h"
 
 #include <QFile>
@@ -26,7 +27,7 @@ QImage PictureOfRows(const std::uint8_t* pixels, std::size_t pixelBytes, int wid
 {
     if (width <= 0 || height <= 0)
         return {};
-    const std::size_t rowSize = (std::size_t(width) * 3 + 3) / 4 * 4;
+    const auto rowSize = std::size_t(BitmapRowBytes(width, 24));
     if (pixelBytes < rowSize * std::size_t(height))
         return {};
     QImage picture(width, height, QImage::Format_BGR888);

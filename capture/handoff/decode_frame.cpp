@@ -37,8 +37,8 @@ void SetDecodeObserver(DecodeObserver newObserver)
     observer = std::move(kept);
 }
 
-int DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
-                int bitsPerPixel, DecodeSource source)
+void DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
+                 int bitsPerPixel, DecodeSource source)
 {
     ResetDecodeResultCount();
 
@@ -53,7 +53,6 @@ int DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, i
         outcome = DecodeGray(gray.View(), DECODE_AREA_RECORDS);
     }
     PublishDecodeResults(outcome.records.data(), int(outcome.records.size()), source);
-    return 1;
 }
 
 void PublishDecodeResults(const DecodeResult* records, int count, DecodeSource source,

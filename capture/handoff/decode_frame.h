@@ -38,15 +38,15 @@ void SetDecodeObserver(DecodeObserver observer);
 
 // Reduces the frame to gray, decodes it, fills the result area and posts NOTIFY_RESULTS when
 // something was found, NOTIFY_NO_RESULT otherwise (also for every engine failure, an
-// unsupported depth or a pixel array too short for the given size). Returns 1 in every case.
+// unsupported depth or a pixel array too short for the given size).
 // The source is passed on to the observer.
 //
 // pixels: rows from the bottom row of the picture to the top, each padded to a multiple of
 // 4 bytes; per pixel blue, green, red and, at 32 bits per pixel, an ignored fourth byte.
 // 16 bits per pixel (RGB555) is converted as well. byteCount is the size of the array: the
 // frame is never read beyond it. Any thread may call; decodes run one at a time.
-int DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
-                int bitsPerPixel, DecodeSource source);
+void DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
+                 int bitsPerPixel, DecodeSource source);
 
 // Hands records decoded elsewhere (a picture file, a pasted picture) to the decode page as a
 // frame decode does: count records (at most DECODE_AREA_RECORDS are kept) become the result

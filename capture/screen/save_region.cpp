@@ -6,24 +6,8 @@
 #include <QFile>
 
 #include <cerrno>
-
-#include <cstring>
+#include <cstdint>
 #include <new>
-
-int BitmapDepthClass(int depth)
-{
-    if (depth <= 1)
-        return 1;
-    if (depth <= 4)
-        return 4;
-    if (depth <= 8)
-        return 8;
-    if (depth <= 16)
-        return 16;
-    if (depth <= 24)
-        return 24;
-    return 32;
-}
 
 std::optional<BitmapInfo> MakeBitmapInfo(const QImage& bitmap)
 {
@@ -32,7 +16,7 @@ std::optional<BitmapInfo> MakeBitmapInfo(const QImage& bitmap)
     BitmapInfo info;
     info.width = bitmap.width();
     info.height = bitmap.height();
-    info.bitCount = BitmapDepthClass(bitmap.depth()) == 24 ? 24 : 32;
+    info.bitCount = bitmap.depth() == 24 ? 24 : 32;
     info.imageSize = static_cast<std::uint32_t>(info.rowSize()) * info.height;
     return info;
 }
@@ -40,25 +24,17 @@ std::optional<BitmapInfo> MakeBitmapInfo(const QImage& bitmap)
 QByteArray BitmapPixels(const QImage& bitmap, const BitmapInfo& info)
 {
     if (bitmap.width() != info.width || bitmap.height() != info.height ||
-        (info.bitCount != 24 && info.bitCount != 32))
-        return {};
-    // RGB32 lies in memory as blue, green, red, 0xff; BGR888 as blue, green, red.
-    const QImage source =
-        bitmap.convertToFormat(info.bitCount == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
-    if (source.isNull())
+        (info.bitCount != 24 && info.bitCount != 32) ||
+        info.imageSize < std::uint64_t(info.rowSize()) * std::uint64_t(info.height))
         return {};
     QByteArray pixels;
     try {
-        pixels = QByteArray(static_cast<qsizetype>(info.imageSize), '\0');
+        pixels = QByteArray(static_cast<qsizetype>(info.imageSize), Qt::Uninitialized);
     } catch (const std::bad_alloc&) {
         return {};
     }
-    const int rowSize = info.rowSize();
-    const int used = info.width * info.bitCount / 8;
-    for (int row = 0; row < info.height; ++row) {
-        std::memcpy(pixels.data() + static_cast<qsizetype>(row) * rowSize,
-                    source.constScanLine(info.height - 1 - row), used);
-    }
+    if (!WriteBottomUpRows(bitmap, info.bitCount, reinterpret_cast<std::uint8_t*>(pixels.data())))
+        return {};
     return pixels;
 }
 

@@ -12,12 +12,8 @@
 // A captured screen region as a bitmap file ("cs.bmp", in the layout of platform/bitmap_writer.h)
 // and its hand-off to the decoder.
 
-// The storage class of a depth: 1 stays 1, up to 4 gives 4, up to 8 gives 8, up to 16 gives
-// 16, up to 24 gives 24, anything larger 32.
-int BitmapDepthClass(int depth);
-
-// The header for a picture. A picture of class 24 is stored at 24 bits per pixel; every other
-// one at 32, so that the decoder reads it correctly. None for a null picture.
+// The header for a picture. A picture of 24 bits per pixel is stored at 24; every other one at
+// 32, so that the decoder reads it correctly. None for a null picture.
 std::optional<BitmapInfo> MakeBitmapInfo(const QImage& bitmap);
 
 // The picture's pixels in the layout info describes: blue, green, red (and a fourth byte at 32

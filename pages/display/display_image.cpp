@@ -29,17 +29,15 @@ bool CDisplayImage::LoadFile(const QString& path)
     return true;
 }
 
-bool CDisplayImage::DrawInto(QPainter& painter, const QRect& rect) const
+void CDisplayImage::DrawInto(QPainter& painter, const QRect& rect) const
 {
     if (picture_.isNull())
-        return true;
+        return;
     QRect target = rect;
     if (rect.left() == 0 && rect.top() == 0 && rect.width() == 0 && rect.height() == 0)
         target = QRect(QPoint(0, 0), NaturalSize());
-    if (target.isEmpty())
-        return true;
-    painter.drawImage(target, picture_);
-    return true;
+    if (!target.isEmpty())
+        painter.drawImage(target, picture_);
 }
 
 QSize CDisplayImage::NaturalSize() const

@@ -26,8 +26,8 @@ public:
 
     // Draws the whole picture stretched to fill rect, ignoring its aspect ratio. An all-zero
     // rectangle draws the picture at its natural size with its top-left corner at the origin.
-    // Draws nothing when empty. Always returns true.
-    bool DrawInto(QPainter& painter, const QRect& rect) const;
+    // Draws nothing when empty.
+    void DrawInto(QPainter& painter, const QRect& rect) const;
 
     // The picture's size in pixels, (0, 0) when empty.
     QSize NaturalSize() const;

@@ -46,12 +46,48 @@ class SaveRegionTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void depthClasses()
+    void storedDepthFollowsThePictures_data()
     {
-        const int cases[][2] = {{1, 1},   {2, 4},   {4, 4},   {5, 8},   {8, 8},
-                                {15, 16}, {16, 16}, {24, 24}, {32, 32}, {64, 32}};
-        for (const auto& c : cases)
-            QCOMPARE(BitmapDepthClass(c[0]), c[1]);
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("bitCount");
+        QTest::newRow("RGB888") << int(QImage::Format_RGB888) << 24;
+        QTest::newRow("BGR888") << int(QImage::Format_BGR888) << 24;
+        QTest::newRow("RGB666") << int(QImage::Format_RGB666) << 24;
+        QTest::newRow("ARGB8565") << int(QImage::Format_ARGB8565_Premultiplied) << 24;
+        QTest::newRow("RGB32") << int(QImage::Format_RGB32) << 32;
+        QTest::newRow("ARGB32") << int(QImage::Format_ARGB32) << 32;
+        QTest::newRow("RGB30") << int(QImage::Format_RGB30) << 32;
+        QTest::newRow("RGB16") << int(QImage::Format_RGB16) << 32;
+        QTest::newRow("8-bit indexed") << int(QImage::Format_Indexed8) << 32;
+    }
+    void storedDepthFollowsThePictures()
+    {
+        // 24-bit pictures keep their depth; every other is stored at 32 bits, and the rows
+        // written are the picture itself, bottom row first.
+        QFETCH(int, format);
+        QFETCH(int, bitCount);
+        const QImage image = SixPixels(static_cast<QImage::Format>(format));
+        const std::optional<BitmapInfo> info = MakeBitmapInfo(image);
+        QVERIFY(info);
+        QCOMPARE(int(info->bitCount), bitCount);
+        QCOMPARE(int(info->imageSize), int(BitmapRowBytes(3, bitCount)) * 2);
+        const QByteArray pixels = BitmapPixels(image, *info);
+        QCOMPARE(pixels.size(), int(info->imageSize));
+        const int step = bitCount / 8;
+        const int rowBytes = info->rowSize();
+        const QImage expected = image.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                const char* at = pixels.constData() + (1 - y) * rowBytes + x * step;
+                const QRgb want = expected.pixel(x, y);
+                const char bgr[] = {char(qBlue(want)), char(qGreen(want)), char(qRed(want))};
+                QCOMPARE(QByteArray(at, 3), QByteArray(bgr, 3));
+                if (step == 4)
+                    QCOMPARE(at[3], '\xff');
+            }
+            if (step == 3)
+                QCOMPARE(QByteArray(pixels.constData() + y * rowBytes + 9, 3), QByteArray(3, '\0'));
+        }
     }
 
     void headerAndRowsOfA32BitPicture()

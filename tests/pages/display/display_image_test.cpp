@@ -137,7 +137,7 @@ void DisplayImageTest::readsCaptureAndGeneratorFiles()
     // bottom-up BMP read upside down, or an alpha of 0 taken as transparent, fails here.
     QImage canvas = Canvas(size);
     QPainter painter(&canvas);
-    QVERIFY(holder.DrawInto(painter, QRect(QPoint(0, 0), size)));
+    holder.DrawInto(painter, QRect(QPoint(0, 0), size));
     painter.end();
     QVERIFY2(Near(canvas.pixel(0, 0), kRed), qPrintable(QString::number(canvas.pixel(0, 0), 16)));
     QVERIFY(Near(canvas.pixel(size.width() - 1, size.height() - 1), kBlue));
@@ -187,7 +187,7 @@ void DisplayImageTest::nonImageFileEmptiesHolder()
         QCOMPARE(holder.NaturalSize(), QSize(0, 0));
         QImage canvas = Canvas(QSize(20, 20));
         QPainter painter(&canvas);
-        QVERIFY(holder.DrawInto(painter, QRect(0, 0, 20, 20)));
+        holder.DrawInto(painter, QRect(0, 0, 20, 20));
         painter.end();
         QCOMPARE(canvas.pixel(10, 10), kGray);
     }
