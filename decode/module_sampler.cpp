@@ -88,6 +88,12 @@ bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int si
                 const int row = origins[finder][1] + r, column = origins[finder][0] + c;
                 if (row < 0 || column < 0 || row >= size || column >= size)
                     continue;
+                // The pattern's corners (two by two modules) are not checked: finder patterns
+                // drawn round (a ring and a disc) leave them light or half light.
+                const bool corner = std::min(r, 6 - r) <= 1 && std::min(c, 6 - c) <= 1 && r >= 0 &&
+                                    c >= 0 && r <= 6 && c <= 6;
+                if (corner)
+                    continue;
                 const int ring = std::min(std::min(r, c), std::min(6 - r, 6 - c));
                 const bool dark = ring == 0 || ring >= 2;
                 ++checked;
