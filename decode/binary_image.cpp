@@ -121,22 +121,48 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
     threshold_.resize(std::size_t(bw) * bh);
     // Contrast enough to set a threshold by: a few clear edges, or many blocks of faint ones.
     const std::int64_t enough = 8 * std::int64_t(minContrast);
+    // The weight and level of a window of blocks reaching `reach` blocks round (x, y), when
+    // its weight is above 0.
+    auto window = [&](int x, int y, int reach, int& level) {
+        const int x0 = std::max(0, x - reach), x1 = std::min(bw, x + reach + 1);
+        const int y0 = std::max(0, y - reach), y1 = std::min(bh, y + reach + 1);
+        const std::int64_t weight = rect(cnt, x0, y0, x1, y1);
+        if (weight > 0)
+            level = int(rect(sat, x0, y0, x1, y1) / weight);
+        return weight;
+    };
+    // With too little contrast nearby (inside a large dark area, such as a module of a code that
+    // fills the frame or a solid block printed over one, or on plain background), the level of
+    // the edges farther out holds, against which a dark area stays dark; background with no edge
+    // even there keeps its own low threshold. The far level changes slowly: it is found once
+    // for each cell of kCell x kCell blocks, over windows that cover the whole cell.
+    constexpr int kCell = 4;
+    const int cw = (bw + kCell - 1) / kCell;
+    std::vector<int> farLevel(std::size_t(cw) * std::size_t((bh + kCell - 1) / kCell), -1);
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
             const std::size_t i = std::size_t(by) * bw + bx;
-            // With too little contrast nearby (inside a large dark area, such as a module of a
-            // code that fills the frame or a solid block printed over one, or on plain
-            // background), the level of the edges farther out holds, against which a dark
-            // area stays dark. Background with no edge even there keeps its own low threshold.
-            int level = threshold[i];
-            for (const int reach : {kReach, kFarReach, 2 * kFarReach}) {
-                const int x0 = std::max(0, bx - reach), x1 = std::min(bw, bx + reach + 1);
-                const int y0 = std::max(0, by - reach), y1 = std::min(bh, by + reach + 1);
-                const std::int64_t weight = rect(cnt, x0, y0, x1, y1);
-                if (weight > 0)
-                    level = int(rect(sat, x0, y0, x1, y1) / weight);
-                if (weight >= enough)
-                    break;
+            const int x0 = std::max(0, bx - kReach), x1 = std::min(bw, bx + kReach + 1);
+            const int y0 = std::max(0, by - kReach), y1 = std::min(bh, by + kReach + 1);
+            const std::int64_t weight = rect(cnt, x0, y0, x1, y1);
+            int level = weight > 0 ? int(rect(sat, x0, y0, x1, y1) / weight) : threshold[i];
+            if (weight < enough) {
+                int& far = farLevel[std::size_t(by / kCell) * cw + std::size_t(bx / kCell)];
+                if (far < 0) {
+                    far = 256; // none: each block keeps its own
+                    const int cx = bx / kCell * kCell + kCell / 2,
+                              cy = by / kCell * kCell + kCell / 2;
+                    for (const int reach : {kFarReach, 2 * kFarReach}) {
+                        int found = 256;
+                        const std::int64_t weight = window(cx, cy, reach + kCell / 2, found);
+                        if (weight > 0)
+                            far = found;
+                        if (weight >= enough)
+                            break;
+                    }
+                }
+                if (far < 256)
+                    level = far;
             }
             threshold_[i] = std::uint8_t(level);
         }
