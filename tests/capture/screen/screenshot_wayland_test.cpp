@@ -11,6 +11,7 @@
 // refuses the screenshot and the page must say so over the main window.
 
 #include "capture/camera/test_frame_source.h"
+#include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/portal_screen_grabber.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"
