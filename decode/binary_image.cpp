@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kBlock = 8; // pixels per side of a statistics block
+constexpr int kBlock = 8; // pixels per side of a statistics block: 1 << kBlockShift
 constexpr int kReach = 2; // blocks averaged on each side of a block
 // Blocks flatter than the minimum contrast take their threshold from their neighbours. The
 // minimum rises with the sensor noise seen in the flattest tenth of the blocks, so that noise on
@@ -12,37 +12,64 @@ constexpr int kReach = 2; // blocks averaged on each side of a block
 constexpr int kMinContrast = 20;
 constexpr int kMaxContrast = 48;
 
+// Adds a row of pixels into the sums, minimums and maximums of their columns. Eight columns at
+// a time with fixed bounds and no aliasing, so that the compiler works on eight pixels at once
+// (kept out of line: the no-aliasing promise does not survive inlining).
+[[gnu::noinline]] void GatherColumns(const unsigned char* __restrict p, int width,
+                                     std::uint16_t* __restrict sum, std::uint8_t* __restrict lo,
+                                     std::uint8_t* __restrict hi)
+{
+    const int whole = width / kBlock;
+    for (int bx = 0; bx < whole; ++bx, p += kBlock, sum += kBlock, lo += kBlock, hi += kBlock)
+        for (int x = 0; x < kBlock; ++x) {
+            sum[x] = std::uint16_t(sum[x] + p[x]);
+            lo[x] = std::min(lo[x], p[x]);
+            hi[x] = std::max(hi[x], p[x]);
+        }
+    for (int x = 0; x < width - whole * kBlock; ++x) {
+        sum[x] = std::uint16_t(sum[x] + p[x]);
+        lo[x] = std::min(lo[x], p[x]);
+        hi[x] = std::max(hi[x], p[x]);
+    }
+}
+
 } // namespace
 
 BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
 {
     if (width <= 0 || height <= 0 || !gray)
         return;
+    static_assert(1 << kBlockShift == kBlock);
     width_ = width;
     height_ = height;
-    bits_.assign(std::size_t(width) * std::size_t(height), 0);
 
     const int bw = (width + kBlock - 1) / kBlock;
     const int bh = (height + kBlock - 1) / kBlock;
     std::vector<int> threshold(std::size_t(bw) * bh);
     std::vector<std::uint8_t> flat(std::size_t(bw) * bh);
 
-    // Per block: mean and range.
+    // Per block: mean and range. The pixels of a row of blocks are gathered column by column
+    // first, then each block sums up its eight columns.
     std::vector<int> mean(std::size_t(bw) * bh), range(std::size_t(bw) * bh),
         low(std::size_t(bw) * bh);
+    std::vector<std::uint16_t> columnSum(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> columnLow(static_cast<std::size_t>(width)),
+        columnHigh(static_cast<std::size_t>(width));
     for (int by = 0; by < bh; ++by) {
         const int y0 = by * kBlock, y1 = std::min(height, y0 + kBlock);
+        std::fill(columnSum.begin(), columnSum.end(), 0);
+        std::fill(columnLow.begin(), columnLow.end(), 255);
+        std::fill(columnHigh.begin(), columnHigh.end(), 0);
+        for (int y = y0; y < y1; ++y)
+            GatherColumns(gray + std::size_t(y) * width, width, columnSum.data(), columnLow.data(),
+                          columnHigh.data());
         for (int bx = 0; bx < bw; ++bx) {
             const int x0 = bx * kBlock, x1 = std::min(width, x0 + kBlock);
-            int lo = 255, hi = 0, sum = 0;
-            for (int y = y0; y < y1; ++y) {
-                const unsigned char* p = gray + std::size_t(y) * width;
-                for (int x = x0; x < x1; ++x) {
-                    const int v = p[x];
-                    sum += v;
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
+            int sum = 0, lo = 255, hi = 0;
+            for (int x = x0; x < x1; ++x) {
+                sum += columnSum[std::size_t(x)];
+                lo = std::min(lo, int(columnLow[std::size_t(x)]));
+                hi = std::max(hi, int(columnHigh[std::size_t(x)]));
             }
             const std::size_t i = std::size_t(by) * bw + bx;
             mean[i] = sum / ((y1 - y0) * (x1 - x0));
@@ -87,36 +114,37 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
 
     gray_ = gray;
     blocksPerRow_ = bw;
-    std::vector<int>& blockThreshold = threshold_;
-    blockThreshold.resize(std::size_t(bw) * bh);
+    threshold_.resize(std::size_t(bw) * bh);
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
             const int x0 = std::max(0, bx - kReach), x1 = std::min(bw, bx + kReach + 1);
             const int y0 = std::max(0, by - kReach), y1 = std::min(bh, by + kReach + 1);
             const int n = rect(cnt, x0, y0, x1, y1);
             const std::size_t i = std::size_t(by) * bw + bx;
-            blockThreshold[i] = n > 0 ? rect(sat, x0, y0, x1, y1) / n : threshold[i];
+            threshold_[i] = std::uint8_t(n > 0 ? rect(sat, x0, y0, x1, y1) / n : threshold[i]);
         }
+}
 
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* p = gray + std::size_t(y) * width;
-        std::uint8_t* out = bits_.data() + std::size_t(y) * width;
-        const int* t = blockThreshold.data() + std::size_t(y / kBlock) * bw;
-        for (int bx = 0; bx < bw; ++bx) {
-            const int x0 = bx * kBlock, x1 = std::min(width, x0 + kBlock);
-            const int threshold = t[bx];
-            for (int x = x0; x < x1; ++x)
-                out[x] = p[x] <= threshold;
-        }
+void BinaryImage::Row(int y, std::uint8_t* __restrict out) const
+{
+    const unsigned char* __restrict p = gray_ + std::size_t(y) * width_;
+    const std::uint8_t* __restrict t = threshold_.data() + std::size_t(y / kBlock) * blocksPerRow_;
+    const std::uint8_t flip = inverted_ ? 1 : 0;
+    const int whole = width_ / kBlock;
+    for (int bx = 0; bx < whole; ++bx, p += kBlock, out += kBlock) {
+        // Fixed bounds: the compiler compares eight pixels at once.
+        const std::uint8_t threshold = t[bx];
+        for (int x = 0; x < kBlock; ++x)
+            out[x] = std::uint8_t((p[x] <= threshold) ^ flip);
     }
+    for (int x = 0; x < width_ - whole * kBlock; ++x)
+        out[x] = std::uint8_t((p[x] <= t[whole]) ^ flip);
 }
 
 BinaryImage BinaryImage::Inverted() const
 {
     BinaryImage out = *this;
     out.inverted_ = !inverted_;
-    for (auto& bit : out.bits_)
-        bit ^= 1;
     return out;
 }
 

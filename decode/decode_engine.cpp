@@ -107,15 +107,14 @@ void ReadLocated(SymbolReader& reader, const std::vector<ZbarSymbol>& located, C
 }
 
 // Light-on-dark symbols: libzbar sees none, and a second libzbar pass over an inverted copy
-// would double the cost of every frame. Our finder search over the inverted image is cheap and
-// finds nothing on most frames; only what it finds is read.
-void ReadInverted(const BinaryImage& binary, WorkBudget& budget, Covered& covered,
-                  std::vector<ReadSymbol>& found)
+// would double the cost of every frame. Our finder search finds their patterns in the same scan
+// as the others, and finds none on most frames; only what it finds is read.
+void ReadInverted(const BinaryImage& binary, const std::vector<FinderPattern>& patterns,
+                  WorkBudget& budget, Covered& covered, std::vector<ReadSymbol>& found)
 {
     if (int(found.size()) >= DECODE_MAX_SYMBOLS || budget.Exhausted())
         return;
     const BinaryImage inverted = binary.Inverted();
-    const auto patterns = FindFinderPatterns(inverted, kMaxPatterns);
     if (patterns.size() < 3)
         return;
     SymbolReader reader(inverted, budget);
@@ -166,7 +165,8 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
 
     // Our own finder search goes first: it is cheap, and reads most symbols on its own.
     const BinaryImage binary(usable ? pixels : nullptr, usable ? width : 0, usable ? height : 0);
-    const auto patterns = FindFinderPatterns(binary, kMaxPatterns);
+    std::vector<FinderPattern> lightOnDark;
+    const auto patterns = FindFinderPatterns(binary, kMaxPatterns, &lightOnDark);
     WorkBudget budget = WorkBudget::ForFrame(width, height);
     SymbolReader reader(binary, budget);
     Covered covered;
@@ -205,7 +205,7 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
         return 0;
 
     ReadLocated(reader, located, covered, found);
-    ReadInverted(binary, budget, covered, found);
+    ReadInverted(binary, lightOnDark, budget, covered, found);
     return FillResults(JoinStructuredAppend(found), results, maxResults, extras);
 }
 

@@ -157,43 +157,11 @@ constexpr int kRowStep = 2;
 
 } // namespace
 
-std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxPatterns)
+namespace {
+
+// The patterns found, strongest first, at most maxPatterns, their centres sharpened.
+void Finish(const BinaryImage& image, int maxPatterns, std::vector<FinderPattern>& found)
 {
-    std::vector<FinderPattern> found;
-    if (image.empty())
-        return found;
-    const int w = image.width();
-    // Every other row: the centre of a pattern is three modules high, so even one-pixel
-    // modules are crossed at least once.
-    for (int y = 0; y < image.height(); y += kRowStep) {
-        const std::uint8_t* row = image.row(y);
-        // The last five runs, oldest first, ending with the current dark run.
-        int runs[5] = {0, 0, 0, 0, 0};
-        int have = 0; // runs completed so far in this row, up to 5
-        int x = 0;
-        while (x < w && !row[x])
-            ++x;
-        while (x < w) {
-            const std::uint8_t colour = row[x];
-            const int start = x;
-            while (x < w && row[x] == colour)
-                ++x;
-            runs[0] = runs[1], runs[1] = runs[2], runs[2] = runs[3], runs[3] = runs[4];
-            runs[4] = x - start;
-            have = std::min(have + 1, 5);
-            if (!colour || have < 5 || !CentreIsLongest(runs) || !RatioMatches(runs))
-                continue;
-            const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
-            const double cx = start - runs[3] - runs[2] / 2.0;
-            FinderPattern p;
-            if (Confirm(image, cx, y + 0.5, total, p)) {
-                Merge(found, p);
-                if (found.size() >= kMaxCandidates)
-                    goto done;
-            }
-        }
-    }
-done:
     // A real pattern is crossed by several rows; a lone hit is noise unless modules are tiny.
     std::erase_if(found, [](const FinderPattern& f) { return f.hits < 2 && f.moduleSize > 1.5; });
     std::stable_sort(
@@ -203,6 +171,59 @@ done:
         found.resize(std::size_t(maxPatterns));
     for (auto& f : found)
         CentreOnCore(image, f);
+}
+
+} // namespace
+
+std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxPatterns,
+                                              std::vector<FinderPattern>* lightOnDark)
+{
+    std::vector<FinderPattern> found;
+    if (lightOnDark)
+        lightOnDark->clear();
+    if (image.empty())
+        return found;
+    // The runs of a row are the same in the image and in its inverted copy, with the colours
+    // swapped: one scan finds the patterns of both.
+    const BinaryImage inverted = lightOnDark ? image.Inverted() : BinaryImage();
+    std::vector<FinderPattern>* lists[2] = {&found, lightOnDark};
+    const BinaryImage* images[2] = {&image, &inverted};
+    bool full[2] = {false, lightOnDark == nullptr};
+    const int w = image.width();
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(w));
+    const std::uint8_t* row = bits.data();
+    // Every other row: the centre of a pattern is three modules high, so even one-pixel
+    // modules are crossed at least once.
+    for (int y = 0; y < image.height() && !(full[0] && full[1]); y += kRowStep) {
+        image.Row(y, bits.data());
+        // The last five runs, oldest first, ending with the current one.
+        int runs[5] = {0, 0, 0, 0, 0};
+        int have = 0; // runs completed so far in this row, up to 5
+        int x = 0;
+        while (x < w) {
+            const std::uint8_t colour = row[x];
+            const int start = x;
+            while (x < w && row[x] == colour)
+                ++x;
+            runs[0] = runs[1], runs[1] = runs[2], runs[2] = runs[3], runs[3] = runs[4];
+            runs[4] = x - start;
+            have = std::min(have + 1, 5);
+            // A dark centre run makes a pattern of the image, a light one of its inverse.
+            const int which = colour ? 0 : 1;
+            if (full[which] || have < 5 || !CentreIsLongest(runs) || !RatioMatches(runs))
+                continue;
+            const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+            const double cx = start - runs[3] - runs[2] / 2.0;
+            FinderPattern p;
+            if (Confirm(*images[which], cx, y + 0.5, total, p)) {
+                Merge(*lists[which], p);
+                full[which] = lists[which]->size() >= kMaxCandidates;
+            }
+        }
+    }
+    Finish(image, maxPatterns, found);
+    if (lightOnDark)
+        Finish(inverted, maxPatterns, *lightOnDark);
     return found;
 }
 
