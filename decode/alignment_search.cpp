@@ -49,26 +49,32 @@ bool FindAlignment(const BinaryImage& img, PointF guess, double module, double r
         return false;
     const int gx = int(guess.x), gy = int(guess.y);
     const int reach = std::max(2, int(radius));
+    // Tries one position: the pattern's runs along the row, down the column through the centre
+    // they give, and along the row again.
+    const auto tryAt = [&](int x, int y) {
+        double ox, oy;
+        if (!AlignmentLine(img, x, y, 1, 0, module, ox))
+            return false;
+        const int cx = int(std::floor(x + ox));
+        if (!AlignmentLine(img, cx, y, 0, 1, module, oy))
+            return false;
+        const int cy = int(std::floor(y + oy));
+        double ox2;
+        if (!AlignmentLine(img, cx, cy, 1, 0, module, ox2))
+            return false;
+        out = {cx + ox2 + 0.5, y + oy + 0.5};
+        return true;
+    };
     for (int ring = 0; ring <= reach; ++ring) {
         budget.Spend(4 * (8 * ring + 1)); // each position: a few runs looked at
-        for (int dy = -ring; dy <= ring; ++dy)
-            for (int dx = -ring; dx <= ring; ++dx) {
-                if (std::max(std::abs(dx), std::abs(dy)) != ring)
-                    continue;
-                const int x = gx + dx, y = gy + dy;
-                double ox, oy;
-                if (!AlignmentLine(img, x, y, 1, 0, module, ox))
-                    continue;
-                const int cx = int(std::floor(x + ox));
-                if (!AlignmentLine(img, cx, y, 0, 1, module, oy))
-                    continue;
-                const int cy = int(std::floor(y + oy));
-                double ox2;
-                if (!AlignmentLine(img, cx, cy, 1, 0, module, ox2))
-                    continue;
-                out = {cx + ox2 + 0.5, y + oy + 0.5};
-                return true;
-            }
+        // The square ring row by row: its top row, the two ends of each row between, its
+        // bottom row.
+        for (int dy = -ring; dy <= ring; ++dy) {
+            const bool edge = dy == -ring || dy == ring;
+            for (int dx = -ring; dx <= ring; dx += edge || ring == 0 ? 1 : 2 * ring)
+                if (tryAt(gx + dx, gy + dy))
+                    return true;
+        }
     }
     return false;
 }

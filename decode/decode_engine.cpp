@@ -148,7 +148,7 @@ int FillResults(const std::vector<JoinedSymbol>& symbols, DecodeResult* results,
 }
 
 std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeResult* results,
-                    int maxResults, DecodeOutcome* extras)
+                    int maxResults, DecodeOutcome* extras, WorkBudget* shared)
 {
     // The working memory for one call, obtained before anything else.
     std::vector<ReadSymbol> found;
@@ -167,7 +167,11 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     const BinaryImage binary(usable ? pixels : nullptr, usable ? width : 0, usable ? height : 0);
     std::vector<FinderPattern> lightOnDark;
     const auto patterns = FindFinderPatterns(binary, kMaxPatterns, &lightOnDark);
+    // A call spends at most a frame's budget, and no more than is left of a shared one.
     WorkBudget budget = WorkBudget::ForFrame(width, height);
+    if (shared)
+        budget = WorkBudget(std::min(budget.Left(), std::max<std::int64_t>(shared->Left(), 0)));
+    const std::int64_t granted = budget.Left();
     SymbolReader reader(binary, budget);
     Covered covered;
     ReadFromTriples(reader, budget, GroupFinderTriples(patterns), covered, found);
@@ -189,8 +193,9 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     // pattern left unread is worth the scan.
     const auto isSolid = [&](const auto& p) { return IsSolidFinder(binary, p); };
     const auto solid = std::count_if(patterns.begin(), patterns.end(), isSolid);
-    const bool scan =
-        usable && std::any_of(left.begin(), left.end(), isSolid) && solid <= kZbarPatternLimit;
+    // With the budget spent, nothing libzbar located could be read: the scan is skipped.
+    const bool scan = usable && !budget.Exhausted() &&
+                      std::any_of(left.begin(), left.end(), isSolid) && solid <= kZbarPatternLimit;
     switch (LocateWithZbar(scan ? pixels : nullptr, scan ? width : 0, scan ? height : 0, located)) {
     case ZbarStatus::CreateFailed:
         return DECODE_ERROR_READER_CREATE;
@@ -206,12 +211,16 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
 
     ReadLocated(reader, located, covered, found);
     ReadInverted(binary, lightOnDark, budget, covered, found);
+    if (shared) {
+        // What this call spent, and libzbar's scan at about a probe a pixel, so that the calls
+        // sharing the budget run only so many scans between them.
+        shared->Spend(granted - budget.Left() + (scan ? std::int64_t(width) * height : 0));
+    }
     return FillResults(JoinStructuredAppend(found), results, maxResults, extras);
 }
 
-} // namespace
-
-DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults)
+// Decodes with a budget of its own, or from the shared one when given.
+DecodeOutcome DecodeGrayShared(const GrayImageView& image, int maxResults, WorkBudget* shared)
 {
     DecodeOutcome outcome;
     const int stride = image.stride == 0 ? image.width : image.stride;
@@ -233,7 +242,7 @@ DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults)
         outcome.centres.reserve(outcome.records.size());
         outcome.ecis.reserve(outcome.records.size());
         const std::int32_t n = Decode(pixels, image.width, image.height, outcome.records.data(),
-                                      int(outcome.records.size()), &outcome);
+                                      int(outcome.records.size()), &outcome, shared);
         if (n < 0)
             outcome.error = n, outcome.centres.clear(), outcome.ecis.clear();
         outcome.records.resize(std::size_t(std::max(n, 0)));
@@ -245,6 +254,18 @@ DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults)
         outcome.error = DECODE_ERROR_NO_MEMORY;
     }
     return outcome;
+}
+
+} // namespace
+
+DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults)
+{
+    return DecodeGrayShared(image, maxResults, nullptr);
+}
+
+DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults, WorkBudget& shared)
+{
+    return DecodeGrayShared(image, maxResults, &shared);
 }
 
 std::int32_t DecodeGrayImage(const unsigned char* pixels, int width, int height,

@@ -8,8 +8,8 @@
 //   valgrind --tool=callgrind --toggle-collect='DecodeGrayPicture*' ... large_photo ours
 // The seeded sets of the benchmark (seed 20261215), `set` or `hard`, are read kind by kind; each
 // kind is one call of ReadKind, so that callgrind gives one profile per kind:
-//   valgrind --tool=callgrind --toggle-collect='DecodeGray*' --dump-after='*ReadKind*' \
-//       ./decode_cost_probe hard ours
+//   valgrind --tool=callgrind --toggle-collect='DecodeGray*' --dump-after='*ReadKind*'
+//       ./decode_cost_probe hard ours    (one command line)
 // `hard/<kind>` reads that kind alone (curved, dots, ... as the benchmark names them). libzbar
 // alone is the reader `zbar` (--toggle-collect='LocateWithZbar*'). A third argument names a file
 // that keeps the made set for the next run (see SeededSet).

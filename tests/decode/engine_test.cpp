@@ -1,6 +1,7 @@
 // Result codes, limits, the record layout and several symbols per image.
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "decode/decode_engine.h"
+#include "decode/work_budget.h"
+#include "tests/common/test_seed.h"
 #include "tests/decode/gray_image.h"
 
 namespace {
@@ -215,6 +218,59 @@ TEST(EngineSymbols, CodeBesideACrowdOfFinderPatternsIsRead)
         ASSERT_EQ(Decode(canvas, results), 1) << c.rows << " x " << c.columns;
         EXPECT_STREQ(results[0].data, "beside the crowd");
     }
+}
+
+// A 1280 x 1024 frame tiled with copies of one version 2 symbol at 3 pixels a module whose
+// data modules (those away from the finders, timing and format information) are flipped at
+// random, a third of them: every copy looks like a symbol and costs every retry to fail.
+GrayImage SpoiledCodesFrame(std::uint32_t seed)
+{
+    constexpr int kModule = 3, kQuiet = 4;
+    GrayImage symbol = EncodeSymbolImage("spoiled spoiled spoiled", kModule, 2, 1);
+    const int size = symbol.width / kModule - 2 * kQuiet;
+    std::mt19937 rng(seed);
+    for (int r = 9; r < size - 8; ++r)
+        for (int c = 9; c < size - 8; ++c) {
+            if (rng() % 3 != 0)
+                continue;
+            for (int y = 0; y < kModule; ++y)
+                for (int x = 0; x < kModule; ++x) {
+                    auto& p = symbol.pixels[std::size_t((kQuiet + r) * kModule + y) * symbol.width +
+                                            std::size_t((kQuiet + c) * kModule + x)];
+                    p = static_cast<unsigned char>(255 - p);
+                }
+        }
+    GrayImage frame = Blank(1280, 1024);
+    for (int y = 0; y + symbol.height <= frame.height; y += symbol.height)
+        for (int x = 0; x + symbol.width <= frame.width; x += symbol.width)
+            Paste(frame, symbol, x, y);
+    return frame;
+}
+
+// Calls that share one budget (the tiles of a large picture) are bounded together: frames that
+// spend all a call may leave the shared budget spent after a few calls, and from then on a call
+// spends nothing and tries nothing, not even a clean code, which a call of its own reads.
+TEST(EngineBudget, CallsSharingABudgetAreBoundedTogether)
+{
+    const GrayImage spoiled = SpoiledCodesFrame(TestSeed("CallsSharingABudget", 22));
+    const std::int64_t frame = WorkBudget::ForFrame(1280, 1024).Left();
+    WorkBudget shared(2 * frame);
+    for (int call = 0; call < 6; ++call)
+        EXPECT_TRUE(DecodeGray(spoiled.View(), 8, shared).records.empty());
+    ASSERT_TRUE(shared.Exhausted());
+    // What a call may overrun the budget by: the last step of a read, not another call's worth.
+    EXPECT_GT(shared.Left(), -frame);
+
+    GrayImage clean = Blank(640, 480);
+    Paste(clean, EncodeSymbolImage("read with a budget left", 4), 200, 120);
+    const std::int64_t left = shared.Left();
+    EXPECT_TRUE(DecodeGray(clean.View(), 8, shared).records.empty());
+    EXPECT_EQ(shared.Left(), left);
+    WorkBudget own(frame);
+    const DecodeOutcome read = DecodeGray(clean.View(), 8, own);
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_STREQ(read.records[0].data, "read with a budget left");
+    EXPECT_LT(own.Left(), frame);
 }
 
 // Each finder pattern in turn covered (with its separator and a module of the quiet zone) by a
