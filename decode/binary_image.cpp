@@ -14,21 +14,22 @@ constexpr int kFarReach = 6; // and, with too little contrast that near, this fa
 constexpr int kMinContrast = 20;
 constexpr int kMaxContrast = 48;
 
-// Adds a row of pixels into the sums, minimums and maximums of their columns. Eight columns at
-// a time with fixed bounds and no aliasing, so that the compiler works on eight pixels at once
-// (kept out of line: the no-aliasing promise does not survive inlining).
+// Adds a row of pixels into the sums, minimums and maximums of their columns. Sixteen columns
+// at a time with fixed bounds and no aliasing, so that the compiler works on sixteen pixels at
+// once (kept out of line: the no-aliasing promise does not survive inlining).
 [[gnu::noinline]] void GatherColumns(const unsigned char* __restrict p, int width,
                                      std::uint16_t* __restrict sum, std::uint8_t* __restrict lo,
                                      std::uint8_t* __restrict hi)
 {
-    const int whole = width / kBlock;
-    for (int bx = 0; bx < whole; ++bx, p += kBlock, sum += kBlock, lo += kBlock, hi += kBlock)
-        for (int x = 0; x < kBlock; ++x) {
+    constexpr int kChunk = 16;
+    const int whole = width / kChunk;
+    for (int i = 0; i < whole; ++i, p += kChunk, sum += kChunk, lo += kChunk, hi += kChunk)
+        for (int x = 0; x < kChunk; ++x) {
             sum[x] = std::uint16_t(sum[x] + p[x]);
             lo[x] = std::min(lo[x], p[x]);
             hi[x] = std::max(hi[x], p[x]);
         }
-    for (int x = 0; x < width - whole * kBlock; ++x) {
+    for (int x = 0; x < width - whole * kChunk; ++x) {
         sum[x] = std::uint16_t(sum[x] + p[x]);
         lo[x] = std::min(lo[x], p[x]);
         hi[x] = std::max(hi[x], p[x]);

@@ -44,35 +44,19 @@ bool CheckLine(const BinaryImage& img, int x, int y, int dx, int dy, int maxRun,
     if (!img.dark(x, y))
         return false;
     int runs[5] = {0, 0, 0, 0, 0};
-    // Forward: rest of centre, light, dark.
-    int fx = x, fy = y, forwardCenter = 0;
-    while (img.dark(fx, fy) && forwardCenter <= 3 * maxRun)
-        ++forwardCenter, fx += dx, fy += dy;
-    int n = 0;
-    while (!img.dark(fx, fy) && n <= maxRun && fx >= 0 && fy >= 0 && fx < img.width() &&
-           fy < img.height())
-        ++n, fx += dx, fy += dy;
-    runs[3] = n;
-    n = 0;
-    while (img.dark(fx, fy) && n <= maxRun)
-        ++n, fx += dx, fy += dy;
-    runs[4] = n;
-    // Backward: rest of centre, light, dark.
-    int bx = x - dx, by = y - dy, backwardCenter = 0;
-    while (img.dark(bx, by) && backwardCenter <= 3 * maxRun)
-        ++backwardCenter, bx -= dx, by -= dy;
-    n = 0;
-    while (!img.dark(bx, by) && n <= maxRun && bx >= 0 && by >= 0 && bx < img.width() &&
-           by < img.height())
-        ++n, bx -= dx, by -= dy;
-    runs[1] = n;
-    n = 0;
-    while (img.dark(bx, by) && n <= maxRun)
-        ++n, bx -= dx, by -= dy;
-    runs[0] = n;
-    runs[2] = forwardCenter + backwardCenter;
-    if (runs[1] > maxRun || runs[3] > maxRun || runs[0] > maxRun || runs[4] > maxRun)
+    // Forward: rest of centre, light, dark; a run longer than maxRun fails at once.
+    int fx = x, fy = y;
+    const int forwardCenter = img.Run(fx, fy, dx, dy, true, 3 * maxRun);
+    if ((runs[3] = img.Run(fx, fy, dx, dy, false, maxRun)) > maxRun ||
+        (runs[4] = img.Run(fx, fy, dx, dy, true, maxRun)) > maxRun)
         return false;
+    // Backward: rest of centre, light, dark.
+    int bx = x - dx, by = y - dy;
+    const int backwardCenter = img.Run(bx, by, -dx, -dy, true, 3 * maxRun);
+    if ((runs[1] = img.Run(bx, by, -dx, -dy, false, maxRun)) > maxRun ||
+        (runs[0] = img.Run(bx, by, -dx, -dy, true, maxRun)) > maxRun)
+        return false;
+    runs[2] = forwardCenter + backwardCenter;
     if (!RatioMatches(runs))
         return false;
     out.centerOffset = (forwardCenter - backwardCenter) / 2.0;
