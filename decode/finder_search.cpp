@@ -252,12 +252,15 @@ bool RefineFinderCenter(const BinaryImage& image, PointF guess, double moduleSiz
 
 std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& patterns)
 {
+    // A triple as the indices of its corner, top right and bottom left patterns: small, for the
+    // many that are scored and sorted; only those kept become FinderTriples.
     struct Scored {
-        FinderTriple triple;
         double score;
+        double module;
+        std::uint16_t corner, right, below;
     };
     std::vector<Scored> scored;
-    const std::size_t n = patterns.size();
+    const std::size_t n = std::min<std::size_t>(patterns.size(), 0xFFFF);
     // Distances between all pairs, measured once: every triple looks at three of them.
     std::vector<double> apart(n * n);
     for (std::size_t i = 0; i < n; ++i)
@@ -315,20 +318,17 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
                     continue;
                 const PointF u = b->center - a->center, v = c->center - a->center;
                 const double cross = u.x * v.y - u.y * v.x;
-                FinderTriple t;
-                t.topLeft = a->center;
-                t.moduleSize = module;
                 if (cross < 0)
                     std::swap(b, c);
-                t.topRight = b->center, t.bottomLeft = c->center;
-                t.cornerModules[0] = a->moduleSize;
-                t.cornerModules[1] = b->moduleSize;
-                t.cornerModules[2] = c->moduleSize;
                 // Patterns confirmed by few scan lines are mostly clutter: triples of well
                 // confirmed ones go first, even when perspective makes their shape worse.
                 const auto weak = [](const FinderPattern* f) { return 1.0 / std::max(f->hits, 1); };
                 const double weakness = weak(a) + weak(b) + weak(c);
-                scored.push_back({t, (legRatio - 1) + pythagoras + (hi / lo - 1) + weakness});
+                const auto index = [&](const FinderPattern* f) {
+                    return std::uint16_t(f - patterns.data());
+                };
+                scored.push_back({(legRatio - 1) + pythagoras + (hi / lo - 1) + weakness, module,
+                                  index(a), index(b), index(c)});
             }
         }
     // Only the best are ever tried: the bounds on failed triples stop far sooner.
@@ -341,8 +341,16 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
     std::stable_sort(scored.begin(), scored.end(), better);
     std::vector<FinderTriple> out;
     out.reserve(scored.size());
-    for (const auto& s : scored)
-        out.push_back(s.triple);
+    for (const auto& s : scored) {
+        const FinderPattern &a = patterns[s.corner], &b = patterns[s.right], &c = patterns[s.below];
+        FinderTriple t;
+        t.topLeft = a.center, t.topRight = b.center, t.bottomLeft = c.center;
+        t.moduleSize = s.module;
+        t.cornerModules[0] = a.moduleSize;
+        t.cornerModules[1] = b.moduleSize;
+        t.cornerModules[2] = c.moduleSize;
+        out.push_back(t);
+    }
     return out;
 }
 
