@@ -39,36 +39,66 @@ bool AlignmentLine(const BinaryImage& img, int x, int y, int dx, int dy, double 
     return true;
 }
 
+// Whether the rings round a candidate centre show at the module positions about it: the four
+// of the light ring beside the centre light (its corners lie close to the dark ring of a round
+// pattern, and blur darkens them) and the twelve of the dark ring that are not its corners
+// (which a round pattern leaves light) dark, one in four allowed wrong for blur and noise.
+bool RingsAround(const BinaryImage& img, PointF centre, const PointF axes[2])
+{
+    int light = 0, dark = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int ring = std::max(std::abs(dx), std::abs(dy));
+            if (ring == 0 || std::abs(dx) == std::abs(dy))
+                continue;
+            const bool isDark = DarkAt(img, centre + double(dx) * axes[0] + double(dy) * axes[1]);
+            if (ring == 1)
+                light += !isDark;
+            else
+                dark += isDark;
+        }
+    return light >= 3 && dark >= 9;
+}
+
 } // namespace
 
 // The alignment pattern nearest to the predicted centre, within `radius` pixels.
 bool FindAlignment(const BinaryImage& img, PointF guess, double module, double radius, PointF& out,
-                   WorkBudget& budget)
+                   WorkBudget& budget, const PointF* axes)
 {
     if (!InImage(img, guess))
         return false;
     const int gx = int(guess.x), gy = int(guess.y);
     const int reach = std::max(2, int(radius));
+    // Tries one position: the pattern's runs along the row, down the column through the centre
+    // they give, and along the row again.
+    const auto tryAt = [&](int x, int y) {
+        double ox, oy;
+        if (!AlignmentLine(img, x, y, 1, 0, module, ox))
+            return false;
+        const int cx = int(std::floor(x + ox));
+        if (!AlignmentLine(img, cx, y, 0, 1, module, oy))
+            return false;
+        const int cy = int(std::floor(y + oy));
+        double ox2;
+        if (!AlignmentLine(img, cx, cy, 1, 0, module, ox2))
+            return false;
+        const PointF at = {cx + ox2 + 0.5, y + oy + 0.5};
+        if (axes && !RingsAround(img, at, axes))
+            return false;
+        out = at;
+        return true;
+    };
     for (int ring = 0; ring <= reach; ++ring) {
         budget.Spend(4 * (8 * ring + 1)); // each position: a few runs looked at
-        for (int dy = -ring; dy <= ring; ++dy)
-            for (int dx = -ring; dx <= ring; ++dx) {
-                if (std::max(std::abs(dx), std::abs(dy)) != ring)
-                    continue;
-                const int x = gx + dx, y = gy + dy;
-                double ox, oy;
-                if (!AlignmentLine(img, x, y, 1, 0, module, ox))
-                    continue;
-                const int cx = int(std::floor(x + ox));
-                if (!AlignmentLine(img, cx, y, 0, 1, module, oy))
-                    continue;
-                const int cy = int(std::floor(y + oy));
-                double ox2;
-                if (!AlignmentLine(img, cx, cy, 1, 0, module, ox2))
-                    continue;
-                out = {cx + ox2 + 0.5, y + oy + 0.5};
-                return true;
-            }
+        // The square ring row by row: its top row, the two ends of each row between, its
+        // bottom row.
+        for (int dy = -ring; dy <= ring; ++dy) {
+            const bool edge = dy == -ring || dy == ring;
+            for (int dx = -ring; dx <= ring; dx += edge || ring == 0 ? 1 : 2 * ring)
+                if (tryAt(gx + dx, gy + dy))
+                    return true;
+        }
     }
     return false;
 }
@@ -124,8 +154,12 @@ void LocateAlignment(const BinaryImage& img, int version, std::vector<Anchor>& a
             continue;
         // Before any alignment pattern is found the prediction is only affine: look wider.
         const double radius = module * (anchors.size() <= 3 ? 5 : 2.5);
+        // Modules of three pixels and more can show dots: candidates must show their rings.
+        const PointF axes[2] = {fit.Map(column + 1, row) - fit.Map(column, row),
+                                fit.Map(column, row + 1) - fit.Map(column, row)};
         PointF at;
-        if (!FindAlignment(img, predicted, module, radius, at, budget))
+        if (!FindAlignment(img, predicted, module, radius, at, budget,
+                           module >= 3 ? axes : nullptr))
             continue;
         located[std::size_t(p.j) * n + std::size_t(p.i)] = at;
         found[std::size_t(p.j) * n + std::size_t(p.i)] = 1;

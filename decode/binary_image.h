@@ -4,8 +4,10 @@
 #include <vector>
 
 // The gray image reduced to dark/light by a threshold that follows the local light level, so
-// that uneven lighting and low contrast still separate modules. One byte per pixel (1 = dark)
-// keeps lookups cheap for the finder search and the module sampling.
+// that uneven lighting and low contrast still separate modules. Only the thresholds (one per
+// block of 8 x 8 pixels) are kept: a pixel is compared when it is looked at, as most pixels
+// never are, and the light-on-dark copy is the same comparison turned round. The gray image
+// given to the constructor must outlive this one.
 class BinaryImage {
 public:
     BinaryImage() = default;
@@ -20,9 +22,29 @@ public:
     {
         if (x < 0 || y < 0 || x >= width_ || y >= height_)
             return false;
-        return bits_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] != 0;
+        const bool below = gray_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] <=
+                           threshold_[std::size_t(y >> kBlockShift) * std::size_t(blocksPerRow_) +
+                                      std::size_t(x >> kBlockShift)];
+        return below != inverted_;
     }
-    const std::uint8_t* row(int y) const { return bits_.data() + std::size_t(y) * width_; }
+
+    // Length of the run of dark (or light) pixels from (x, y) along (dx, dy), counting at most
+    // limit + 1 of them; the image's edge ends a run. (x, y) is left at the first pixel after
+    // the run.
+    int Run(int& x, int& y, int dx, int dy, bool dark, int limit) const
+    {
+        int n = 0;
+        const bool below = dark != inverted_; // how a pixel of that colour compares
+        while (n <= limit && unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_) &&
+               (gray_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] <=
+                threshold_[std::size_t(y >> kBlockShift) * std::size_t(blocksPerRow_) +
+                           std::size_t(x >> kBlockShift)]) == below)
+            ++n, x += dx, y += dy;
+        return n;
+    }
+
+    // Row y as width() bytes, 1 where dark, into out.
+    void Row(int y, std::uint8_t* out) const;
 
     // The same image with dark and light swapped, for light-on-dark symbols: what was light
     // against its local threshold is dark here.
@@ -30,7 +52,7 @@ public:
 
     // Dark at a point between pixel centres: the gray level interpolated from the four nearest
     // pixels against the local threshold. Finer than dark() for modules of one or two pixels
-    // and for blurred edges. Only valid while the gray image given to the constructor lives.
+    // and for blurred edges.
     bool DarkBetween(double x, double y) const;
 
     // The same interpolated gray level less the local threshold, turned so that dark is below
@@ -39,11 +61,12 @@ public:
     double LevelBetween(double x, double y) const;
 
 private:
+    static constexpr int kBlockShift = 3; // blocks of 8 x 8 pixels share a threshold
+
     int width_ = 0;
     int height_ = 0;
     int blocksPerRow_ = 0;
     const unsigned char* gray_ = nullptr;
     bool inverted_ = false;
-    std::vector<std::uint8_t> bits_;
-    std::vector<int> threshold_; // per block of kBlock x kBlock pixels
+    std::vector<std::uint8_t> threshold_; // per block, row by row: dark is at or below it
 };

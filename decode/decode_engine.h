@@ -86,6 +86,15 @@ struct DecodeOutcome {
 // The engine keeps nothing between calls, so calls on several threads may overlap.
 DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults = DECODE_MAX_SYMBOLS);
 
+class WorkBudget;
+
+// The same, for one of several calls bounded together (the tiles of one large picture): each
+// call spends at most what a call of its own could, and no more than is left of `shared`, which
+// it charges with what it spent, libzbar's scan included. Once `shared` is spent, further calls
+// try no candidate symbols and find nothing, so the calls together cost a bounded amount
+// whatever the images show.
+DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults, WorkBudget& shared);
+
 // The same decode into an array of at least maxResults records that the caller provides, for a
 // gray image of width x height bytes without gaps between rows. Returns the number of records
 // filled, or one of the negative DECODE_ERROR_* codes.

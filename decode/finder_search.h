@@ -23,8 +23,11 @@ struct FinderTriple {
                    // 2 bottom left), -1 when all three were seen
 };
 
-// Finder patterns of the image, strongest first, at most maxPatterns of them.
-std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxPatterns = 48);
+// Finder patterns of the image, strongest first, at most maxPatterns of them. When lightOnDark
+// is given, it receives those of the image with dark and light swapped (as found in
+// image.Inverted()) from the same scan.
+std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxPatterns = 48,
+                                              std::vector<FinderPattern>* lightOnDark = nullptr);
 
 // Triples of patterns that can be the three corners of one symbol, best first. Each triple has
 // the right-angle corner as topLeft and is oriented so that topRight lies clockwise of it.

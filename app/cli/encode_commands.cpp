@@ -1,10 +1,12 @@
 #include "app/cli/encode_commands.h"
 
 #include "app/cli/cli_support.h"
-#include "pages/generate/batch_run.h"
-#include "pages/generate/symbol_files.h"
-#include "pages/generate/symbol_options.h"
+#include "generate/batch_run.h"
+#include "generate/batch_text.h"
+#include "generate/symbol_choice.h"
+#include "generate/symbol_files.h"
 #include "platform/atomic_file.h"
+#include "platform/file_error.h"
 #include "platform/gbk.h"
 #include "qrencode/qr_symbol.h"
 
@@ -18,10 +20,6 @@
 
 namespace {
 
-// The batch page's limit on lines.
-constexpr int kMaxBatchLines = 100;
-constexpr int kLargestModule = 20;
-constexpr int kLargestVersion = 40;
 constexpr int kLargestMargin = 100;
 // More than any symbol holds (7,089 digits at version 40-L) with a line break: text or a line
 // longer than this is refused before it is read any further.
@@ -37,7 +35,7 @@ std::vector<CommandOption> SymbolOptions()
             {QStringLiteral("type"), 't', true}};
 }
 
-// The list choices the options stand for; an error text when an option is out of range.
+// The choice the options stand for; an error text when an option is out of range.
 QString ReadChoice(const CommandArguments& args, SymbolChoice& choice, TextBytes& textBytes)
 {
     textBytes = TextBytes::Utf8;
@@ -49,33 +47,32 @@ QString ReadChoice(const CommandArguments& args, SymbolChoice& choice, TextBytes
             return QStringLiteral("编码须为 utf-8 或 gbk (encoding must be utf-8 or gbk): %1")
                 .arg(*encoding);
     }
-    choice.chineseIndex = kChineseOffIndex;
-    if (args.has(QStringLiteral("hanzi"))) {
-        // Hanzi mode stores GB 2312 codes; in a UTF-8 code they would be read as garbage.
-        if (textBytes != TextBytes::Gbk)
-            return QStringLiteral("汉字模式只能与 -e gbk 一起使用 (Hanzi mode needs -e gbk)");
-        choice.chineseIndex = kDefaultChineseIndex;
-    }
+    choice.hanzi = args.has(QStringLiteral("hanzi"));
+    // Hanzi mode stores GB 2312 codes; in a UTF-8 code they would be read as garbage.
+    if (choice.hanzi && textBytes != TextBytes::Gbk)
+        return QStringLiteral("汉字模式只能与 -e gbk 一起使用 (Hanzi mode needs -e gbk)");
     if (const auto version = args.value(QStringLiteral("version"))) {
         bool number = false;
         const int value = version->toInt(&number);
         if (!number || value < 1 || value > kLargestVersion)
             return QStringLiteral("版本须为 1 到 40 (version must be 1 to 40): %1").arg(*version);
-        choice.versionIndex = value;
+        choice.version = value;
     }
     if (const auto level = args.value(QStringLiteral("level"))) {
+        static constexpr LevelChoice kLevels[] = {LevelChoice::L, LevelChoice::M, LevelChoice::Q,
+                                                  LevelChoice::H};
         const qsizetype index = QStringLiteral("LMQH").indexOf(level->toUpper());
         if (level->size() != 1 || index < 0)
             return QStringLiteral("纠错等级须为 L、M、Q 或 H (level must be L, M, Q or H): %1")
                 .arg(*level);
-        choice.levelIndex = int(index) + QrLevelL;
+        choice.level = kLevels[index];
     }
     if (const auto module = args.value(QStringLiteral("module"))) {
         bool number = false;
         const int value = module->toInt(&number);
-        if (!number || value < 1 || value > kLargestModule)
+        if (!number || value < 1 || value > kLargestModulePixels)
             return QStringLiteral("模块大小须为 1 到 20 (module must be 1 to 20): %1").arg(*module);
-        choice.moduleSizeIndex = value - 1;
+        choice.modulePixels = value;
     }
     return {};
 }
@@ -92,10 +89,12 @@ QString RefuseText(const QString& text, TextBytes textBytes)
     if (text.isEmpty())
         return QStringLiteral("请输入二维码内容！ (the text is empty)");
     // A character GBK lacks would silently become '?'.
-    if (textBytes == TextBytes::Gbk && FromGbk(ToGbk(text)) != text)
+    if (textBytes != TextBytes::Gbk)
+        return {};
+    if (const QString outside = CharactersOutsideGbk(text); !outside.isEmpty())
         return QStringLiteral("内容含有 GBK 无法表示的字符 (the text has characters GBK cannot "
                               "hold): %1")
-            .arg(CharactersOutsideGbk(text));
+            .arg(outside);
     return {};
 }
 
@@ -259,7 +258,7 @@ int RunEncodeCommand(const QByteArrayList& arguments)
     }
     const QString path = *args.value(QStringLiteral("output"));
     const QByteArray file =
-        SymbolFileBytes(*symbol, output.type, ModuleSizePixels(choice.moduleSizeIndex),
+        SymbolFileBytes(*symbol, output.type, choice.modulePixels,
                         margin.value_or(DefaultMarginModules(output.type, symbol->width)));
     if (file.isEmpty())
         return fail(QStringLiteral("图片太大，无法生成 (the picture would be too large)"));
@@ -316,10 +315,7 @@ QString ReadBatchLines(const QString& path, QStringList& lines)
         text.chop(1);
     if (text.isEmpty())
         return QStringLiteral("请输入编码内容！ (the lines file is empty)");
-    lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    lines = SplitLines(text);
     return {};
 }
 
@@ -402,11 +398,11 @@ int RunBatchCommand(const QByteArrayList& arguments)
         return fail(refused);
     if (const QString refused = RefuseBatchFolder(folder); !refused.isEmpty())
         return fail(refused);
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        if (lines[index].isEmpty())
-            continue;
-        if (const QString refused = RefuseText(lines[index], given.textBytes); !refused.isEmpty())
-            return fail(QStringLiteral("第 %1 行 (line %1): %2").arg(index + 1).arg(refused));
+    if (given.textBytes == TextBytes::Gbk) {
+        if (const QList<int> outside = LinesOutsideGbk(lines); !outside.isEmpty())
+            return fail(QStringLiteral("第 %1 行 (line %1): %2")
+                            .arg(outside.front())
+                            .arg(RefuseText(lines[outside.front() - 1], given.textBytes)));
     }
     return WriteBatch(lines, choice, folder, prefix, given.textBytes);
 }

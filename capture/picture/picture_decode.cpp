@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "decode/gray_frame.h"
+#include "decode/work_budget.h"
 
 namespace {
 
@@ -15,17 +16,23 @@ namespace {
 // tiles both saw from two equal symbols.
 using Centres = std::vector<DecodeOutcome::Centre>;
 
-// Runs the engine on a gray picture that fits it, whose top-left pixel lies at (left, top) of
-// the whole picture, appending its records and their ECI designators to out (up to
-// maxResults). A record with the same
-// bytes, version and level as one already kept, at the same place, is the same symbol seen
-// again through an overlapping tile and is dropped; equal symbols elsewhere are all kept.
-// Returns the number added.
+// The work of trying candidate symbols in all readings of one picture together (scaled, then
+// every tile): as much as this many whole frames may spend, however many tiles the picture has.
+// A photo's tiles spend a small part of a frame's budget each; tiles full of crafted patterns
+// spend it all, and only the first few of them are read.
+constexpr int kPictureFrames = 6;
+
+// Runs the engine on a gray picture that fits it, spending from the picture's budget, whose
+// top-left pixel lies at (left, top) of the whole picture, appending its records and their ECI
+// designators to out (up to maxResults). A record with the same bytes, version and level as one
+// already kept, at the same place, is the same symbol seen again through an overlapping tile and is
+// dropped; equal symbols elsewhere are all kept. Returns the number added.
 int DecodeFitting(const QImage& gray, int left, int top, int maxResults, PictureDecode& out,
-                  Centres& centres)
+                  Centres& centres, WorkBudget& budget)
 {
-    const DecodeOutcome found = DecodeGray(
-        {gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine())}, maxResults);
+    const DecodeOutcome found =
+        DecodeGray({gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine())},
+                   maxResults, budget);
     // Positions of one symbol read in two tiles differ by sampling only.
     constexpr double kSamePlace = 16;
     int added = 0;
@@ -99,8 +106,10 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
     if (gray.isNull() || maxResults <= 0)
         return outcome;
     Centres centres;
+    WorkBudget budget(kPictureFrames *
+                      WorkBudget::ForFrame(DECODE_MAX_WIDTH, DECODE_MAX_HEIGHT).Left());
     if (Fits(gray)) {
-        DecodeFitting(gray, 0, 0, maxResults, outcome, centres);
+        DecodeFitting(gray, 0, 0, maxResults, outcome, centres, budget);
         return outcome;
     }
 
@@ -111,7 +120,7 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
                            std::clamp(int(gray.height() * factor), 1, DECODE_MAX_HEIGHT));
     const QImage scaled = gray.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_Grayscale8);
-    if (DecodeFitting(scaled, 0, 0, maxResults, outcome, centres) > 0)
+    if (DecodeFitting(scaled, 0, 0, maxResults, outcome, centres, budget) > 0)
         return outcome;
     centres.clear();
 
@@ -127,7 +136,7 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
                 return outcome;
             }
             DecodeFitting(gray.copy(left, top, tileWidth, tileHeight), left, top, maxResults,
-                          outcome, centres);
+                          outcome, centres, budget);
             ++outcome.tilesRead;
         }
     }

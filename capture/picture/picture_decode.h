@@ -39,8 +39,9 @@ QImage GrayPicture(const QImage& picture);
 
 // Decodes a gray (Format_Grayscale8) picture of any size. A symbol seen in two overlapping tiles
 // (same bytes, version and level at the same place) is kept once; equal symbols at different
-// places each give a record. When `cancelled` is given and set, the reading stops before the
-// next tile (each tile's work is bounded). Safe on any thread; calls may overlap.
+// places each give a record. The work of all its readings together is bounded, however large the
+// picture and whatever it shows. When `cancelled` is given and set, the reading stops before the
+// next tile. Safe on any thread; calls may overlap.
 PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
                                 const std::atomic<bool>* cancelled = nullptr);
 

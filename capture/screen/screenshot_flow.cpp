@@ -1,5 +1,6 @@
 #include "capture/screen/screenshot_flow.h"
 
+#include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/save_region.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"

@@ -1,10 +1,12 @@
 #include "pages/generate/bat_make.h"
 
-#include "pages/generate/batch_run.h"
+#include "generate/batch_run.h"
+#include "generate/batch_text.h"
 #include "pages/generate/file_dialogs.h"
-#include "pages/generate/symbol_options.h"
+#include "pages/generate/symbol_lists.h"
 #include "pages/generate/text_box.h"
 #include "platform/dialog_units.h"
+#include "platform/file_error.h"
 #include "platform/gbk.h"
 #include "platform/message.h"
 #include "platform/page_layout.h"
@@ -65,9 +67,15 @@ CBatMake::CBatMake(QWidget* parent) : QWidget(parent)
     connect(runButton_, &QPushButton::clicked, this, &CBatMake::generateBatch);
 }
 
+SymbolLists CBatMake::lists() const
+{
+    return {versionList_, levelList_, moduleSizeList_, chineseList_};
+}
+
 void CBatMake::recomputeLimit()
 {
-    lineLimit_ = TextByteLimit(versionList_->currentIndex(), levelList_->currentIndex());
+    const SymbolChoice choice = ChoiceOf(lists());
+    lineLimit_ = TextByteLimit(choice.version, choice.level);
     updateCounter();
 }
 
@@ -77,7 +85,7 @@ void CBatMake::updateCounter()
     counter_->setText(QStringLiteral("文本框内每行为一条待编码内容,最多允许输入100行，每行最大长度 "
                                      "%1 字符，您还可输入 %2 行")
                           .arg(lineLimit_)
-                          .arg(kMaxLines - lines));
+                          .arg(kMaxBatchLines - lines));
 }
 
 void CBatMake::chooseFolder()
@@ -115,7 +123,7 @@ bool CBatMake::validate()
     if (text.isEmpty())
         return refuse(QStringLiteral("请输入编码内容！"), textBox_);
     const QStringList lines = SplitLines(text);
-    if (lines.size() > kMaxLines)
+    if (lines.size() > kMaxBatchLines)
         return refuse(QStringLiteral("您最多可输入100行编码内容，请重新输入！"), textBox_);
     for (qsizetype index = 0; index < lines.size(); ++index) {
         // Lines are measured whole, however long, so an overlong line is always refused.
@@ -137,12 +145,7 @@ bool CBatMake::validate()
 
 void CBatMake::run()
 {
-    SymbolChoice choice;
-    choice.versionIndex = versionList_->currentIndex();
-    choice.levelIndex = levelList_->currentIndex();
-    choice.moduleSizeIndex = moduleSizeList_->currentIndex();
-    choice.chineseIndex = chineseList_->currentIndex();
-
+    const SymbolChoice choice = ChoiceOf(lists());
     BatchReports reports;
     reports.reportError = [this](const QString& message) {
         ShowMessage(this, message, MessageIcon::Error);

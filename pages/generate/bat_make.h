@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+struct SymbolLists;
 
 // The batch-generation page: up to 100 lines, each line one QR code symbol written as
 // "folder/prefixN.jpg", N the line's number.
@@ -30,8 +31,6 @@ public:
     static constexpr int IDC_RUN = 1045;
     static constexpr int IDC_STATUS = 1068;
 
-    static constexpr int kMaxLines = 100;
-
     // Asks for the output folder, starting at the current one; empty on cancel.
     using FolderChooser = std::function<QString(QWidget* parent, const QString& current)>;
 
@@ -48,6 +47,7 @@ public:
     void generateBatch();
 
 private:
+    SymbolLists lists() const;
     void recomputeLimit();
     void updateCounter();
     bool validate();

@@ -1,15 +1,15 @@
 #include "pages/generate/make_qr.h"
 
+#include "generate/generated_symbols.h"
+#include "generate/symbol_files.h"
 #include "pages/display/picture_area.h"
-#include "pages/generate/batch_run.h"
 #include "pages/generate/file_dialogs.h"
-#include "pages/generate/generated_symbols.h"
-#include "pages/generate/symbol_files.h"
-#include "pages/generate/symbol_options.h"
+#include "pages/generate/symbol_lists.h"
 #include "pages/generate/text_box.h"
 #include "platform/app_dir.h"
 #include "platform/atomic_file.h"
 #include "platform/dialog_units.h"
+#include "platform/file_error.h"
 #include "platform/gbk.h"
 #include "platform/message.h"
 #include "platform/page_layout.h"
@@ -117,7 +117,8 @@ bool CMakeQr::pictureReady() const
 
 void CMakeQr::recomputeLimit()
 {
-    characterLimit_ = TextByteLimit(versionList_->currentIndex(), levelList_->currentIndex());
+    const SymbolChoice choice = ChoiceOf({versionList_, levelList_, moduleSizeList_, chineseList_});
+    characterLimit_ = TextByteLimit(choice.version, choice.level);
     updateCounter();
 }
 
@@ -166,11 +167,7 @@ void CMakeQr::generate()
         ShowMessage(this, QStringLiteral("创建二维码失败！"), MessageIcon::Error);
         return;
     }
-    SymbolChoice choice;
-    choice.versionIndex = versionList_->currentIndex();
-    choice.levelIndex = levelList_->currentIndex();
-    choice.moduleSizeIndex = moduleSizeList_->currentIndex();
-    choice.chineseIndex = chineseList_->currentIndex();
+    const SymbolChoice choice = ChoiceOf({versionList_, levelList_, moduleSizeList_, chineseList_});
     ApplyChoice(symbol.get(), choice);
 
     const int status = EncodeQrSymbol(symbol.get(), text.constData(), int(text.size()));
@@ -187,7 +184,7 @@ void CMakeQr::generate()
     std::vector<std::uint8_t> jpeg;
     const QString workingFile = AppFile(kWorkingFile);
     int error = ENOMEM;
-    if (WriteSymbolJpegToMemory(symbol.get(), ModuleSizePixels(choice.moduleSizeIndex), jpeg) == 1)
+    if (WriteSymbolJpegToMemory(symbol.get(), choice.modulePixels, jpeg) == 1)
         error = WriteFileAtomically(QFile::encodeName(workingFile).toStdString(),
                                     {{jpeg.data(), jpeg.size()}}, FileRole::WorkingFile);
     if (error != 0) {
@@ -202,7 +199,7 @@ void CMakeQr::generate()
     jpeg_ = QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
     picture_.SetPicture(QImage::fromData(jpeg_, "JPEG"));
     shownSymbol_ = std::make_unique<QrSymbol>(*symbol);
-    shownModuleSize_ = ModuleSizePixels(choice.moduleSizeIndex);
+    shownModuleSize_ = choice.modulePixels;
     pictureArea_->setPictureShown(true);
     pictureArea_->redrawNow();
     const int side = QrImageSide.load();

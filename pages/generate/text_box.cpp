@@ -1,5 +1,6 @@
 #include "pages/generate/text_box.h"
 
+#include "generate/batch_text.h"
 #include "platform/gbk.h"
 #include "platform/message.h"
 
@@ -128,13 +129,11 @@ bool AcceptCharactersOutsideGbk(QWidget* parent, const QString& crlfText)
             named += QLatin1Char(' ');
         named += outside[at];
     }
-    const QStringList lines = crlfText.split(QStringLiteral("\r\n"));
+    const QStringList lines = SplitLines(crlfText);
     if (lines.size() > 1) {
         QStringList numbers;
-        for (qsizetype index = 0; index < lines.size(); ++index) {
-            if (!CharactersOutsideGbk(lines[index]).isEmpty())
-                numbers.append(QString::number(index + 1));
-        }
+        for (const int number : LinesOutsideGbk(lines))
+            numbers.append(QString::number(number));
         named += QStringLiteral("（第 %1 行）").arg(numbers.join(QStringLiteral("、")));
     }
     return AskYesNo(parent,

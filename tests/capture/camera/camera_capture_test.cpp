@@ -5,10 +5,10 @@
 #include "capture/camera/frame_file.h"
 #include "capture/camera/grab_request.h"
 #include "capture/camera/save_frame.h"
-#include "capture/camera/test_frame_source.h"
 #include "capture/handoff/decode_frame.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
+#include "tests/capture/camera/test_frame_source.h"
 #include "tests/common/notify_recorder.h"
 
 #include <QComboBox>

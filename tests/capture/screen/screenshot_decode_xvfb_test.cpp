@@ -3,13 +3,13 @@
 // input (xdotool) selects the codes and double-clicks, and the page shows the decoded texts.
 // With QRTOOL_SCREENSHOT_DIR set, screenshots of the overlay and of the page are written there.
 
-#include "capture/camera/test_frame_source.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"
 #include "pages/decode/decode_page.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "platform/notify.h"
+#include "tests/capture/camera/test_frame_source.h"
 #include "tests/capture/screen/overlay_script.h"
 #include "tests/capture/screen/x11_test_main.h"
 #include "tests/common/small_tmpfs.h"

@@ -10,7 +10,7 @@
 // pixels under the selection, at the monitor's scale. With QRTOOL_EXPECT=refused the desktop
 // refuses the screenshot and the page must say so over the main window.
 
-#include "capture/camera/test_frame_source.h"
+#include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/portal_screen_grabber.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"
@@ -20,6 +20,7 @@
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "platform/notify.h"
+#include "tests/capture/camera/test_frame_source.h"
 #include "tests/capture/screen/mouse_input.h"
 #include "tests/capture/screen/overlay_script.h"
 #include "tests/capture/screen/track_rect_testing.h"

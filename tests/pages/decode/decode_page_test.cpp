@@ -2,7 +2,6 @@
 // by timer, results in each output encoding, the picture area and the messages.
 #include "capture/camera/frame_file.h"
 #include "capture/camera/grab_request.h"
-#include "capture/camera/test_frame_source.h"
 #include "capture/handoff/decode_frame.h"
 #include "pages/decode/decode_page.h"
 #include "pages/display/picture_area.h"
@@ -12,6 +11,7 @@
 #include "platform/notify.h"
 #include "platform/window_title.h"
 #include "qrencode/qr_symbol.h"
+#include "tests/capture/camera/test_frame_source.h"
 #include "tests/common/small_tmpfs.h"
 
 #include <QCheckBox>

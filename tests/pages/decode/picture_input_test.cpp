@@ -1,13 +1,13 @@
 // Pictures reach the decode page by drop, by Ctrl+V and by "打开图片", carried by Qt's own
 // mime data and clipboard: each is shown, decoded and rendered like a camera result, and what
 // cannot be read is said without losing the rest.
-#include "capture/camera/test_frame_source.h"
 #include "capture/handoff/decode_frame.h"
 #include "pages/decode/decode_page.h"
 #include "pages/decode/picture_input.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "platform/notify.h"
+#include "tests/capture/camera/test_frame_source.h"
 #include "tests/common/picture_samples.h"
 
 #include <QClipboard>

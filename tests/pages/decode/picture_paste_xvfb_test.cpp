@@ -1,12 +1,12 @@
 // Ctrl+V on the decode page on a real X server: another program (xclip) owns the clipboard and
 // offers a PNG picture, real key input (xdotool) presses Ctrl+V, and the page shows the picture
 // and the decoded text. With QRTOOL_SCREENSHOT_DIR set, a screenshot of the page is written there.
-#include "capture/camera/test_frame_source.h"
 #include "pages/decode/decode_page.h"
 #include "pages/decode/picture_input.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "platform/notify.h"
+#include "tests/capture/camera/test_frame_source.h"
 #include "tests/common/picture_samples.h"
 
 #include <QApplication>

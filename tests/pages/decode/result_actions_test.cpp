@@ -1,7 +1,6 @@
 // The controls beside the result box, driven on the decode page with results handed over as a
 // decode hands them: copying all or one record whole, opening web addresses only after the
 // whole address was shown and agreed to, and Wi-Fi networks with the password kept hidden.
-#include "capture/camera/test_frame_source.h"
 #include "capture/handoff/decode_frame.h"
 #include "pages/decode/decode_page.h"
 #include "pages/decode/result_actions.h"
@@ -9,6 +8,7 @@
 #include "platform/desktop.h"
 #include "platform/message.h"
 #include "platform/notify.h"
+#include "tests/capture/camera/test_frame_source.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
+#include "generate/batch_run.h"
 #include "pages/generate/bat_make.h"
-#include "pages/generate/batch_run.h"
 
 #include "tests/pages/generate/page_test_support.h"
 
@@ -330,8 +330,8 @@ void BatMakeTest::encoderErrorReportedAndBatchGoesOn()
 {
     // The page's limits keep such lines out; the routine must still cope with a refusal.
     SymbolChoice choice;
-    choice.versionIndex = 1;
-    choice.levelIndex = 4;
+    choice.version = 1;
+    choice.level = LevelChoice::H;
     QStringList errors;
     BatchReports reports;
     reports.reportError = [&errors](const QString& message) { errors.append(message); };

@@ -1,7 +1,8 @@
-#include "pages/generate/batch_run.h"
+#include "generate/batch_run.h"
 
-#include "pages/generate/generated_symbols.h"
+#include "generate/generated_symbols.h"
 #include "platform/atomic_file.h"
+#include "platform/file_error.h"
 #include "platform/gbk.h"
 #include "qrencode/qr_symbol.h"
 
@@ -17,11 +18,6 @@ QString BatchFileName(const QString& folder, const QString& prefix, int lineNumb
 {
     // One pass, so a % sign in the folder or prefix is never taken for a placeholder.
     return QStringLiteral("%1/%2%3.jpg").arg(folder, prefix, QString::number(lineNumber));
-}
-
-QStringList SplitLines(const QString& crlfText)
-{
-    return crlfText.split(QStringLiteral("\r\n"));
 }
 
 bool FailsForEveryLine(int error)
@@ -43,7 +39,7 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
                       const QString& prefix, const BatchReports& reports, TextStorage storage)
 {
     BatchOutcome outcome;
-    const int moduleSize = ModuleSizePixels(choice.moduleSizeIndex);
+    const int moduleSize = choice.modulePixels;
     // Counts this line and every non-empty one after it as not generated.
     const auto giveUpFrom = [&](qsizetype index) {
         for (; index < lines.size(); ++index)

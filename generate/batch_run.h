@@ -1,22 +1,17 @@
 #pragma once
 
-#include "pages/generate/symbol_options.h"
-#include "platform/file_error.h"
+#include "generate/symbol_choice.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-// The batch routine behind the batch page: one symbol per non-empty line, each written to its
-// numbered file in the folder.
+// The batch routine behind the batch page and `qrtool batch`: one symbol per non-empty line,
+// each written to its numbered file in the folder.
 
 // "folder/prefixN.jpg" for the 1-based line number N; the folder is used as entered.
 QString BatchFileName(const QString& folder, const QString& prefix, int lineNumber);
-
-// The lines of a text with CR LF breaks; an empty text is one empty line and a final break
-// adds an empty line after it.
-QStringList SplitLines(const QString& crlfText);
 
 struct BatchOutcome {
     int filesWritten = 0;

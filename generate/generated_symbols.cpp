@@ -1,4 +1,4 @@
-#include "pages/generate/generated_symbols.h"
+#include "generate/generated_symbols.h"
 
 namespace {
 

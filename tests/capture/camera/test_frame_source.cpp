@@ -1,4 +1,4 @@
-#include "capture/camera/test_frame_source.h"
+#include "tests/capture/camera/test_frame_source.h"
 
 #include <QCoreApplication>
 #include <QTimer>
