@@ -312,12 +312,16 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
                     std::max(std::fabs(leg.x), std::fabs(leg.y)) / std::max(leg1, 1e-9);
                 if (legs < module * along * 10 || legs > module * 190)
                     continue;
+                // A square seen straight or turned has legs of one length at a right angle;
+                // seen steeply (60 to 70 degrees off the axis) one leg shrinks to half the
+                // other or the angle closes to 40 degrees. Such shapes are taken only from
+                // patterns that several scan lines confirmed, and are tried late.
                 const double legRatio = std::max(leg1, leg2) / std::min(leg1, leg2);
-                if (legRatio > 1.6)
-                    continue;
                 const double pythagoras = std::fabs(hyp * hyp - (leg1 * leg1 + leg2 * leg2)) /
                                           (leg1 * leg1 + leg2 * leg2);
-                if (pythagoras > 0.4)
+                const bool steep = legRatio > 1.6 || pythagoras > 0.4;
+                if (legRatio > 2.5 || pythagoras > 0.85 ||
+                    (steep && std::min({a->hits, b->hits, c->hits}) < 3))
                     continue;
                 const PointF u = b->center - a->center, v = c->center - a->center;
                 const double cross = u.x * v.y - u.y * v.x;
