@@ -39,11 +39,32 @@ bool AlignmentLine(const BinaryImage& img, int x, int y, int dx, int dy, double 
     return true;
 }
 
+// Whether the rings round a candidate centre show at the module positions about it: the four
+// of the light ring beside the centre light (its corners lie close to the dark ring of a round
+// pattern, and blur darkens them) and the twelve of the dark ring that are not its corners
+// (which a round pattern leaves light) dark, one in four allowed wrong for blur and noise.
+bool RingsAround(const BinaryImage& img, PointF centre, const PointF axes[2])
+{
+    int light = 0, dark = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int ring = std::max(std::abs(dx), std::abs(dy));
+            if (ring == 0 || std::abs(dx) == std::abs(dy))
+                continue;
+            const bool isDark = DarkAt(img, centre + double(dx) * axes[0] + double(dy) * axes[1]);
+            if (ring == 1)
+                light += !isDark;
+            else
+                dark += isDark;
+        }
+    return light >= 3 && dark >= 9;
+}
+
 } // namespace
 
 // The alignment pattern nearest to the predicted centre, within `radius` pixels.
 bool FindAlignment(const BinaryImage& img, PointF guess, double module, double radius, PointF& out,
-                   WorkBudget& budget)
+                   WorkBudget& budget, const PointF* axes)
 {
     if (!InImage(img, guess))
         return false;
@@ -62,7 +83,10 @@ bool FindAlignment(const BinaryImage& img, PointF guess, double module, double r
         double ox2;
         if (!AlignmentLine(img, cx, cy, 1, 0, module, ox2))
             return false;
-        out = {cx + ox2 + 0.5, y + oy + 0.5};
+        const PointF at = {cx + ox2 + 0.5, y + oy + 0.5};
+        if (axes && !RingsAround(img, at, axes))
+            return false;
+        out = at;
         return true;
     };
     for (int ring = 0; ring <= reach; ++ring) {
@@ -130,8 +154,12 @@ void LocateAlignment(const BinaryImage& img, int version, std::vector<Anchor>& a
             continue;
         // Before any alignment pattern is found the prediction is only affine: look wider.
         const double radius = module * (anchors.size() <= 3 ? 5 : 2.5);
+        // Modules of three pixels and more can show dots: candidates must show their rings.
+        const PointF axes[2] = {fit.Map(column + 1, row) - fit.Map(column, row),
+                                fit.Map(column, row + 1) - fit.Map(column, row)};
         PointF at;
-        if (!FindAlignment(img, predicted, module, radius, at, budget))
+        if (!FindAlignment(img, predicted, module, radius, at, budget,
+                           module >= 3 ? axes : nullptr))
             continue;
         located[std::size_t(p.j) * n + std::size_t(p.i)] = at;
         found[std::size_t(p.j) * n + std::size_t(p.i)] = 1;

@@ -18,9 +18,12 @@ struct Anchor {
 
 // The alignment pattern (one dark module in a light ring in a dark ring) nearest to the
 // predicted centre, within `radius` pixels.
-// Each position looked at is spent from `budget`.
+// Each position looked at is spent from `budget`. With `axes` (image vectors of one module
+// along the symbol's rows and columns) a candidate must also show the rings all round, not
+// only along the image axes: where modules are drawn as dots, any dot between two gaps and
+// two more dots passes along the axes.
 bool FindAlignment(const BinaryImage& img, PointF guess, double module, double radius, PointF& out,
-                   WorkBudget& budget);
+                   WorkBudget& budget, const PointF* axes = nullptr);
 
 // The perspective through the anchors: the three finder centres give an affine mapping (the
 // fourth corner of the parallelogram), four or more a least-squares fit.

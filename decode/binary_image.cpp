@@ -4,29 +4,32 @@
 
 namespace {
 
-constexpr int kBlock = 8; // pixels per side of a statistics block: 1 << kBlockShift
-constexpr int kReach = 2; // blocks averaged on each side of a block
+constexpr int kBlock = 8;    // pixels per side of a statistics block: 1 << kBlockShift
+constexpr int kReach = 2;    // blocks averaged on each side of a block
+constexpr int kFarReach = 6; // and, with too little contrast that near, this far or twice
 // Blocks flatter than the minimum contrast take their threshold from their neighbours. The
-// minimum rises with the sensor noise seen in the flattest tenth of the blocks, so that noise on
-// a plain background does not turn into a pattern of dark specks.
+// minimum rises with the sensor noise seen in the flatter blocks (twice the range of the block
+// a quarter of the way up), so that noise on a plain background, or inside a large dark area,
+// does not turn into a pattern of specks.
 constexpr int kMinContrast = 20;
 constexpr int kMaxContrast = 48;
 
-// Adds a row of pixels into the sums, minimums and maximums of their columns. Eight columns at
-// a time with fixed bounds and no aliasing, so that the compiler works on eight pixels at once
-// (kept out of line: the no-aliasing promise does not survive inlining).
+// Adds a row of pixels into the sums, minimums and maximums of their columns. Sixteen columns
+// at a time with fixed bounds and no aliasing, so that the compiler works on sixteen pixels at
+// once (kept out of line: the no-aliasing promise does not survive inlining).
 [[gnu::noinline]] void GatherColumns(const unsigned char* __restrict p, int width,
                                      std::uint16_t* __restrict sum, std::uint8_t* __restrict lo,
                                      std::uint8_t* __restrict hi)
 {
-    const int whole = width / kBlock;
-    for (int bx = 0; bx < whole; ++bx, p += kBlock, sum += kBlock, lo += kBlock, hi += kBlock)
-        for (int x = 0; x < kBlock; ++x) {
+    constexpr int kChunk = 16;
+    const int whole = width / kChunk;
+    for (int i = 0; i < whole; ++i, p += kChunk, sum += kChunk, lo += kChunk, hi += kChunk)
+        for (int x = 0; x < kChunk; ++x) {
             sum[x] = std::uint16_t(sum[x] + p[x]);
             lo[x] = std::min(lo[x], p[x]);
             hi[x] = std::max(hi[x], p[x]);
         }
-    for (int x = 0; x < width - whole * kBlock; ++x) {
+    for (int x = 0; x < width - whole * kChunk; ++x) {
         sum[x] = std::uint16_t(sum[x] + p[x]);
         lo[x] = std::min(lo[x], p[x]);
         hi[x] = std::max(hi[x], p[x]);
@@ -78,9 +81,9 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
         }
     }
     std::vector<int> ranges = range;
-    auto tenth = ranges.begin() + std::ptrdiff_t(ranges.size() / 10);
-    std::nth_element(ranges.begin(), tenth, ranges.end());
-    const int minContrast = std::clamp(*tenth * 2, kMinContrast, kMaxContrast);
+    auto quarter = ranges.begin() + std::ptrdiff_t(ranges.size() / 4);
+    std::nth_element(ranges.begin(), quarter, ranges.end());
+    const int minContrast = std::clamp(*quarter * 2, kMinContrast, kMaxContrast);
 
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
@@ -96,18 +99,20 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
             }
         }
 
-    // Average thresholds over the neighbouring blocks with a summed-area table.
-    std::vector<int> sat(std::size_t(bw + 1) * (bh + 1), 0);
-    std::vector<int> cnt(std::size_t(bw + 1) * (bh + 1), 0);
+    // Average thresholds over the neighbouring blocks with a summed-area table, each block
+    // weighed by its contrast: a clear edge says more about where dark turns light than a
+    // block that only just passes for contrasted (noise over a large dark area).
+    std::vector<std::int64_t> sat(std::size_t(bw + 1) * (bh + 1), 0);
+    std::vector<std::int64_t> cnt(std::size_t(bw + 1) * (bh + 1), 0);
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
             const std::size_t i = std::size_t(by) * bw + bx;
             const std::size_t s = std::size_t(by + 1) * (bw + 1) + bx + 1;
-            const int weight = flat[i] ? 0 : 1;
+            const int weight = flat[i] ? 0 : range[i];
             sat[s] = threshold[i] * weight + sat[s - 1] + sat[s - bw - 1] - sat[s - bw - 2];
             cnt[s] = weight + cnt[s - 1] + cnt[s - bw - 1] - cnt[s - bw - 2];
         }
-    auto rect = [&](const std::vector<int>& t, int x0, int y0, int x1, int y1) {
+    auto rect = [&](const std::vector<std::int64_t>& t, int x0, int y0, int x1, int y1) {
         return t[std::size_t(y1) * (bw + 1) + x1] - t[std::size_t(y0) * (bw + 1) + x1] -
                t[std::size_t(y1) * (bw + 1) + x0] + t[std::size_t(y0) * (bw + 1) + x0];
     };
@@ -115,13 +120,52 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
     gray_ = gray;
     blocksPerRow_ = bw;
     threshold_.resize(std::size_t(bw) * bh);
+    // Contrast enough to set a threshold by: a few clear edges, or many blocks of faint ones.
+    const std::int64_t enough = 8 * std::int64_t(minContrast);
+    // The weight and level of a window of blocks reaching `reach` blocks round (x, y), when
+    // its weight is above 0.
+    auto window = [&](int x, int y, int reach, int& level) {
+        const int x0 = std::max(0, x - reach), x1 = std::min(bw, x + reach + 1);
+        const int y0 = std::max(0, y - reach), y1 = std::min(bh, y + reach + 1);
+        const std::int64_t weight = rect(cnt, x0, y0, x1, y1);
+        if (weight > 0)
+            level = int(rect(sat, x0, y0, x1, y1) / weight);
+        return weight;
+    };
+    // With too little contrast nearby (inside a large dark area, such as a module of a code that
+    // fills the frame or a solid block printed over one, or on plain background), the level of
+    // the edges farther out holds, against which a dark area stays dark; background with no edge
+    // even there keeps its own low threshold. The far level changes slowly: it is found once
+    // for each cell of kCell x kCell blocks, over windows that cover the whole cell.
+    constexpr int kCell = 4;
+    const int cw = (bw + kCell - 1) / kCell;
+    std::vector<int> farLevel(std::size_t(cw) * std::size_t((bh + kCell - 1) / kCell), -1);
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
+            const std::size_t i = std::size_t(by) * bw + bx;
             const int x0 = std::max(0, bx - kReach), x1 = std::min(bw, bx + kReach + 1);
             const int y0 = std::max(0, by - kReach), y1 = std::min(bh, by + kReach + 1);
-            const int n = rect(cnt, x0, y0, x1, y1);
-            const std::size_t i = std::size_t(by) * bw + bx;
-            threshold_[i] = std::uint8_t(n > 0 ? rect(sat, x0, y0, x1, y1) / n : threshold[i]);
+            const std::int64_t weight = rect(cnt, x0, y0, x1, y1);
+            int level = weight > 0 ? int(rect(sat, x0, y0, x1, y1) / weight) : threshold[i];
+            if (weight < enough) {
+                int& far = farLevel[std::size_t(by / kCell) * cw + std::size_t(bx / kCell)];
+                if (far < 0) {
+                    far = 256; // none: each block keeps its own
+                    const int cx = bx / kCell * kCell + kCell / 2,
+                              cy = by / kCell * kCell + kCell / 2;
+                    for (const int reach : {kFarReach, 2 * kFarReach}) {
+                        int found = 256;
+                        const std::int64_t weight = window(cx, cy, reach + kCell / 2, found);
+                        if (weight > 0)
+                            far = found;
+                        if (weight >= enough)
+                            break;
+                    }
+                }
+                if (far < 256)
+                    level = far;
+            }
+            threshold_[i] = std::uint8_t(level);
         }
 }
 

@@ -28,6 +28,21 @@ public:
         return below != inverted_;
     }
 
+    // Length of the run of dark (or light) pixels from (x, y) along (dx, dy), counting at most
+    // limit + 1 of them; the image's edge ends a run. (x, y) is left at the first pixel after
+    // the run.
+    int Run(int& x, int& y, int dx, int dy, bool dark, int limit) const
+    {
+        int n = 0;
+        const bool below = dark != inverted_; // how a pixel of that colour compares
+        while (n <= limit && unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_) &&
+               (gray_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] <=
+                threshold_[std::size_t(y >> kBlockShift) * std::size_t(blocksPerRow_) +
+                           std::size_t(x >> kBlockShift)]) == below)
+            ++n, x += dx, y += dy;
+        return n;
+    }
+
     // Row y as width() bytes, 1 where dark, into out.
     void Row(int y, std::uint8_t* out) const;
 

@@ -1,6 +1,8 @@
 #include "decode/decode_engine.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -46,16 +48,65 @@ bool Inside(const PointF quad[4], PointF p)
     return true;
 }
 
+double Area(const PointF q[4])
+{
+    double twice = 0;
+    for (int i = 0; i < 4; ++i)
+        twice += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
+    return std::fabs(twice) / 2;
+}
+
+// The symbols read so far, where no other symbol is looked for: finder patterns inside one
+// are its own or chance patterns in its data. The exception is a much smaller code printed
+// inside a larger one (in the place of a logo): a symbol of its own.
 struct Covered {
-    std::vector<std::array<PointF, 4>> quads;
-    bool Contains(PointF p) const
+    struct Symbol {
+        std::array<PointF, 4> quad;
+        double side;   // mean side in pixels
+        double module; // mean side of a module in pixels
+    };
+    std::vector<Symbol> symbols;
+    // Whether a pattern at p with modules of about `module` pixels (0: any size) belongs to a
+    // symbol read: a pattern with modules under 0.7 of the symbol's may be a smaller code's.
+    bool Contains(PointF p, double module = 0) const
     {
-        for (const auto& q : quads)
-            if (Inside(q.data(), p))
+        for (const auto& s : symbols)
+            if (Inside(s.quad.data(), p) && !(module > 0 && module < 0.7 * s.module))
                 return true;
         return false;
     }
-    void Add(const ReadSymbol& s) { quads.push_back({s.quad[0], s.quad[1], s.quad[2], s.quad[3]}); }
+    // Whether a triple of finders belongs to a symbol read: one of its corners lies in one,
+    // unless all three do and span less than half its side, as a code inside it does.
+    bool Contains(const FinderTriple& t) const
+    {
+        const double span =
+            (Distance(t.topLeft, t.topRight) + Distance(t.topLeft, t.bottomLeft)) / 2;
+        for (const auto& s : symbols) {
+            const int inside = int(Inside(s.quad.data(), t.topLeft)) +
+                               int(Inside(s.quad.data(), t.topRight)) +
+                               int(Inside(s.quad.data(), t.bottomLeft));
+            if (inside > 0 && !(inside == 3 && span < 0.5 * s.side))
+                return true;
+        }
+        return false;
+    }
+    // Whether a symbol located at `quad` is one read already: its centre lies in one of
+    // similar size.
+    bool ContainsSymbol(const PointF quad[4]) const
+    {
+        const PointF centre = 0.25 * (quad[0] + quad[1] + quad[2] + quad[3]);
+        const double side = std::sqrt(Area(quad));
+        for (const auto& s : symbols)
+            if (Inside(s.quad.data(), centre) && side > 0.6 * s.side)
+                return true;
+        return false;
+    }
+    void Add(const ReadSymbol& s)
+    {
+        const std::array<PointF, 4> quad = {s.quad[0], s.quad[1], s.quad[2], s.quad[3]};
+        const double side = std::sqrt(Area(quad.data()));
+        symbols.push_back({quad, side, side / (s.version > 0 ? 17 + 4 * s.version : 21)});
+    }
 };
 
 // Reads the symbols at finder triples not yet covered, best triples first, until the budget
@@ -69,8 +120,7 @@ void ReadFromTriples(SymbolReader& reader, const WorkBudget& budget,
         if (int(found.size()) >= DECODE_MAX_SYMBOLS || budget.Exhausted() ||
             failed >= maxFailed + 8 * read)
             break;
-        if (covered.Contains(t.topLeft) || covered.Contains(t.topRight) ||
-            covered.Contains(t.bottomLeft))
+        if (covered.Contains(t))
             continue;
         ReadSymbol s;
         const ReadOutcome outcome = reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft,
@@ -93,8 +143,7 @@ void ReadLocated(SymbolReader& reader, const std::vector<ZbarSymbol>& located, C
     for (const auto& z : located) {
         if (int(found.size()) >= DECODE_MAX_SYMBOLS)
             break;
-        const PointF centre = 0.25 * (z.corners[0] + z.corners[1] + z.corners[2] + z.corners[3]);
-        if (covered.Contains(centre))
+        if (covered.ContainsSymbol(z.corners))
             continue;
         ReadSymbol s;
         const ReadOutcome outcome = reader.FromCorners(z.corners, s);
@@ -179,12 +228,13 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     // Symbols with one finder destroyed: pairs of patterns left over, the third corner guessed.
     std::vector<FinderPattern> left;
     for (const auto& p : patterns)
-        if (!covered.Contains(p.center))
+        if (!covered.Contains(p.center, p.moduleSize))
             left.push_back(p);
     if (left.size() >= 2)
         ReadFromTriples(reader, budget, GuessTriplesFromPairs(left), covered, found,
                         kMaxGuessesFailed);
-    std::erase_if(left, [&](const FinderPattern& p) { return covered.Contains(p.center); });
+    std::erase_if(left,
+                  [&](const FinderPattern& p) { return covered.Contains(p.center, p.moduleSize); });
 
     // libzbar's scan costs several times our search, and it reads little that our search
     // misses: it runs only where our search saw solid finder patterns that no symbol read

@@ -96,6 +96,16 @@ bool FinderOutline(const BinaryImage& img, PointF centre, double module, PointF 
     }
     if (edge.size() < kRays / 2)
         return false;
+    // A round pattern (a ring round a disc) has no corners to give: its edge lies at one
+    // distance from the centre all round, where a square's reaches 1.41 times as far at the
+    // corners as at the sides, and a foreshortened one's farther still.
+    double nearest = 1e300, farthestOut = 0;
+    for (const PointF p : edge) {
+        nearest = std::min(nearest, Distance(p, centre));
+        farthestOut = std::max(farthestOut, Distance(p, centre));
+    }
+    if (farthestOut < 1.18 * nearest)
+        return false;
     // First corners: the edge point farthest from the centre, the one farthest from that, and
     // the farthest on either side of the diagonal between them.
     auto farthest = [&](auto score) {

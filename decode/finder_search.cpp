@@ -44,35 +44,19 @@ bool CheckLine(const BinaryImage& img, int x, int y, int dx, int dy, int maxRun,
     if (!img.dark(x, y))
         return false;
     int runs[5] = {0, 0, 0, 0, 0};
-    // Forward: rest of centre, light, dark.
-    int fx = x, fy = y, forwardCenter = 0;
-    while (img.dark(fx, fy) && forwardCenter <= 3 * maxRun)
-        ++forwardCenter, fx += dx, fy += dy;
-    int n = 0;
-    while (!img.dark(fx, fy) && n <= maxRun && fx >= 0 && fy >= 0 && fx < img.width() &&
-           fy < img.height())
-        ++n, fx += dx, fy += dy;
-    runs[3] = n;
-    n = 0;
-    while (img.dark(fx, fy) && n <= maxRun)
-        ++n, fx += dx, fy += dy;
-    runs[4] = n;
-    // Backward: rest of centre, light, dark.
-    int bx = x - dx, by = y - dy, backwardCenter = 0;
-    while (img.dark(bx, by) && backwardCenter <= 3 * maxRun)
-        ++backwardCenter, bx -= dx, by -= dy;
-    n = 0;
-    while (!img.dark(bx, by) && n <= maxRun && bx >= 0 && by >= 0 && bx < img.width() &&
-           by < img.height())
-        ++n, bx -= dx, by -= dy;
-    runs[1] = n;
-    n = 0;
-    while (img.dark(bx, by) && n <= maxRun)
-        ++n, bx -= dx, by -= dy;
-    runs[0] = n;
-    runs[2] = forwardCenter + backwardCenter;
-    if (runs[1] > maxRun || runs[3] > maxRun || runs[0] > maxRun || runs[4] > maxRun)
+    // Forward: rest of centre, light, dark; a run longer than maxRun fails at once.
+    int fx = x, fy = y;
+    const int forwardCenter = img.Run(fx, fy, dx, dy, true, 3 * maxRun);
+    if ((runs[3] = img.Run(fx, fy, dx, dy, false, maxRun)) > maxRun ||
+        (runs[4] = img.Run(fx, fy, dx, dy, true, maxRun)) > maxRun)
         return false;
+    // Backward: rest of centre, light, dark.
+    int bx = x - dx, by = y - dy;
+    const int backwardCenter = img.Run(bx, by, -dx, -dy, true, 3 * maxRun);
+    if ((runs[1] = img.Run(bx, by, -dx, -dy, false, maxRun)) > maxRun ||
+        (runs[0] = img.Run(bx, by, -dx, -dy, true, maxRun)) > maxRun)
+        return false;
+    runs[2] = forwardCenter + backwardCenter;
     if (!RatioMatches(runs))
         return false;
     out.centerOffset = (forwardCenter - backwardCenter) / 2.0;
@@ -268,12 +252,15 @@ bool RefineFinderCenter(const BinaryImage& image, PointF guess, double moduleSiz
 
 std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& patterns)
 {
+    // A triple as the indices of its corner, top right and bottom left patterns: small, for the
+    // many that are scored and sorted; only those kept become FinderTriples.
     struct Scored {
-        FinderTriple triple;
         double score;
+        double module;
+        std::uint16_t corner, right, below;
     };
     std::vector<Scored> scored;
-    const std::size_t n = patterns.size();
+    const std::size_t n = std::min<std::size_t>(patterns.size(), 0xFFFF);
     // Distances between all pairs, measured once: every triple looks at three of them.
     std::vector<double> apart(n * n);
     for (std::size_t i = 0; i < n; ++i)
@@ -318,29 +305,30 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
                     std::max(std::fabs(leg.x), std::fabs(leg.y)) / std::max(leg1, 1e-9);
                 if (legs < module * along * 10 || legs > module * 190)
                     continue;
+                // A square seen straight or turned has legs of one length at a right angle;
+                // seen steeply (60 to 70 degrees off the axis) one leg shrinks to half the
+                // other or the angle closes to 40 degrees. Such shapes are taken only from
+                // patterns that several scan lines confirmed, and are tried late.
                 const double legRatio = std::max(leg1, leg2) / std::min(leg1, leg2);
-                if (legRatio > 1.6)
-                    continue;
                 const double pythagoras = std::fabs(hyp * hyp - (leg1 * leg1 + leg2 * leg2)) /
                                           (leg1 * leg1 + leg2 * leg2);
-                if (pythagoras > 0.4)
+                const bool steep = legRatio > 1.6 || pythagoras > 0.4;
+                if (legRatio > 2.5 || pythagoras > 0.85 ||
+                    (steep && std::min({a->hits, b->hits, c->hits}) < 3))
                     continue;
                 const PointF u = b->center - a->center, v = c->center - a->center;
                 const double cross = u.x * v.y - u.y * v.x;
-                FinderTriple t;
-                t.topLeft = a->center;
-                t.moduleSize = module;
                 if (cross < 0)
                     std::swap(b, c);
-                t.topRight = b->center, t.bottomLeft = c->center;
-                t.cornerModules[0] = a->moduleSize;
-                t.cornerModules[1] = b->moduleSize;
-                t.cornerModules[2] = c->moduleSize;
                 // Patterns confirmed by few scan lines are mostly clutter: triples of well
                 // confirmed ones go first, even when perspective makes their shape worse.
                 const auto weak = [](const FinderPattern* f) { return 1.0 / std::max(f->hits, 1); };
                 const double weakness = weak(a) + weak(b) + weak(c);
-                scored.push_back({t, (legRatio - 1) + pythagoras + (hi / lo - 1) + weakness});
+                const auto index = [&](const FinderPattern* f) {
+                    return std::uint16_t(f - patterns.data());
+                };
+                scored.push_back({(legRatio - 1) + pythagoras + (hi / lo - 1) + weakness, module,
+                                  index(a), index(b), index(c)});
             }
         }
     // Only the best are ever tried: the bounds on failed triples stop far sooner.
@@ -353,8 +341,16 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
     std::stable_sort(scored.begin(), scored.end(), better);
     std::vector<FinderTriple> out;
     out.reserve(scored.size());
-    for (const auto& s : scored)
-        out.push_back(s.triple);
+    for (const auto& s : scored) {
+        const FinderPattern &a = patterns[s.corner], &b = patterns[s.right], &c = patterns[s.below];
+        FinderTriple t;
+        t.topLeft = a.center, t.topRight = b.center, t.bottomLeft = c.center;
+        t.moduleSize = s.module;
+        t.cornerModules[0] = a.moduleSize;
+        t.cornerModules[1] = b.moduleSize;
+        t.cornerModules[2] = c.moduleSize;
+        out.push_back(t);
+    }
     return out;
 }
 

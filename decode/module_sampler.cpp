@@ -84,15 +84,21 @@ bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int si
     const auto inside = [&](int row, int column) {
         return row >= 0 && column >= 0 && row < size && column < size;
     };
-    // Each finder with its separator inside the symbol covers 8 x 8 modules. Knowing how many
-    // are checked turns a mapping away as soon as too many are wrong.
-    const int checked = 64 * (skipped >= 0 && skipped < 3 ? 2 : 3);
+    // Each finder with its separator inside the symbol covers 8 x 8 modules, of which the
+    // pattern's corners (two by two modules each) are not checked: finder patterns drawn round
+    // (a ring and a disc) leave them light or half light. Knowing how many are checked turns a
+    // mapping away as soon as too many are wrong.
+    const int checked = (64 - 16) * (skipped >= 0 && skipped < 3 ? 2 : 3);
     int wrong = 0;
     for (int finder = 0; finder < 3; ++finder)
         for (int r = -1; r <= 7 && finder != skipped; ++r)
             for (int c = -1; c <= 7; ++c) {
                 const int row = origins[finder][1] + r, column = origins[finder][0] + c;
                 if (!inside(row, column))
+                    continue;
+                const bool corner = std::min(r, 6 - r) <= 1 && std::min(c, 6 - c) <= 1 && r >= 0 &&
+                                    c >= 0 && r <= 6 && c <= 6;
+                if (corner)
                     continue;
                 const int ring = std::min(std::min(r, c), std::min(6 - r, 6 - c));
                 const bool dark = ring == 0 || ring >= 2;

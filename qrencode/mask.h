@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qrencode/core/mask_pattern.h"
-#include "qrencode/symbol_matrix.h"
+#include "qrencode/core/module_grid.h"
 
 // The eight data masks of QR Code and this encoder's own choice among them: a penalty for long
 // runs and for the sequence dark-light-dark-dark-dark-light-dark, and one for dark imbalance,

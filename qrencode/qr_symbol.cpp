@@ -97,8 +97,8 @@ std::int32_t EncodeQrSymbol(QrSymbol* symbol, const unsigned char* bytes, int le
     const std::int64_t estimate = EstimateBits(letters, values) + (eci >= 0 ? kEciHeaderBits : 0);
     const VersionChoice choice =
         ChooseVersionAndLevel(estimate, symbol->levelOption, symbol->versionOption);
-    if (choice.status != QrStatusOk)
-        return Fail(*symbol, choice.status, choice.error);
+    if (choice.error)
+        return Fail(*symbol, QrStatusTooLong, choice.error);
 
     const std::vector<std::uint8_t> data =
         WriteDataCodewords(letters, values, choice.version, choice.level, eci);

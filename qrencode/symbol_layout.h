@@ -5,7 +5,6 @@
 
 #include "qrencode/core/module_grid.h"
 #include "qrencode/mask.h"
-#include "qrencode/symbol_matrix.h"
 
 // What every symbol of a version shares, worked out once per version: the function modules and
 // each module's mask candidate byte. The order in which codeword bits fill the data modules is

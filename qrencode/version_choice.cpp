@@ -1,7 +1,6 @@
 #include "qrencode/version_choice.h"
 
 #include "qrencode/core/qr_tables.h"
-#include "qrencode/qr_symbol.h"
 
 namespace {
 
@@ -15,9 +14,8 @@ std::int64_t CapacityBits(int level, int version)
 VersionChoice ChooseVersionAndLevel(std::int64_t estimateBits, int levelOption, int versionOption)
 {
     VersionChoice choice;
-    const int start = IsQrLevel(levelOption) ? levelOption : QrLevelL;
+    const int start = IsQrLevel(levelOption) ? levelOption : 1; // L
     if (estimateBits > CapacityBits(start, QrMaxVersion)) {
-        choice.status = QrStatusTooLong;
         choice.error = QrTextTooLongForLevel;
         return choice;
     }
@@ -28,7 +26,6 @@ VersionChoice ChooseVersionAndLevel(std::int64_t estimateBits, int levelOption, 
     int version = automatic;
     if (IsQrVersion(versionOption)) {
         if (versionOption < automatic) {
-            choice.status = QrStatusTooLong;
             choice.error = QrTextTooLongForVersion;
             return choice;
         }
@@ -36,8 +33,8 @@ VersionChoice ChooseVersionAndLevel(std::int64_t estimateBits, int levelOption, 
     }
 
     int level = start;
-    for (int higher = QrLevelM; higher <= QrLevelH; ++higher)
-        if (estimateBits <= CapacityBits(higher, version) && higher > level)
+    for (int higher = start + 1; IsQrLevel(higher); ++higher)
+        if (estimateBits <= CapacityBits(higher, version))
             level = higher;
     choice.version = version;
     choice.level = level;

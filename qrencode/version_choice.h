@@ -5,10 +5,9 @@
 // Chooses the version and level that hold a bit estimate, from the caller's options.
 
 struct VersionChoice {
-    std::int32_t status = 0;     // 0 or QrStatusTooLong
     int version = 0;             // 1..40 on success
     int level = 0;               // 1..4 on success
-    const char* error = nullptr; // the failure text, without the "error: " prefix
+    const char* error = nullptr; // null on success, else the failure text without "error: "
 };
 
 inline constexpr const char* QrTextTooLongForLevel =

@@ -288,7 +288,9 @@ void Register()
         ->Unit(benchmark::kSecond);
     // Light-on-dark, 45-degree tilt, damaged finder, scaled screen, printed and photographed,
     // curved paper, dot-styled modules, turned and tilted, high density at few pixels, a finder
-    // destroyed: 30 images of each.
+    // destroyed, a code inside a code, a 70-degree shear, a sheet shot steeply at the frame's
+    // edge, bull's-eye finders with dots, a bent label on a dark ground, a screen photo with a
+    // black block: 30 images of each.
     benchmark::RegisterBenchmark("hard_synthetic_set", SyntheticSet, true)
         ->Arg(30 * (int(Spoil::HardCount) - int(Spoil::Inverted)))
         ->Iterations(1)

@@ -234,7 +234,9 @@ const char* SpoilName(Spoil spoil)
         "blur",         "noise",          "rotation",      "perspective",   "low_contrast",
         "uneven_light", "jpeg",           "small_modules", "several_codes", "inverted",
         "tilt_45",      "damaged_finder", "scaled_screen", "printed_photo", "finder_destroyed",
-        "narrow_quiet", "curved",         "dots",          "turned_tilted", "high_density"};
+        "narrow_quiet", "curved",         "dots",          "turned_tilted", "high_density",
+        "code_in_code", "steep_shear",    "table_edge",    "bulls_eye",     "bent_label",
+        "screen_photo"};
     return names[int(spoil)];
 }
 
@@ -350,7 +352,8 @@ void Glare(GrayImage& image, std::mt19937& rng)
         }
 }
 
-// Draws one symbol of the kinds from Spoil::Curved on in the middle of the canvas; gives its text.
+// Draws one symbol of the kinds from Spoil::Curved to Spoil::HighDensity in the middle of the
+// canvas; gives its text.
 std::string PlaceShaped(GrayImage& canvas, Spoil spoil, std::mt19937& rng)
 {
     std::uniform_real_distribution<double> unit(0, 1);
@@ -403,6 +406,341 @@ std::string PlaceShaped(GrayImage& canvas, Spoil spoil, std::mt19937& rng)
         break;
     }
     return text;
+}
+
+// The corners (top left, top right, bottom right, bottom left) on the canvas of an image of
+// w x h pixels lying on a plane that is turned by `turn` in itself, tilted by `tilt` about the
+// camera's horizontal axis (top away) and rolled by `roll` in the picture, seen by a camera
+// `distance` image pixels away that shows one image pixel at the plane's centre as `scale`
+// canvas pixels; the plane's centre lands at (cx, cy).
+void TiltedCorners(double w, double h, double turn, double tilt, double roll, double distance,
+                   double scale, double cx, double cy, PointF corners[4])
+{
+    const double ct = std::cos(turn), st = std::sin(turn);
+    const double cr = std::cos(roll), sr = std::sin(roll);
+    const PointF local[4] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+    for (int i = 0; i < 4; ++i) {
+        const double X = ct * local[i].x - st * local[i].y, Y = st * local[i].x + ct * local[i].y;
+        const double depth = distance + Y * std::sin(tilt);
+        const double px = scale * distance * X / depth,
+                     py = scale * distance * Y * std::cos(tilt) / depth;
+        corners[i] = {cx + cr * px - sr * py, cy + sr * px + cr * py};
+    }
+}
+
+// Draws the image onto the canvas with its corners at `corners`; the canvas stays as it is
+// outside.
+void PlaceAt(GrayImage& canvas, const GrayImage& image, const PointF corners[4])
+{
+    Perspective back;
+    if (!CanvasToImage(image, corners, back))
+        return;
+    PlaceThrough(canvas, image, [&](double x, double y, PointF& out) {
+        out = back.Map(x, y);
+        return true;
+    });
+}
+
+// `text` at the given version and at least the given level, drawn at `perModule` pixels per
+// module, quiet zone included; the text is cut short where that version cannot hold it.
+// modules receives the symbol's side in modules.
+GrayImage SymbolAtLevel(std::string& text, int version, int level, int perModule, int* modules)
+{
+    QrCapacity capacity;
+    QueryQrCapacity(version, &capacity);
+    const std::size_t room = std::size_t(std::max(1, capacity.codewords[level - 1] - 3));
+    if (text.size() > room)
+        text.resize(room);
+    QrSymbolOwner symbol = NewQrSymbol();
+    symbol->symbology = QrSymbologyQrCode;
+    // The encoder's estimate of the text's length can be a little above the bits it takes.
+    for (;;) {
+        symbol->levelOption = level;
+        symbol->versionOption = version;
+        if (EncodeQrSymbol(symbol.get(), text.data(), int(text.size())) == QrStatusOk ||
+            text.size() <= 1)
+            break;
+        text.pop_back();
+    }
+    if (modules)
+        *modules = symbol->width;
+    return SymbolImage(*symbol, perModule);
+}
+
+// The symbol (at one pixel per module) drawn at `perModule` pixels per module in the round
+// style: finder patterns as a ring and a disc (radii 3.5, 2.5 and 1.5 modules), alignment
+// patterns likewise (2.5, 1.5, 0.5), every other dark module a dot of `diameter` modules.
+GrayImage BullsEyeStyled(const GrayImage& symbol, int modules, int perModule, double diameter)
+{
+    const int quiet = (symbol.width - modules) / 2;
+    GrayImage out = Blank(symbol.width * perModule, symbol.height * perModule);
+    // Round patterns: centre (in modules) and outer radius; the inside is found from these.
+    struct Round {
+        double x, y, outer;
+    };
+    std::vector<Round> rounds = {
+        {3.5, 3.5, 3.5}, {modules - 3.5, 3.5, 3.5}, {3.5, modules - 3.5, 3.5}};
+    if (modules > 21) {
+        // The one alignment pattern of versions 2 to 6 (larger versions are not drawn here).
+        const double at = modules - 6.5;
+        rounds.push_back({at, at, 2.5});
+    }
+    auto inRound = [&](int r, int c) {
+        for (const Round& o : rounds)
+            if (std::fabs(c + 0.5 - o.x) < o.outer && std::fabs(r + 0.5 - o.y) < o.outer)
+                return true;
+        return false;
+    };
+    const double radius = diameter / 2;
+    for (int y = 0; y < modules * perModule; ++y)
+        for (int x = 0; x < modules * perModule; ++x) {
+            const double mx = (x + 0.5) / perModule, my = (y + 0.5) / perModule;
+            const int r = int(my), c = int(mx);
+            bool dark = false;
+            if (inRound(r, c)) {
+                for (const Round& o : rounds) {
+                    const double d = std::hypot(mx - o.x, my - o.y);
+                    if (d < o.outer)
+                        dark = d >= o.outer - 1 || d < o.outer - 2;
+                }
+            } else if (symbol.pixels[std::size_t(r + quiet) * symbol.width +
+                                     std::size_t(c + quiet)] == 0) {
+                dark = std::hypot(mx - c - 0.5, my - r - 0.5) <= radius;
+            }
+            if (dark)
+                out.pixels[std::size_t(y + quiet * perModule) * out.width +
+                           std::size_t(x + quiet * perModule)] = 0;
+        }
+    return out;
+}
+
+// Wood or laminate: a mid-dark ground with long grain stripes.
+void TableTop(GrayImage& image, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double base = 70 + 60 * unit(rng), angle = unit(rng) * kPi;
+    const double period = 6 + 14 * unit(rng), phase = unit(rng) * 2 * kPi;
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const double across = -s * x + c * y, along = c * x + s * y;
+            const double grain = std::sin(across / period * 2 * kPi + phase +
+                                          1.5 * std::sin(along / 90.0 + across / 40.0));
+            image.pixels[std::size_t(y) * image.width + x] =
+                std::uint8_t(std::clamp(base + 18 * grain, 0.0, 255.0));
+        }
+}
+
+// Draws the scene of one of the kinds from Spoil::CodeInCode on; gives the texts of its codes.
+std::vector<std::string> PlaceScene(GrayImage& canvas, Spoil spoil, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double fit = 0.9 * std::min(canvas.width, canvas.height);
+    const double cx = canvas.width / 2.0, cy = canvas.height / 2.0;
+    std::vector<std::string> texts = {RandomText(rng)};
+    int modules = 0;
+    switch (spoil) {
+    case Spoil::CodeInCode: {
+        // The outer code at level H, the inner one over about a third of its side, on a white
+        // patch of its own quiet zone: what the outer code's error correction must carry.
+        const int perModule = 12;
+        GrayImage outer = SymbolAtLevel(texts[0], 5 + int(rng() % 4), 4, perModule, &modules);
+        texts.push_back(RandomText(rng));
+        int innerModules = 0;
+        const GrayImage inner =
+            SymbolAtLevel(texts[1], 1 + int(rng() % 2), 1 + int(rng() % 3), 1, &innerModules);
+        const int innerQuiet = (inner.width - innerModules) / 2;
+        const double side = (0.3 + 0.06 * unit(rng)) * modules * perModule; // with 1 module light
+        const double innerModule = side / (innerModules + 2);
+        const double origin = (outer.width - side) / 2;
+        for (int y = 0; y < int(side); ++y)
+            for (int x = 0; x < int(side); ++x) {
+                const int r = int(y / innerModule) - 1 + innerQuiet,
+                          c = int(x / innerModule) - 1 + innerQuiet;
+                outer.pixels[std::size_t(origin + y) * outer.width + std::size_t(origin + x)] =
+                    inner.pixels[std::size_t(r) * inner.width + std::size_t(c)];
+            }
+        // The inner code's modules at 2 to 3 pixels: the outer ones are three times that.
+        const double scale = std::min((2 + unit(rng)) / innerModule, fit / outer.width);
+        PointF corners[4];
+        TiltedCorners(outer.width, outer.height, (unit(rng) - 0.5) * 0.6, 0.4 * unit(rng), 0,
+                      5.0 * outer.width, scale, cx, cy, corners);
+        PlaceAt(canvas, outer, corners);
+        break;
+    }
+    case Spoil::SteepShear: {
+        const int perModule = 4;
+        const GrayImage symbol =
+            SymbolAtLevel(texts[0], 1 + int(rng() % 4), 1 + int(rng() % 4), perModule, &modules);
+        // Turned 30 to 45 degrees on the paper and tilted 62 to 72 degrees: the foreshortening
+        // runs along the symbol's diagonal and squeezes the square into a thin parallelogram.
+        const double turn = (rng() % 2 ? 1 : -1) * (30 + 15 * unit(rng)) * kPi / 180;
+        const double tilt = (62 + 10 * unit(rng)) * kPi / 180;
+        const double roll = (unit(rng) - 0.5) * 0.8;
+        // Modules of 7 to 10 pixels across the squeeze, 2.5 to 4 along it; smaller where the
+        // symbol would not fit in the frame.
+        double scale = (7 + 3 * unit(rng)) / perModule;
+        PointF corners[4];
+        for (;; scale *= 0.9) {
+            TiltedCorners(symbol.width, symbol.height, turn, tilt, roll, 6.0 * symbol.width, scale,
+                          cx, cy, corners);
+            if (std::all_of(corners, corners + 4, [&](PointF p) {
+                    return p.x > 4 && p.y > 4 && p.x < canvas.width - 4 && p.y < canvas.height - 4;
+                }))
+                break;
+        }
+        PlaceAt(canvas, symbol, corners);
+        break;
+    }
+    case Spoil::TableEdge: {
+        TableTop(canvas, rng);
+        // A sheet of paper with the code near one of its edges, the camera low over the table
+        // and close: the near side of the code is large, the far side small.
+        const int perModule = 4;
+        const GrayImage symbol =
+            SymbolAtLevel(texts[0], 1 + int(rng() % 5), 1 + int(rng() % 4), perModule, &modules);
+        const int margin = 3 * perModule; // paper beyond the quiet zone
+        GrayImage sheet = Blank(symbol.width + 2 * margin, symbol.height + 12 * margin,
+                                std::uint8_t(215 + rng() % 35));
+        for (int y = 0; y < symbol.height; ++y)
+            for (int x = 0; x < symbol.width; ++x)
+                if (symbol.pixels[std::size_t(y) * symbol.width + x] < 128)
+                    sheet.pixels[std::size_t(y + margin) * sheet.width + std::size_t(x + margin)] =
+                        std::uint8_t(25 + rng() % 20);
+        const double tilt = (52 + 12 * unit(rng)) * kPi / 180;
+        const double scale =
+            std::min(3.5 + 2.5 * unit(rng), fit * perModule / symbol.width) / perModule;
+        // The code's own corners, then the whole sheet shifted so that the code's quiet zone
+        // reaches to within a module or two of one edge of the picture (or past it).
+        const double sw = sheet.width, sh = sheet.height, turn = (unit(rng) - 0.5) * 0.5;
+        const double roll = (unit(rng) - 0.5) * 0.6, distance = 2.2 * symbol.width;
+        PointF code[4], paper[4];
+        const double codeY = margin + symbol.height / 2.0 - sh / 2; // at the top of the sheet
+        const double codeSide = modules * perModule;
+        auto project = [&](double w, double h, double ox, double oy, PointF out[4]) {
+            // Offsets of a box on the sheet from the sheet's centre, through the same camera.
+            PointF local[4];
+            TiltedCorners(sw, sh, turn, tilt, roll, distance, scale, 0, 0, local);
+            Perspective toCanvas;
+            const PointF src[4] = {{0, 0}, {sw, 0}, {sw, sh}, {0, sh}};
+            if (!Perspective::FromQuads(src, local, toCanvas))
+                return;
+            const double x0 = sw / 2 + ox - w / 2, y0 = sh / 2 + oy - h / 2;
+            const PointF box[4] = {{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}};
+            for (int i = 0; i < 4; ++i)
+                out[i] = toCanvas.Map(box[i].x, box[i].y);
+        };
+        project(codeSide, codeSide, 0, codeY, code);
+        project(sw, sh, 0, 0, paper);
+        // Which edge: the code's nearest corner goes 0.5 to 2.5 modules of the quiet zone
+        // (at its local size) from it.
+        const int edge = int(rng() % 4);
+        double local = 0; // the module size near the code's corners, in canvas pixels
+        for (int i = 0; i < 4; ++i)
+            local = std::max(local, Distance(code[i], code[(i + 1) % 4]) / modules);
+        const double gap = (0.5 + 2 * unit(rng)) * local;
+        double box[4]; // code's extent around the origin: left, top, right, bottom
+        box[0] = box[1] = 1e9, box[2] = box[3] = -1e9;
+        for (const PointF p : code)
+            box[0] = std::min(box[0], p.x), box[1] = std::min(box[1], p.y),
+            box[2] = std::max(box[2], p.x), box[3] = std::max(box[3], p.y);
+        PointF shift = {cx - (box[0] + box[2]) / 2, cy - (box[1] + box[3]) / 2};
+        if (edge == 0)
+            shift.x = gap - box[0];
+        else if (edge == 1)
+            shift.y = gap - box[1];
+        else if (edge == 2)
+            shift.x = canvas.width - gap - box[2];
+        else
+            shift.y = canvas.height - gap - box[3];
+        for (PointF& p : paper)
+            p = p + shift;
+        PlaceAt(canvas, sheet, paper);
+        break;
+    }
+    case Spoil::BullsEye: {
+        const int perModule = 8;
+        const GrayImage plain =
+            SymbolAtLevel(texts[0], 1 + int(rng() % 5), 1 + int(rng() % 4), 1, &modules);
+        const GrayImage symbol = BullsEyeStyled(plain, modules, perModule, 0.7 + 0.25 * unit(rng));
+        const double scale = std::min(3 + 3 * unit(rng), fit / plain.width) / perModule;
+        PlaceTurnedTilted(canvas, symbol, scale, (unit(rng) - 0.5) * 0.6, 0.35 * unit(rng),
+                          (unit(rng) - 0.5) * 0.4);
+        break;
+    }
+    case Spoil::BentLabel: {
+        // A dark ground (a bottle, a box, a machine) and a white label whose light border is
+        // the quiet zone, one or two modules wide.
+        const int ground = 25 + int(rng() % 50);
+        for (auto& p : canvas.pixels)
+            p = std::uint8_t(ground);
+        const int perModule = 4;
+        const GrayImage symbol =
+            SymbolAtLevel(texts[0], 2 + int(rng() % 6), 1 + int(rng() % 4), perModule, &modules);
+        const int quiet = (symbol.width / perModule - modules) / 2;
+        const int border = 1 + int(rng() % 2);
+        const int cut = std::max(0, quiet - border) * perModule;
+        GrayImage label =
+            Blank(symbol.width - 2 * cut, symbol.height - 2 * cut, std::uint8_t(215 + rng() % 35));
+        for (int y = 0; y < label.height; ++y)
+            for (int x = 0; x < label.width; ++x)
+                if (symbol.pixels[std::size_t(y + cut) * symbol.width + std::size_t(x + cut)] < 128)
+                    label.pixels[std::size_t(y) * label.width + x] = 20;
+        const double scale = std::min(3 + 2 * unit(rng), fit * perModule / label.width) / perModule;
+        PlaceCurved(canvas, label, scale, perModule, (unit(rng) - 0.5) * 0.5, 1.7 + unit(rng),
+                    0.4 + 0.5 * unit(rng));
+        break;
+    }
+    case Spoil::ScreenPhoto: {
+        // The code as the screen shows it: level H, with a solid black block (a logo, a
+        // redaction) over about a third of its side in the data area.
+        const int perModule = 1;
+        GrayImage symbol = SymbolAtLevel(texts[0], 2 + int(rng() % 4), 4, perModule, &modules);
+        const int quiet = (symbol.width - modules) / 2;
+        const int block = int(modules * (0.28 + 0.06 * unit(rng)));
+        const int top = quiet + 9 + int(rng() % std::max(1, modules - 18 - block));
+        const int left = quiet + 9 + int(rng() % std::max(1, modules - 18 - block));
+        for (int y = top; y < top + block; ++y)
+            for (int x = left; x < left + block * 3 / 2 && x < quiet + modules - 1; ++x)
+                symbol.pixels[std::size_t(y) * symbol.width + std::size_t(x)] = 0;
+        // The symbol fills the frame's height; the frame cuts one side's quiet zone off, up to
+        // the symbol's edge or half a module beyond it.
+        const int side = int(rng() % 4);
+        const double module = canvas.height / (modules + 0.5 * unit(rng) + 1.0);
+        const double span = modules * module;
+        double x0 = cx - span / 2, y0 = cy - span / 2;
+        const double gap = 0.5 * unit(rng) * module;
+        if (side == 0)
+            x0 = gap;
+        else if (side == 1)
+            y0 = gap;
+        else if (side == 2)
+            x0 = canvas.width - gap - span;
+        else
+            y0 = canvas.height - gap - span;
+        // The screen: lit white, black not quite black, the pixel grid as faint stripes.
+        const double white = 200 + 40 * unit(rng), black = 25 + 35 * unit(rng);
+        const double pitch = 2.5 + 2 * unit(rng);
+        const PointF jitter = {(unit(rng) - 0.5) * 0.03, (unit(rng) - 0.5) * 0.03};
+        for (int y = 0; y < canvas.height; ++y)
+            for (int x = 0; x < canvas.width; ++x) {
+                // A slight keystone: the camera not quite square to the screen.
+                const double u = (x - x0) / module * (1 + jitter.x * (y - cy) / canvas.height),
+                             v = (y - y0) / module * (1 + jitter.y * (x - cx) / canvas.width);
+                const int c = int(std::floor(u)) + quiet, r = int(std::floor(v)) + quiet;
+                const bool dark =
+                    c >= 0 && r >= 0 && c < symbol.width && r < symbol.height &&
+                    symbol.pixels[std::size_t(r) * symbol.width + std::size_t(c)] == 0;
+                const double grid = 1 - 0.12 * (0.5 + 0.5 * std::cos(2 * kPi * x / pitch));
+                canvas.pixels[std::size_t(y) * canvas.width + x] =
+                    std::uint8_t(std::clamp((dark ? black : white) * grid, 0.0, 255.0));
+            }
+        break;
+    }
+    default:
+        break;
+    }
+    return texts;
 }
 
 // Draws the k-th symbol of an image of the first set's kinds, or of a kind whose spoiling acts
@@ -513,6 +851,29 @@ void SpoilWholeImage(GrayImage& image, Spoil spoil, std::mt19937& rng,
         AddNoise(image, 4, rng);
         image = JpegRoundTrip(image, 60 + int(rng() % 30));
         break;
+    case Spoil::CodeInCode:
+    case Spoil::SteepShear:
+    case Spoil::BullsEye:
+    case Spoil::ScreenPhoto:
+        Soften(image);
+        AddNoise(image, 4 + 2 * unit(rng), rng);
+        image = JpegRoundTrip(image, 50 + int(rng() % 40));
+        break;
+    case Spoil::TableEdge:
+    case Spoil::BentLabel: {
+        // Photographed where it lies: soft focus, light falling off across the frame.
+        BoxBlur(image, 1);
+        const double ox = unit(rng) * width, oy = unit(rng) * height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double d = std::hypot(x - ox, y - oy) / std::hypot(width, height);
+                auto& p = image.pixels[std::size_t(y) * width + x];
+                p = std::uint8_t(p * std::clamp(1 - 0.45 * d, 0.55, 1.0));
+            }
+        AddNoise(image, 5, rng);
+        image = JpegRoundTrip(image, 40 + int(rng() % 40));
+        break;
+    }
     case Spoil::HighDensity:
         Soften(image);
         AddNoise(image, 3, rng);
@@ -547,19 +908,26 @@ void SpoilWholeImage(GrayImage& image, Spoil spoil, std::mt19937& rng,
 std::vector<SyntheticImage> MakeSet(std::uint32_t seed, int count, int width, int height,
                                     int firstKind, int kinds)
 {
-    std::mt19937 rng(seed);
+    // The kinds from Spoil::CodeInCode on draw from a generator of their own, so that adding
+    // them left every image of the kinds before them as it was.
+    std::mt19937 first(seed), later(seed ^ 0x5eedu);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<SyntheticImage> set;
     for (int i = 0; i < count; ++i) {
         SyntheticImage item;
         item.spoil = Spoil(firstKind + i % kinds);
+        std::mt19937& rng = item.spoil >= Spoil::CodeInCode ? later : first;
         item.image = Blank(width, height);
         Background(item.image, rng);
         const int codes = item.spoil == Spoil::SeveralCodes ? 2 + int(rng() % 3) : 1;
-        for (int k = 0; k < codes; ++k)
-            item.texts.push_back(item.spoil >= Spoil::Curved
-                                     ? PlaceShaped(item.image, item.spoil, rng)
-                                     : PlaceSpoiledSymbol(item.image, item.spoil, k, rng, unit));
+        if (item.spoil >= Spoil::CodeInCode)
+            item.texts = PlaceScene(item.image, item.spoil, rng);
+        else
+            for (int k = 0; k < codes; ++k)
+                item.texts.push_back(
+                    item.spoil >= Spoil::Curved
+                        ? PlaceShaped(item.image, item.spoil, rng)
+                        : PlaceSpoiledSymbol(item.image, item.spoil, k, rng, unit));
         SpoilWholeImage(item.image, item.spoil, rng, unit);
         set.push_back(std::move(item));
     }

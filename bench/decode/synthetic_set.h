@@ -32,6 +32,13 @@ enum class Spoil {
     Dots,             // dark modules drawn as round dots, finder patterns kept square
     TurnedTilted,     // turned 30-45 degrees on the paper, the paper tilted about 45 degrees
     HighDensity,      // version 20 and up at 2.2-3 pixels per module, blurred, JPEG
+    CodeInCode,       // a smaller code printed in the middle of a level-H code: two to read
+    SteepShear,       // seen at about 70 degrees along a diagonal: a thin parallelogram
+    TableEdge,        // a printed sheet on a table, shot steeply, the code by the frame's edge
+    BullsEye,         // round finder patterns (rings and a disc) and round dot modules
+    BentLabel,        // a white label on a dark ground, bent a little round a bottle or a box
+    ScreenPhoto,      // a screen photographed: the code fills the frame, no quiet zone on one
+                      // side, a solid black block over part of the data, the pixel grid shows
     HardCount
 };
 

@@ -1,6 +1,7 @@
 #include "capture/screen/screen_cap_dlg.h"
 
 #include "capture/screen/capture_cursors.h"
+#include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/info_panel.h"
 #include "capture/screen/screen_captured.h"
 #include "capture/screen/screen_grabber.h"

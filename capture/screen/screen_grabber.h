@@ -23,17 +23,6 @@ public:
     QImage GrabPrimaryScreen() override;
 };
 
-// The real screen on any desktop: through the window system on X11, through the screenshot
-// portal in a Wayland session or when the window system gives no picture.
-class DesktopScreenGrabber : public ScreenGrabber {
-public:
-    QImage GrabPrimaryScreen() override;
-    QString FailureText() const override { return failure_; }
-
-private:
-    QString failure_;
-};
-
 // Hands over a given picture, for tests and for places where the screen cannot be read.
 class ImageScreenGrabber : public ScreenGrabber {
 public:

@@ -1,6 +1,7 @@
 #include "capture/screen/screenshot_flow.h"
 
 #include "capture/screen/bitmap_file.h"
+#include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"
 #include "capture/screen/screen_grabber.h"

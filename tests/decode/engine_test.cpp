@@ -1,6 +1,7 @@
 // Result codes, limits, the record layout and several symbols per image.
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/decode_engine.h"
+#include "decode/geometry.h"
 #include "decode/work_budget.h"
 #include "tests/common/test_seed.h"
 #include "tests/decode/gray_image.h"
@@ -299,5 +301,111 @@ TEST(EngineSymbols, SymbolWithOneFinderCoveredIsRead)
             }
     }
 }
+
+// Scenes that other readers read: a small code printed inside a larger one, round finder
+// patterns with dot modules, a code seen steeply, a code filling the frame with a solid black
+// block over its data.
+struct Scene {
+    const char* name;
+    GrayImage (*draw)();
+    std::vector<std::string> texts;
+};
+
+// Module (row, column) of a symbol drawn at one pixel per module with its quiet zone.
+bool DarkModule(const GrayImage& symbol, int quiet, int row, int column)
+{
+    return symbol.pixels[std::size_t(row + quiet) * symbol.width + std::size_t(column + quiet)] ==
+           0;
+}
+
+GrayImage CodeInsideACode()
+{
+    GrayImage outer = EncodeSymbolImage("the outer code, at level H", 6, 6, 4);
+    const GrayImage inner = EncodeSymbolImage("inner", 3, 1, 1); // its own quiet zone: light
+    Paste(outer, inner, (outer.width - inner.width) / 2, (outer.height - inner.height) / 2);
+    GrayImage canvas = Blank(640, 480, 200);
+    Paste(canvas, outer, 150, 80);
+    return canvas;
+}
+
+GrayImage RoundFindersAndDots()
+{
+    const int version = 3, modules = 29, perModule = 8;
+    const GrayImage symbol = EncodeSymbolImage("round finders, dot modules", 1, version, 2);
+    const int quiet = (symbol.width - modules) / 2;
+    struct Round {
+        double x, y, outer; // centre and outer radius, in modules
+    };
+    const Round rounds[] = {{3.5, 3.5, 3.5},
+                            {modules - 3.5, 3.5, 3.5},
+                            {3.5, modules - 3.5, 3.5},
+                            {modules - 6.5, modules - 6.5, 2.5}};
+    GrayImage canvas = Blank(640, 480);
+    const int left = 80, top = 40;
+    for (int y = 0; y < modules * perModule; ++y)
+        for (int x = 0; x < modules * perModule; ++x) {
+            const double mx = (x + 0.5) / perModule, my = (y + 0.5) / perModule;
+            bool dark = DarkModule(symbol, quiet, int(my), int(mx)) &&
+                        std::hypot(mx - int(mx) - 0.5, my - int(my) - 0.5) < 0.4;
+            for (const Round& r : rounds)
+                if (std::fabs(mx - r.x) < r.outer && std::fabs(my - r.y) < r.outer) {
+                    // A ring one module wide round a disc, where the square pattern was.
+                    const double d = std::hypot(mx - r.x, my - r.y);
+                    dark = d < r.outer && (d >= r.outer - 1 || d < r.outer - 2);
+                }
+            if (dark)
+                canvas.pixels[std::size_t(top + y) * canvas.width + std::size_t(left + x)] = 0;
+        }
+    return canvas;
+}
+
+GrayImage SeenSteeply()
+{
+    // Tilted some 60 degrees away: half as tall as wide, the far edge shorter.
+    const GrayImage symbol = EncodeSymbolImage("seen steeply", 8, 2, 2);
+    const PointF corners[4] = {{150, 140}, {470, 140}, {500, 300}, {120, 300}};
+    return Warp(symbol, 640, 480, corners);
+}
+
+GrayImage FillingTheFrameWithABlackBlock()
+{
+    const int modules = 25, perModule = 18;
+    const GrayImage symbol = EncodeSymbolImage("screen", 1, 2, 4);
+    const int quiet = (symbol.width - modules) / 2;
+    // No quiet zone above: the frame's edge cuts it to a third of a module.
+    GrayImage canvas = Blank(640, 480, 215);
+    const int left = 95, top = 6;
+    for (int y = top; y < canvas.height; ++y)
+        for (int x = left; x < left + modules * perModule; ++x) {
+            const int row = (y - top) / perModule, column = (x - left) / perModule;
+            const bool block = row >= 10 && row < 17 && column >= 9 && column < 18;
+            if (row < modules && (block || DarkModule(symbol, quiet, row, column)))
+                canvas.pixels[std::size_t(y) * canvas.width + std::size_t(x)] = 35;
+        }
+    return canvas;
+}
+
+const Scene kScenes[] = {
+    {"code_inside_a_code", CodeInsideACode, {"the outer code, at level H", "inner"}},
+    {"round_finders_and_dots", RoundFindersAndDots, {"round finders, dot modules"}},
+    {"seen_steeply", SeenSteeply, {"seen steeply"}},
+    {"filling_the_frame_with_a_black_block", FillingTheFrameWithABlackBlock, {"screen"}},
+};
+
+class EngineScenes : public testing::TestWithParam<Scene> {};
+
+TEST_P(EngineScenes, EveryCodeIsRead)
+{
+    const Scene& scene = GetParam();
+    std::vector<DecodeResult> results(8);
+    const int n = Decode(scene.draw(), results);
+    std::multiset<std::string> read;
+    for (int i = 0; i < n; ++i)
+        read.emplace(results[std::size_t(i)].data, std::size_t(results[std::size_t(i)].dataLength));
+    EXPECT_EQ(read, std::multiset<std::string>(scene.texts.begin(), scene.texts.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, EngineScenes, testing::ValuesIn(kScenes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "qrencode/core/qr_tables.h"
-#include "qrencode/qr_symbol.h"
 #include "qrencode/version_choice.h"
 
 namespace {
@@ -23,11 +22,10 @@ TEST_P(VersionChoiceTable, ChoosesOrFails)
     const ChoiceCase& c = GetParam();
     const VersionChoice choice = ChooseVersionAndLevel(c.estimate, c.levelOption, c.versionOption);
     if (c.version == 0) {
-        EXPECT_EQ(choice.status, QrStatusTooLong);
         ASSERT_NE(choice.error, nullptr);
         EXPECT_STREQ(choice.error, c.error);
     } else {
-        EXPECT_EQ(choice.status, 0);
+        EXPECT_EQ(choice.error, nullptr);
         EXPECT_EQ(choice.version, c.version);
         EXPECT_EQ(choice.level, c.level);
     }
@@ -73,7 +71,7 @@ TEST(VersionChoice, ResultIsTheHighestLevelThatHoldsTheEstimateAndNeverBelowTheS
     for (std::int64_t estimate = 0; estimate <= 23648; estimate += 97) {
         for (int start = 1; start <= 4; ++start) {
             const VersionChoice c = ChooseVersionAndLevel(estimate, start, 0);
-            if (c.status != 0) {
+            if (c.error) {
                 EXPECT_GT(estimate, 8 * DataCodewords(start, 40));
                 continue;
             }

@@ -33,7 +33,7 @@ const SizeCase kSizeCases[] = {
     {"fits", 800, 600, false, 4, PicturePass::Whole},
     {"fits at the limit", 1280, 1024, true, 4, PicturePass::Whole},
     {"large code in a 12 MP photo", 4000, 3000, true, 24, PicturePass::Scaled},
-    {"small code in a 12 MP photo", 4000, 3000, true, 4, PicturePass::Tiles},
+    {"small code in a 12 MP photo", 4000, 3000, true, 3, PicturePass::Tiles},
     {"small code in a tall picture", 900, 3000, false, 3, PicturePass::Tiles},
     {"nothing in a large picture", 2600, 2000, true, 0, PicturePass::Tiles},
 };

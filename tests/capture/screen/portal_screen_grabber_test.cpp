@@ -3,6 +3,7 @@
 // missing portal, through the grabber and through the whole screenshot decode.
 
 #include "capture/handoff/decode_frame.h"
+#include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/portal_screen_grabber.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"

@@ -10,6 +10,7 @@
 // pixels under the selection, at the monitor's scale. With QRTOOL_EXPECT=refused the desktop
 // refuses the screenshot and the page must say so over the main window.
 
+#include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/portal_screen_grabber.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screen_captured.h"
