@@ -218,6 +218,11 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
     return found;
 }
 
+bool FinderRunsMatch(const int runs[5])
+{
+    return RatioMatches(runs);
+}
+
 bool IsSolidFinder(const BinaryImage& image, const FinderPattern& pattern)
 {
     const double m = std::max(1.0, pattern.moduleSize);
