@@ -245,7 +245,8 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     const auto solid = std::count_if(patterns.begin(), patterns.end(), isSolid);
     // With the budget spent, nothing libzbar located could be read: the scan is skipped.
     const bool scan = usable && !budget.Exhausted() &&
-                      std::any_of(left.begin(), left.end(), isSolid) && solid <= kZbarPatternLimit;
+                      std::any_of(left.begin(), left.end(), isSolid) &&
+                      solid <= kZbarPatternLimit && (!shared || shared->TakeScan());
     switch (LocateWithZbar(scan ? pixels : nullptr, scan ? width : 0, scan ? height : 0, located)) {
     case ZbarStatus::CreateFailed:
         return DECODE_ERROR_READER_CREATE;
@@ -262,9 +263,8 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     ReadLocated(reader, located, covered, found);
     ReadInverted(binary, lightOnDark, budget, covered, found);
     if (shared) {
-        // What this call spent, and libzbar's scan at about a probe a pixel, so that the calls
-        // sharing the budget run only so many scans between them.
-        shared->Spend(granted - budget.Left() + (scan ? std::int64_t(width) * height : 0));
+        // What this call spent; its scan, if any, was taken from the scans allowed.
+        shared->Spend(granted - budget.Left());
     }
     return FillResults(JoinStructuredAppend(found), results, maxResults, extras);
 }

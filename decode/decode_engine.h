@@ -90,7 +90,8 @@ class WorkBudget;
 
 // The same, for one of several calls bounded together (the tiles of one large picture): each
 // call spends at most what a call of its own could, and no more than is left of `shared`, which
-// it charges with what it spent, libzbar's scan included. Once `shared` is spent, further calls
+// it charges with what it spent; a libzbar scan needs one of the scans `shared` allows. Once
+// `shared` is spent, further calls
 // try no candidate symbols and find nothing, so the calls together cost a bounded amount
 // whatever the images show.
 DecodeOutcome DecodeGray(const GrayImageView& image, int maxResults, WorkBudget& shared);

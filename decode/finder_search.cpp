@@ -10,7 +10,9 @@ namespace {
 inline bool CentreIsLongest(const int runs[5])
 {
     const int side = std::max(std::max(runs[0], runs[1]), std::max(runs[3], runs[4]));
-    return runs[2] >= 2 && runs[2] * 10 >= side * 9;
+    // Both tests as one, without a branch between them: in texture this fails for most runs,
+    // and which of the two fails is a guess.
+    return (runs[2] >= 2) & (runs[2] * 10 >= side * 9);
 }
 
 bool RatioMatches(const int runs[5])
@@ -175,26 +177,31 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
     bool full[2] = {false, lightOnDark == nullptr};
     const int w = image.width();
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(w));
+    std::vector<int> ends(static_cast<std::size_t>(w) + 1);
     const std::uint8_t* row = bits.data();
     // Every other row: the centre of a pattern is three modules high, so even one-pixel
     // modules are crossed at least once.
     for (int y = 0; y < image.height() && !(full[0] && full[1]); y += kRowStep) {
         image.Row(y, bits.data());
+        // Where each run ends, found without a branch per pixel: in texture, runs of a few
+        // pixels would make every such branch a guess.
+        int count = 0;
+        for (int x = 1; x < w; ++x) {
+            ends[std::size_t(count)] = x;
+            count += row[x] != row[x - 1];
+        }
+        ends[std::size_t(count++)] = w;
         // The last five runs, oldest first, ending with the current one.
         int runs[5] = {0, 0, 0, 0, 0};
         int have = 0; // runs completed so far in this row, up to 5
-        int x = 0;
-        while (x < w) {
-            const std::uint8_t colour = row[x];
-            const int start = x;
-            while (x < w && row[x] == colour)
-                ++x;
+        for (int r = 0, start = 0; r < count; start = ends[std::size_t(r++)]) {
+            const std::uint8_t colour = row[start];
             runs[0] = runs[1], runs[1] = runs[2], runs[2] = runs[3], runs[3] = runs[4];
-            runs[4] = x - start;
+            runs[4] = ends[std::size_t(r)] - start;
             have = std::min(have + 1, 5);
             // A dark centre run makes a pattern of the image, a light one of its inverse.
             const int which = colour ? 0 : 1;
-            if (full[which] || have < 5 || !CentreIsLongest(runs) || !RatioMatches(runs))
+            if (!(!full[which] & (have >= 5) & CentreIsLongest(runs)) || !RatioMatches(runs))
                 continue;
             const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
             const double cx = start - runs[3] - runs[2] / 2.0;
@@ -209,6 +216,11 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
     if (lightOnDark)
         Finish(inverted, maxPatterns, *lightOnDark);
     return found;
+}
+
+bool FinderRunsMatch(const int runs[5])
+{
+    return RatioMatches(runs);
 }
 
 bool IsSolidFinder(const BinaryImage& image, const FinderPattern& pattern)

@@ -40,6 +40,11 @@ std::vector<FinderTriple> GroupFinderTriples(const std::vector<FinderPattern>& p
 // Best pairs first; the reader tells the right guess by the timing lines and the read itself.
 std::vector<FinderTriple> GuessTriplesFromPairs(const std::vector<FinderPattern>& patterns);
 
+// The check every scan line makes: five runs (dark, light, dark, light, dark, in pixels) in the
+// ratio 1:1:3:1:1 within the tolerance printing, blur and perspective need, the centre run the
+// longest and the whole at least seven pixels.
+bool FinderRunsMatch(const int runs[5]);
+
 // True when the pattern shows its 1:1:3:1:1 runs not only through its centre but also along
 // the rows and columns one module off it, as a printed finder pattern does and a speck of noise
 // that happens to match on one line does not.

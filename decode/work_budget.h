@@ -10,6 +10,9 @@
 class WorkBudget {
 public:
     explicit WorkBudget(std::int64_t probes) : left_(probes) {}
+    // A budget for several calls (the tiles of one picture) that also allows only so many of
+    // libzbar's scans between them: each costs about ten blank frames.
+    WorkBudget(std::int64_t probes, int scans) : left_(probes), scans_(scans) {}
 
     // Probes for a frame of width x height pixels: as many as its pixels, with a floor that
     // lets a small frame still read dense symbols (one of version 40 at its first try costs
@@ -21,10 +24,20 @@ public:
     }
 
     void Spend(std::int64_t probes) { left_ -= probes; }
+    // Takes one of the scans allowed, false when none is left.
+    bool TakeScan()
+    {
+        if (scans_ == 0)
+            return false;
+        if (scans_ > 0)
+            --scans_;
+        return true;
+    }
     bool Exhausted() const { return left_ <= 0; }
     std::int64_t Left() const { return left_; }
 
 private:
     static constexpr std::int64_t kFloor = 1'000'000;
     std::int64_t left_;
+    int scans_ = -1; // libzbar scans left; -1 when they are not counted
 };

@@ -21,6 +21,9 @@ using Centres = std::vector<DecodeOutcome::Centre>;
 // A photo's tiles spend a small part of a frame's budget each; tiles full of crafted patterns
 // spend it all, and only the first few of them are read.
 constexpr int kPictureFrames = 6;
+// libzbar's scans in one picture: each costs about as much as a whole tile's own reading, and
+// photo texture can start one in many tiles.
+constexpr int kPictureScans = 2;
 
 // Runs the engine on a gray picture that fits it, spending from the picture's budget, whose
 // top-left pixel lies at (left, top) of the whole picture, appending its records and their ECI
@@ -107,7 +110,8 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
         return outcome;
     Centres centres;
     WorkBudget budget(kPictureFrames *
-                      WorkBudget::ForFrame(DECODE_MAX_WIDTH, DECODE_MAX_HEIGHT).Left());
+                          WorkBudget::ForFrame(DECODE_MAX_WIDTH, DECODE_MAX_HEIGHT).Left(),
+                      kPictureScans);
     if (Fits(gray)) {
         DecodeFitting(gray, 0, 0, maxResults, outcome, centres, budget);
         return outcome;

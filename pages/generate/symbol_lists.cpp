@@ -14,9 +14,15 @@ constexpr int kDefaultChineseIndex = 1;
 constexpr LevelChoice kLevelsListed[] = {LevelChoice::Automatic, LevelChoice::L, LevelChoice::M,
                                          LevelChoice::Q, LevelChoice::H};
 
+// The module-size list holds 1..kLargestModulePixels pixels from its first position on.
 int ModuleSizeIndex(int pixels)
 {
     return pixels - 1;
+}
+
+int ModulePixelsAt(int index)
+{
+    return index + 1;
 }
 
 } // namespace
@@ -65,7 +71,7 @@ SymbolChoice ChoiceOf(const SymbolLists& lists)
     const int level = lists.level->currentIndex();
     choice.level = level >= 0 && level < int(std::size(kLevelsListed)) ? kLevelsListed[level]
                                                                        : LevelChoice::Automatic;
-    choice.modulePixels = lists.moduleSize->currentIndex() + 1;
+    choice.modulePixels = ModulePixelsAt(lists.moduleSize->currentIndex());
     choice.hanzi = lists.chinese->currentIndex() != kChineseOffIndex;
     return choice;
 }

@@ -106,4 +106,4 @@ void TextBoxCapTest::textOfBoxUsesCrLf()
 }
 
 QTEST_MAIN(TextBoxCapTest)
-#include "text_box_cap_test.moc"
+#include "text_box_test.moc"
