@@ -3,7 +3,7 @@
 #include "data_interface.h"
 
 #include "capture/handoff/decode_frame.h"
-#include "generate/generated_symbols.h"
+#include "pages/generate/core/generated_symbols.h"
 #include "pages/history/history_store.h"
 
 #include <QFile>

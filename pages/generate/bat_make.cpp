@@ -1,7 +1,7 @@
 #include "pages/generate/bat_make.h"
 
-#include "generate/batch_run.h"
-#include "generate/batch_text.h"
+#include "pages/generate/core/batch_run.h"
+#include "pages/generate/core/batch_text.h"
 #include "pages/generate/file_dialogs.h"
 #include "pages/generate/symbol_lists.h"
 #include "pages/generate/text_box.h"

@@ -1,8 +1,8 @@
 #include "pages/generate/make_qr.h"
 
-#include "generate/generated_symbols.h"
-#include "generate/symbol_files.h"
 #include "pages/display/picture_area.h"
+#include "pages/generate/core/generated_symbols.h"
+#include "pages/generate/core/symbol_files.h"
 #include "pages/generate/file_dialogs.h"
 #include "pages/generate/symbol_lists.h"
 #include "pages/generate/text_box.h"

@@ -1,6 +1,6 @@
 #include "pages/generate/text_box.h"
 
-#include "generate/batch_text.h"
+#include "pages/generate/core/batch_text.h"
 #include "platform/gbk.h"
 #include "platform/message.h"
 

@@ -5,7 +5,7 @@
 #include "app/result_routing.h"
 
 #include "capture/handoff/decode_frame.h"
-#include "generate/generated_symbols.h"
+#include "pages/generate/core/generated_symbols.h"
 #include "pages/history/history_store.h"
 #include "pages/interface/interface_settings.h"
 #include "platform/notify.h"

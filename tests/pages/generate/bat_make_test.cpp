@@ -1,5 +1,5 @@
-#include "generate/batch_run.h"
 #include "pages/generate/bat_make.h"
+#include "pages/generate/core/batch_run.h"
 
 #include "tests/pages/generate/page_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "generate/generated_symbols.h"
+#include "pages/generate/core/generated_symbols.h"
 
 namespace {
 

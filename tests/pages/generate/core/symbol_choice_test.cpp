@@ -1,4 +1,4 @@
-#include "generate/symbol_choice.h"
+#include "pages/generate/core/symbol_choice.h"
 #include "qrencode/qr_symbol.h"
 
 #include <gtest/gtest.h>

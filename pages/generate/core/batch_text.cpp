@@ -1,4 +1,4 @@
-#include "generate/batch_text.h"
+#include "pages/generate/core/batch_text.h"
 
 #include "platform/gbk.h"
 

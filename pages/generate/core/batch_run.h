@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generate/symbol_choice.h"
+#include "pages/generate/core/symbol_choice.h"
 
 #include <QString>
 #include <QStringList>

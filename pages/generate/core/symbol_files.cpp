@@ -1,4 +1,4 @@
-#include "generate/symbol_files.h"
+#include "pages/generate/core/symbol_files.h"
 
 #include "qrencode/qr_symbol.h"
 #include "qrencode/symbol_jpeg.h"

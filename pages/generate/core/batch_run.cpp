@@ -1,6 +1,6 @@
-#include "generate/batch_run.h"
+#include "pages/generate/core/batch_run.h"
 
-#include "generate/generated_symbols.h"
+#include "pages/generate/core/generated_symbols.h"
 #include "platform/atomic_file.h"
 #include "platform/file_error.h"
 #include "platform/gbk.h"
