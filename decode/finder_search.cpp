@@ -5,7 +5,6 @@
 
 namespace {
 
-// The five runs of a candidate pattern in units of one module.
 // Most windows fail this: the centre run must be the longest.
 inline bool CentreIsLongest(const int runs[5])
 {
@@ -15,6 +14,8 @@ inline bool CentreIsLongest(const int runs[5])
     return (runs[2] >= 2) & (runs[2] * 10 >= side * 9);
 }
 
+// Whether the five runs of a candidate pattern (dark, light, dark, light, dark) stand as
+// 1:1:3:1:1 modules, each within a tolerance of its share.
 bool RatioMatches(const int runs[5])
 {
     if (!CentreIsLongest(runs))
