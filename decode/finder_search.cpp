@@ -397,7 +397,7 @@ std::vector<FinderTriple> GuessTriplesFromPairs(const std::vector<FinderPattern>
     out.reserve(pairs.size() * 6);
     for (const auto& [p, q, score] : pairs) {
         const double module = (p->moduleSize + q->moduleSize) / 2;
-        auto add = [&](PointF tl, PointF tr, PointF bl, int lost) {
+        auto add = [&](PointF tl, PointF tr, PointF bl, Corner lost) {
             FinderTriple t;
             t.topLeft = tl, t.topRight = tr, t.bottomLeft = bl;
             t.moduleSize = module;
@@ -408,9 +408,10 @@ std::vector<FinderTriple> GuessTriplesFromPairs(const std::vector<FinderPattern>
         };
         for (const auto& [a, b] : {std::pair{p, q}, std::pair{q, p}}) {
             const PointF u = b->center - a->center;
-            add(a->center, b->center, a->center + perp(u), 2); // a, b along the top
-            add(a->center, a->center - perp(u), b->center, 1); // a, b down the left
-            add(0.5 * (a->center + b->center) - 0.5 * perp(u), b->center, a->center, 0);
+            add(a->center, b->center, a->center + perp(u), Corner::BottomLeft); // along the top
+            add(a->center, a->center - perp(u), b->center, Corner::TopRight);   // down the left
+            add(0.5 * (a->center + b->center) - 0.5 * perp(u), b->center, a->center,
+                Corner::TopLeft);
         }
     }
     return out;
