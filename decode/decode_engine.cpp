@@ -172,8 +172,8 @@ void ReadInverted(const BinaryImage& binary, const std::vector<FinderPattern>& p
 
 // Fills at most maxResults records from the symbols read, skipping data too long for a record,
 // and, when given, where each lies and its ECI designator.
-int FillResults(const std::vector<JoinedSymbol>& symbols, DecodeResult* results, int maxResults,
-                DecodeOutcome* extras)
+int FillResults(const std::vector<JoinedSymbol>& symbols, std::vector<DecodeResult>& results,
+                int maxResults, DecodeOutcome* extras)
 {
     int n = 0;
     for (const auto& symbol : symbols) {
@@ -181,7 +181,8 @@ int FillResults(const std::vector<JoinedSymbol>& symbols, DecodeResult* results,
             break;
         if (symbol.bytes.size() >= std::size_t(DECODE_DATA_SKIP_LENGTH))
             continue;
-        DecodeResult& r = results[n++];
+        DecodeResult& r = results.emplace_back();
+        ++n;
         r.symbolType = DECODE_SYMBOL_QR;
         r.dataLength = std::int32_t(symbol.bytes.size());
         std::memcpy(r.data, symbol.bytes.data(), symbol.bytes.size());
@@ -196,8 +197,9 @@ int FillResults(const std::vector<JoinedSymbol>& symbols, DecodeResult* results,
     return n;
 }
 
-std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeResult* results,
-                    int maxResults, DecodeOutcome* extras, WorkBudget* shared)
+std::int32_t Decode(const unsigned char* pixels, int width, int height,
+                    std::vector<DecodeResult>& results, int maxResults, DecodeOutcome* extras,
+                    WorkBudget* shared)
 {
     // The working memory for one call, obtained before anything else.
     std::vector<ReadSymbol> found;
@@ -257,7 +259,7 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height, DecodeRe
     case ZbarStatus::Ok:
         break;
     }
-    if (!usable || !results || maxResults <= 0)
+    if (!usable || maxResults <= 0)
         return 0;
 
     ReadLocated(reader, located, covered, found);
@@ -278,7 +280,6 @@ DecodeOutcome DecodeGrayShared(const GrayImageView& image, int maxResults, WorkB
         image.pixels && image.width > 0 && image.height > 0 && stride >= image.width;
     const bool fits = image.width <= DECODE_MAX_WIDTH && image.height <= DECODE_MAX_HEIGHT;
     try {
-        outcome.records.resize(std::size_t(std::clamp(maxResults, 0, DECODE_MAX_SYMBOLS)));
         const unsigned char* pixels = usable ? image.pixels : nullptr;
         std::vector<unsigned char> packed;
         if (usable && fits && stride != image.width) {
@@ -289,13 +290,12 @@ DecodeOutcome DecodeGrayShared(const GrayImageView& image, int maxResults, WorkB
                             width);
             pixels = packed.data();
         }
-        outcome.centres.reserve(outcome.records.size());
-        outcome.ecis.reserve(outcome.records.size());
-        const std::int32_t n = Decode(pixels, image.width, image.height, outcome.records.data(),
-                                      int(outcome.records.size()), &outcome, shared);
+        const std::int32_t n =
+            Decode(pixels, image.width, image.height, outcome.records,
+                   std::clamp(maxResults, 0, DECODE_MAX_SYMBOLS), &outcome, shared);
         if (n < 0)
-            outcome.error = n, outcome.centres.clear(), outcome.ecis.clear();
-        outcome.records.resize(std::size_t(std::max(n, 0)));
+            outcome.error = n, outcome.records.clear(), outcome.centres.clear(),
+            outcome.ecis.clear();
     } catch (const std::bad_alloc&) {
         // Working memory that could not be had part-way through: nothing was decoded.
         outcome.records.clear();

@@ -5,7 +5,6 @@
 
 namespace {
 
-// The five runs of a candidate pattern in units of one module.
 // Most windows fail this: the centre run must be the longest.
 inline bool CentreIsLongest(const int runs[5])
 {
@@ -15,6 +14,8 @@ inline bool CentreIsLongest(const int runs[5])
     return (runs[2] >= 2) & (runs[2] * 10 >= side * 9);
 }
 
+// Whether the five runs of a candidate pattern (dark, light, dark, light, dark) stand as
+// 1:1:3:1:1 modules, each within a tolerance of its share.
 bool RatioMatches(const int runs[5])
 {
     if (!CentreIsLongest(runs))
@@ -396,7 +397,7 @@ std::vector<FinderTriple> GuessTriplesFromPairs(const std::vector<FinderPattern>
     out.reserve(pairs.size() * 6);
     for (const auto& [p, q, score] : pairs) {
         const double module = (p->moduleSize + q->moduleSize) / 2;
-        auto add = [&](PointF tl, PointF tr, PointF bl, int lost) {
+        auto add = [&](PointF tl, PointF tr, PointF bl, Corner lost) {
             FinderTriple t;
             t.topLeft = tl, t.topRight = tr, t.bottomLeft = bl;
             t.moduleSize = module;
@@ -407,9 +408,10 @@ std::vector<FinderTriple> GuessTriplesFromPairs(const std::vector<FinderPattern>
         };
         for (const auto& [a, b] : {std::pair{p, q}, std::pair{q, p}}) {
             const PointF u = b->center - a->center;
-            add(a->center, b->center, a->center + perp(u), 2); // a, b along the top
-            add(a->center, a->center - perp(u), b->center, 1); // a, b down the left
-            add(0.5 * (a->center + b->center) - 0.5 * perp(u), b->center, a->center, 0);
+            add(a->center, b->center, a->center + perp(u), Corner::BottomLeft); // along the top
+            add(a->center, a->center - perp(u), b->center, Corner::TopRight);   // down the left
+            add(0.5 * (a->center + b->center) - 0.5 * perp(u), b->center, a->center,
+                Corner::TopLeft);
         }
     }
     return out;

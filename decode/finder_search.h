@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "decode/binary_image.h"
@@ -17,10 +18,9 @@ struct FinderPattern {
 
 struct FinderTriple {
     PointF topLeft, topRight, bottomLeft;
-    double moduleSize = 0;     // mean of the three
-    double cornerModules[3]{}; // each pattern's own: top left, top right, bottom left
-    int lost = -1; // corner not seen but guessed from the other two (0 top left, 1 top right,
-                   // 2 bottom left), -1 when all three were seen
+    double moduleSize = 0;      // mean of the three
+    double cornerModules[3]{};  // each pattern's own: top left, top right, bottom left
+    std::optional<Corner> lost; // corner not seen but guessed from the other two
 };
 
 // Finder patterns of the image, strongest first, at most maxPatterns of them. When lightOnDark

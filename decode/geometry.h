@@ -2,6 +2,9 @@
 
 // Plain 2-D geometry shared by the locating and sampling stages.
 
+// The three corners of a symbol that carry finder patterns, in the order the readers list them.
+enum class Corner { TopLeft, TopRight, BottomLeft };
+
 struct PointF {
     double x = 0;
     double y = 0;

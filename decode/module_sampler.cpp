@@ -78,8 +78,10 @@ ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size
 
 // Whether the three finder patterns (with their separators) appear where the mapping puts
 // them: a cheap test that turns away chance triples and wild mappings before any real work.
-bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size, int skipped)
+bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size,
+                    std::optional<Corner> skippedCorner)
 {
+    const int skipped = skippedCorner ? int(*skippedCorner) : -1;
     const int origins[3][2] = {{0, 0}, {size - 7, 0}, {0, size - 7}};
     const auto inside = [&](int row, int column) {
         return row >= 0 && column >= 0 && row < size && column < size;
@@ -88,7 +90,7 @@ bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int si
     // pattern's corners (two by two modules each) are not checked: finder patterns drawn round
     // (a ring and a disc) leave them light or half light. Knowing how many are checked turns a
     // mapping away as soon as too many are wrong.
-    const int checked = (64 - 16) * (skipped >= 0 && skipped < 3 ? 2 : 3);
+    const int checked = (64 - 16) * (skippedCorner ? 2 : 3);
     int wrong = 0;
     for (int finder = 0; finder < 3; ++finder)
         for (int r = -1; r <= 7 && finder != skipped; ++r)

@@ -5,6 +5,8 @@
 #include "decode/module_bits.h"
 #include "decode/module_mapping.h"
 
+#include <optional>
+
 // Reading module colours through a module mapping.
 
 bool InImage(const BinaryImage& img, PointF p);
@@ -23,7 +25,6 @@ ModuleBits Sample(const BinaryImage& img, const ModuleMapping& mapping, int size
 
 // Whether the three finder patterns (with their separators) appear where the mapping puts
 // them: a cheap test that turns away chance triples and wild mappings before any real work.
-// `skipped` names a finder not to check (0 top left, 1 top right, 2 bottom left), as when it
-// is known to be destroyed.
+// `skipped` names a finder not to check, as when it is known to be destroyed.
 bool FindersInPlace(const BinaryImage& img, const ModuleMapping& mapping, int size,
-                    int skipped = -1);
+                    std::optional<Corner> skipped = std::nullopt);

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kMaxEc = 68; // most error-correction codewords of any QR block
+constexpr int kMaxEc = 30; // most error-correction codewords in any one QR block
 
 // Value of the polynomial poly (lowest coefficient first, `terms` of them) at x.
 std::uint8_t EvaluateLowFirst(const std::uint8_t* poly, int terms, std::uint8_t x)

@@ -72,20 +72,21 @@ bool TimingInPlace(const BinaryImage& img, const ModuleMapping& mapping, int siz
 
 // The function patterns a mapping must show before a read is tried: all three finders, or,
 // with one finder lost, the other two and the timing lines.
-bool Placed(const BinaryImage& img, const ModuleMapping& mapping, int size, int lost)
+bool Placed(const BinaryImage& img, const ModuleMapping& mapping, int size,
+            std::optional<Corner> lost)
 {
-    return FindersInPlace(img, mapping, size, lost) &&
-           (lost < 0 || TimingInPlace(img, mapping, size));
+    return FindersInPlace(img, mapping, size, lost) && (!lost || TimingInPlace(img, mapping, size));
 }
 
 // Samples at the centres first and, when that fails where the finder patterns are in place,
 // from the interpolated gray level, then with five taps per module, then with the blur between
 // neighbouring modules undone.
 ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
-                    WorkBudget& budget, ReadSymbol& out, int& versionSeen, int lost = -1)
+                    WorkBudget& budget, ReadSymbol& out, int& versionSeen,
+                    std::optional<Corner> lost = std::nullopt)
 {
     const int size = SymbolSize(version);
-    budget.Spend(3 * 49 + (lost >= 0 ? 2 * size : 0));
+    budget.Spend(3 * 49 + (lost ? 2 * size : 0));
     if (!Placed(img, mapping, size, lost))
         return ReadOutcome::NotFound;
     for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five, Taps::Deblurred}) {
@@ -255,20 +256,20 @@ void PutCornerFirst(PointF& tl, PointF& tr, PointF& bl, PointF traced[3][4], dou
 // them, then the first mapping itself. `anchors` and `fit` receive the anchors found and the
 // mapping through them; `named` a version that the version information gives instead.
 ReadOutcome ReadFromStart(const BinaryImage& image, WorkBudget& budget, int version,
-                          const std::vector<Anchor>& centres, int lost, const Perspective& start,
-                          std::vector<Anchor>& anchors, Perspective& fit, ReadSymbol& out,
-                          int& named)
+                          const std::vector<Anchor>& centres, std::optional<Corner> lost,
+                          const Perspective& start, std::vector<Anchor>& anchors, Perspective& fit,
+                          ReadSymbol& out, int& named)
 {
     anchors = centres;
     fit = start;
     ModuleMapping grid;
     LocateAlignment(image, version, anchors, fit, version >= 7 ? &grid : nullptr, budget);
     std::vector<ModuleMapping> mappings;
-    if (lost >= 0 && anchors.size() > 3) {
+    if (lost && anchors.size() > 3) {
         // The guessed corner only led to the alignment patterns: the grid is held by what was
         // seen.
         std::vector<Anchor> seen = anchors;
-        seen.erase(seen.begin() + lost);
+        seen.erase(seen.begin() + int(*lost));
         Perspective held;
         if (FitAnchors(seen, held))
             mappings.emplace_back(held);
@@ -313,7 +314,8 @@ ReadOutcome ReadNudged(const BinaryImage& image, WorkBudget& budget, int version
 } // namespace
 
 ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double axisModule,
-                                      ReadSymbol& out, const double* cornerModules, int lost)
+                                      ReadSymbol& out, const double* cornerModules,
+                                      std::optional<Corner> lost)
 {
     if (!(axisModule > 0.3) || budget_.Exhausted())
         return ReadOutcome::NotFound;
@@ -323,7 +325,7 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
     // alone do not place the patterns (strong perspective along any direction), they do.
     PointF traced[3][4];
     // A guessed corner has no outline to trace.
-    const bool outlined = lost < 0 && FinderOutline(image_, tl, axisModule, traced[0]) &&
+    const bool outlined = !lost && FinderOutline(image_, tl, axisModule, traced[0]) &&
                           FinderOutline(image_, tr, axisModule, traced[1]) &&
                           FinderOutline(image_, bl, axisModule, traced[2]);
     double modules[3] = {0, 0, 0};
@@ -395,7 +397,7 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
             TryNext(versions, k, named);
             continue;
         }
-        if (version > kMaxNudgedVersion || lost >= 0)
+        if (version > kMaxNudgedVersion || lost)
             continue;
         outcome = ReadNudged(image_, budget_, version, anchors, fit, far, out);
         if (outcome != ReadOutcome::NotFound)

@@ -5,6 +5,8 @@
 #include "decode/segment_parser.h"
 #include "decode/work_budget.h"
 
+#include <optional>
+
 // Reads one symbol at a located position: samples the module grid through a perspective
 // mapping (refined with the finder centres and alignment patterns), then format and version
 // information, error correction and the segments.
@@ -36,10 +38,11 @@ public:
     // measures it, along the image axes. cornerModules, when given, are the three patterns' own
     // module sizes (top left, top right, bottom left): under strong perspective they differ,
     // and they tell how. `lost` names a corner that was guessed from the other two because its
-    // finder is destroyed (0 top left, 1 top right, 2 bottom left): the grid is then checked
+    // finder is destroyed: the grid is then checked
     // against the other two finders and the timing lines, and held by the alignment patterns.
     ReadOutcome FromFinders(PointF topLeft, PointF topRight, PointF bottomLeft, double axisModule,
-                            ReadSymbol& out, const double* cornerModules = nullptr, int lost = -1);
+                            ReadSymbol& out, const double* cornerModules = nullptr,
+                            std::optional<Corner> lost = std::nullopt);
 
 private:
     const BinaryImage& image_;
