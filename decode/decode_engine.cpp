@@ -15,6 +15,12 @@
 
 namespace {
 
+// The record's level, DECODE_ECC_L..H; 0 for a joined group, which has none of its own.
+std::int32_t RecordLevel(std::optional<EcLevel> level)
+{
+    return level ? std::int32_t(*level) - 1 : 0;
+}
+
 // Bounds on the work for one image, whatever it shows. Finder-like patterns are what costs:
 // every three of them may be a symbol to try, and libzbar tries them all. A real frame holds
 // three per symbol and a few more from clutter; a frame tiled with them (a test chart, an
@@ -122,17 +128,16 @@ void ReadFromTriples(SymbolReader& reader, const WorkBudget& budget,
             break;
         if (covered.Contains(t))
             continue;
-        ReadSymbol s;
-        const ReadOutcome outcome = reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft,
-                                                       t.moduleSize, s, t.cornerModules, t.lost);
-        if (outcome == ReadOutcome::NotFound) {
+        ReadAttempt attempt = reader.FromFinders(t.topLeft, t.topRight, t.bottomLeft, t.moduleSize,
+                                                 t.cornerModules, t.lost);
+        if (!attempt.Found()) {
             ++failed;
             continue;
         }
-        covered.Add(s);
+        covered.Add(attempt.symbol);
         ++read;
-        if (outcome == ReadOutcome::Read)
-            found.push_back(std::move(s));
+        if (attempt.outcome == ReadOutcome::Read)
+            found.push_back(std::move(attempt.symbol));
     }
 }
 
@@ -145,13 +150,12 @@ void ReadLocated(SymbolReader& reader, const std::vector<ZbarSymbol>& located, C
             break;
         if (covered.ContainsSymbol(z.corners))
             continue;
-        ReadSymbol s;
-        const ReadOutcome outcome = reader.FromCorners(z.corners, s);
-        if (outcome == ReadOutcome::NotFound)
+        ReadAttempt attempt = reader.FromCorners(z.corners);
+        if (!attempt.Found())
             continue;
-        covered.Add(s);
-        if (outcome == ReadOutcome::Read)
-            found.push_back(std::move(s));
+        covered.Add(attempt.symbol);
+        if (attempt.outcome == ReadOutcome::Read)
+            found.push_back(std::move(attempt.symbol));
     }
 }
 
@@ -188,7 +192,7 @@ int FillResults(const std::vector<JoinedSymbol>& symbols, std::vector<DecodeResu
         std::memcpy(r.data, symbol.bytes.data(), symbol.bytes.size());
         r.data[symbol.bytes.size()] = 0;
         r.qrVersion = symbol.version;
-        r.qrEccLevel = symbol.version == 0 ? 0 : symbol.level - 1;
+        r.qrEccLevel = RecordLevel(symbol.level);
         if (extras) {
             extras->centres.push_back({symbol.centre.x, symbol.centre.y});
             extras->ecis.push_back(symbol.eci);

@@ -18,9 +18,9 @@ struct FinderPattern {
 
 struct FinderTriple {
     PointF topLeft, topRight, bottomLeft;
-    double moduleSize = 0;      // mean of the three
-    double cornerModules[3]{};  // each pattern's own: top left, top right, bottom left
-    std::optional<Corner> lost; // corner not seen but guessed from the other two
+    double moduleSize = 0;         // mean of the three
+    CornerModules cornerModules{}; // each pattern's own: top left, top right, bottom left
+    std::optional<Corner> lost;    // corner not seen but guessed from the other two
 };
 
 // Finder patterns of the image, strongest first, at most maxPatterns of them. When lightOnDark

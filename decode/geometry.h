@@ -1,9 +1,14 @@
 #pragma once
 
+#include <array>
+
 // Plain 2-D geometry shared by the locating and sampling stages.
 
 // The three corners of a symbol that carry finder patterns, in the order the readers list them.
 enum class Corner { TopLeft, TopRight, BottomLeft };
+
+// Each finder pattern's own module size, in the same order.
+using CornerModules = std::array<double, 3>;
 
 struct PointF {
     double x = 0;

@@ -51,7 +51,7 @@ bool ReadFormatInformation(const ModuleBits& bits, FormatInformation& out)
     }
     if (best < 0)
         return false;
-    out.level = LevelOfIndicator(best / 8);
+    out.level = EcLevel(LevelOfIndicator(best / 8));
     out.mask = best % 8;
     return true;
 }
@@ -76,7 +76,7 @@ int ReadVersionInformation(const ModuleBits& bits)
 bool ReadDataCodewords(const ModuleBits& bits, int version, const FormatInformation& format,
                        std::vector<std::uint8_t>& data)
 {
-    if (!IsQrVersion(version) || !IsQrLevel(format.level) || bits.size != SymbolSize(version))
+    if (!IsQrVersion(version) || !IsQrLevel(int(format.level)) || bits.size != SymbolSize(version))
         return false;
     const int n = bits.size;
     // Codewords in the zig-zag placement order, unmasked on the way.
@@ -93,7 +93,7 @@ bool ReadDataCodewords(const ModuleBits& bits, int version, const FormatInformat
     }
 
     // Blocks: data interleaved first (long blocks have one more at the end), then EC.
-    const BlockLayout blocks = BlockLayoutOf(version, format.level);
+    const BlockLayout blocks = BlockLayoutOf(version, int(format.level));
     if (blocks.blocks <= 0)
         return false;
     std::vector<std::vector<std::uint8_t>> block(std::size_t(blocks.blocks));

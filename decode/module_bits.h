@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "qrencode/core/qr_tables.h"
+
 // The modules of one symbol as sampled from the image (1 = dark), and the stages that read
 // them: format and version information, then the corrected data codewords.
 
@@ -18,8 +20,8 @@ struct ModuleBits {
 };
 
 struct FormatInformation {
-    int level = 0; // 1 = L, 2 = M, 3 = Q, 4 = H
-    int mask = 0;  // 0..7
+    EcLevel level = EcLevel::L;
+    int mask = 0; // 0..7
 };
 
 // Level and mask from the nearer of the two format copies, correcting up to 3 wrong bits.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,10 @@
 
 struct JoinedSymbol {
     std::string bytes;
-    int version = 0; // 1..40; 0 for a joined group
-    int level = 0;   // 1 = L .. 4 = H; 0 for a joined group
-    PointF centre;   // of the symbol, or of the group's first member found
-    int eci = -1;    // first ECI designator in the data, in sequence order for a group; -1: none
+    int version = 0;              // 1..40; 0 for a joined group
+    std::optional<EcLevel> level; // none for a joined group
+    PointF centre;                // of the symbol, or of the group's first member found
+    int eci = -1; // first ECI designator in the data, in sequence order for a group; -1: none
 };
 
 // Symbols in the order found; a joined group takes the place of its first member found.

@@ -14,45 +14,47 @@
 
 namespace {
 
-// One sampling at a given version. versionSeen receives the version information when it names
-// another version.
-ReadOutcome ReadGrid(const ModuleBits& bits, const ModuleMapping& mapping, int version,
-                     ReadSymbol& out, int& versionSeen)
+// One sampling at a given version.
+ReadAttempt ReadGrid(const ModuleBits& bits, const ModuleMapping& mapping, int version)
 {
+    ReadAttempt attempt;
     FormatInformation format;
     if (!ReadFormatInformation(bits, format))
-        return ReadOutcome::NotFound;
+        return attempt;
     if (version >= 7) {
         const int named = ReadVersionInformation(bits);
         if (named != 0 && named != version) {
-            versionSeen = named;
-            return ReadOutcome::NotFound;
+            attempt.versionSeen = named;
+            return attempt;
         }
     }
     std::vector<std::uint8_t> data;
     if (!ReadDataCodewords(bits, version, format, data))
-        return ReadOutcome::NotFound;
+        return attempt;
     const int size = SymbolSize(version);
+    ReadSymbol& out = attempt.symbol;
     out.version = version;
     out.level = format.level;
     out.quad[0] = mapping.Map(0, 0);
     out.quad[1] = mapping.Map(size, 0);
     out.quad[2] = mapping.Map(size, size);
     out.quad[3] = mapping.Map(0, size);
-    return ParseSegments(data, version, out.data) ? ReadOutcome::Read : ReadOutcome::Unreadable;
+    attempt.outcome =
+        ParseSegments(data, version, out.data) ? ReadOutcome::Read : ReadOutcome::Unreadable;
+    return attempt;
 }
 
-ReadOutcome AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, int version,
-                        Taps taps, ReadSymbol& out, int& versionSeen)
+ReadAttempt AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, int version,
+                        Taps taps)
 {
     const ModuleBits bits = Sample(img, mapping, SymbolSize(version), taps);
-    const ReadOutcome outcome = ReadGrid(bits, mapping, version, out, versionSeen);
-    if (outcome != ReadOutcome::NotFound || versionSeen != 0)
-        return outcome;
+    ReadAttempt attempt = ReadGrid(bits, mapping, version);
+    if (attempt.Settled())
+        return attempt;
     // A mirrored symbol reads as the transposed grid. Its format bits, read in the wrong order,
     // still decode to some format about half the time, so a failed read is not proof that the
     // grid is the right way round.
-    return ReadGrid(bits.Transposed(), mapping, version, out, versionSeen);
+    return ReadGrid(bits.Transposed(), mapping, version);
 }
 
 // Whether the timing lines (row and column 6 between the finders) alternate where the mapping
@@ -81,25 +83,24 @@ bool Placed(const BinaryImage& img, const ModuleMapping& mapping, int size,
 // Samples at the centres first and, when that fails where the finder patterns are in place,
 // from the interpolated gray level, then with five taps per module, then with the blur between
 // neighbouring modules undone.
-ReadOutcome Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
-                    WorkBudget& budget, ReadSymbol& out, int& versionSeen,
-                    std::optional<Corner> lost = std::nullopt)
+ReadAttempt Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
+                    WorkBudget& budget, std::optional<Corner> lost = std::nullopt)
 {
     const int size = SymbolSize(version);
     budget.Spend(3 * 49 + (lost ? 2 * size : 0));
     if (!Placed(img, mapping, size, lost))
-        return ReadOutcome::NotFound;
+        return {};
     for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five, Taps::Deblurred}) {
         if (budget.Exhausted())
             break;
         // A sampling (one probe a module at the centre, four or five with more taps) and two
         // readings of it, each worth about a probe a module.
         budget.Spend(std::int64_t(size) * size * (taps == Taps::Centre ? 3 : 7));
-        const ReadOutcome outcome = AttemptWith(img, mapping, version, taps, out, versionSeen);
-        if (outcome != ReadOutcome::NotFound || versionSeen != 0)
-            return outcome;
+        ReadAttempt attempt = AttemptWith(img, mapping, version, taps);
+        if (attempt.Settled())
+            return attempt;
     }
-    return ReadOutcome::NotFound;
+    return {};
 }
 
 // Versions worth trying around an estimate, nearest first.
@@ -176,7 +177,7 @@ void TryNext(std::vector<int>& versions, std::size_t k, int version)
 // nearer finders a module or more off. Each finder's own module size gives the local scale:
 // points on its rings, spaced by that scale along the affine's axes, fit a perspective.
 bool FitWithFinderScales(const std::vector<Anchor>& centres, const Perspective& affine,
-                         const double modules[3], Perspective& out)
+                         const CornerModules& modules, Perspective& out)
 {
     // The affine's module steps are the means along the top and the left edge.
     const double alongTop = (modules[0] + modules[1]) / 2,
@@ -186,10 +187,9 @@ bool FitWithFinderScales(const std::vector<Anchor>& centres, const Perspective& 
     std::vector<Anchor> points;
     for (int i = 0; i < 3; ++i) {
         const PointF m = centres[std::size_t(i)].module, c = centres[std::size_t(i)].image;
-        const PointF ex =
-            (modules[i] / alongTop) * (affine.Map(m.x + 1, m.y) - affine.Map(m.x, m.y));
-        const PointF ey =
-            (modules[i] / alongLeft) * (affine.Map(m.x, m.y + 1) - affine.Map(m.x, m.y));
+        const double own = modules[std::size_t(i)];
+        const PointF ex = (own / alongTop) * (affine.Map(m.x + 1, m.y) - affine.Map(m.x, m.y));
+        const PointF ey = (own / alongLeft) * (affine.Map(m.x, m.y + 1) - affine.Map(m.x, m.y));
         points.push_back(centres[std::size_t(i)]);
         for (const double d : {-3.0, 3.0}) {
             points.push_back({{m.x + d, m.y}, c + d * ex});
@@ -200,13 +200,12 @@ bool FitWithFinderScales(const std::vector<Anchor>& centres, const Perspective& 
 }
 
 // Module sizes of three finders differ enough to be worth a perspective of their own.
-bool ScalesDiffer(const double* modules)
+bool ScalesDiffer(const std::optional<CornerModules>& modules)
 {
     if (!modules)
         return false;
-    const double lo = std::min({modules[0], modules[1], modules[2]});
-    const double hi = std::max({modules[0], modules[1], modules[2]});
-    return lo > 0 && hi > lo * 1.15;
+    const auto [lo, hi] = std::minmax_element(modules->begin(), modules->end());
+    return *lo > 0 && *hi > *lo * 1.15;
 }
 
 // The perspective through the outer corners of the three finder patterns (and their centres)
@@ -226,7 +225,7 @@ bool FitOutlines(const std::vector<Anchor>& centres, const PointF outlines[3][4]
 // Under strong perspective the right angle of the symbol can sit at another corner of the
 // triangle of centres than the squarest one: the outlines tell which it is. Reorders the
 // centres, their outlines and module sizes so that the symbol's corner comes first.
-void PutCornerFirst(PointF& tl, PointF& tr, PointF& bl, PointF traced[3][4], double modules[3])
+void PutCornerFirst(PointF& tl, PointF& tr, PointF& bl, PointF traced[3][4], CornerModules& modules)
 {
     const PointF at[3] = {tl, tr, bl};
     double misfit[3];
@@ -240,28 +239,33 @@ void PutCornerFirst(PointF& tl, PointF& tr, PointF& bl, PointF traced[3][4], dou
     if (u.x * v.y - u.y * v.x < 0) // top right lies clockwise of the corner
         std::swap(order[1], order[2]);
     PointF reordered[3][4];
-    double reorderedModules[3];
-    for (int i = 0; i < 3; ++i) {
+    const CornerModules before = modules;
+    for (int i = 0; i < 3; ++i)
         std::copy(traced[order[i]], traced[order[i]] + 4, reordered[i]);
-        reorderedModules[i] = modules[order[i]];
-    }
     tl = at[order[0]], tr = at[order[1]], bl = at[order[2]];
     for (int i = 0; i < 3; ++i) {
         std::copy(reordered[i], reordered[i] + 4, traced[i]);
-        modules[i] = reorderedModules[i];
+        modules[std::size_t(i)] = before[std::size_t(order[i])];
     }
 }
 
+// A read from a first mapping, with the anchors found on the way (the finder centres and the
+// alignment patterns) and the mapping through them.
+struct StartedRead {
+    ReadAttempt attempt;
+    std::vector<Anchor> anchors;
+    Perspective fit;
+};
+
 // Reads from a first mapping: the alignment patterns found from it, then the mappings through
-// them, then the first mapping itself. `anchors` and `fit` receive the anchors found and the
-// mapping through them; `named` a version that the version information gives instead.
-ReadOutcome ReadFromStart(const BinaryImage& image, WorkBudget& budget, int version,
+// them, then the first mapping itself.
+StartedRead ReadFromStart(const BinaryImage& image, WorkBudget& budget, int version,
                           const std::vector<Anchor>& centres, std::optional<Corner> lost,
-                          const Perspective& start, std::vector<Anchor>& anchors, Perspective& fit,
-                          ReadSymbol& out, int& named)
+                          const Perspective& start)
 {
-    anchors = centres;
-    fit = start;
+    StartedRead read{{}, centres, start};
+    std::vector<Anchor>& anchors = read.anchors;
+    Perspective& fit = read.fit;
     ModuleMapping grid;
     LocateAlignment(image, version, anchors, fit, version >= 7 ? &grid : nullptr, budget);
     std::vector<ModuleMapping> mappings;
@@ -279,19 +283,18 @@ ReadOutcome ReadFromStart(const BinaryImage& image, WorkBudget& budget, int vers
         mappings.emplace_back(fit);
     mappings.emplace_back(start);
     for (const auto& mapping : mappings) {
-        const ReadOutcome outcome = Attempt(image, mapping, version, budget, out, named, lost);
-        if (outcome != ReadOutcome::NotFound || named != 0)
-            return outcome;
+        read.attempt = Attempt(image, mapping, version, budget, lost);
+        if (read.attempt.Settled())
+            break;
     }
-    return ReadOutcome::NotFound;
+    return read;
 }
 
 // Small symbols have at most one point besides the finders to hold the grid, and with modules
 // of a pixel or two its position is uncertain: reads with that point (or, without one, the
 // corner opposite the top left at module `far`) nudged around.
-ReadOutcome ReadNudged(const BinaryImage& image, WorkBudget& budget, int version,
-                       const std::vector<Anchor>& anchors, const Perspective& fit, double far,
-                       ReadSymbol& out)
+ReadAttempt ReadNudged(const BinaryImage& image, WorkBudget& budget, int version,
+                       const std::vector<Anchor>& anchors, const Perspective& fit, double far)
 {
     const double at = anchors.size() > 3 ? anchors[3].module.x : far;
     const PointF base = anchors.size() > 3 ? anchors[3].image : fit.Map(far, far);
@@ -301,24 +304,24 @@ ReadOutcome ReadNudged(const BinaryImage& image, WorkBudget& budget, int version
         std::vector<Anchor> nudged(anchors.begin(), anchors.begin() + 3);
         nudged.push_back({{at, at}, base + n[0] * unitX + n[1] * unitY});
         Perspective p;
-        int ignored = 0;
         if (!FitAnchors(nudged, p))
             continue;
-        const ReadOutcome outcome = Attempt(image, ModuleMapping(p), version, budget, out, ignored);
-        if (outcome != ReadOutcome::NotFound)
-            return outcome;
+        // Nudged reads are for small versions, which carry no version information.
+        ReadAttempt attempt = Attempt(image, ModuleMapping(p), version, budget);
+        if (attempt.Found())
+            return attempt;
     }
-    return ReadOutcome::NotFound;
+    return {};
 }
 
 } // namespace
 
-ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double axisModule,
-                                      ReadSymbol& out, const double* cornerModules,
+ReadAttempt SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double axisModule,
+                                      std::optional<CornerModules> cornerModules,
                                       std::optional<Corner> lost)
 {
     if (!(axisModule > 0.3) || budget_.Exhausted())
-        return ReadOutcome::NotFound;
+        return {};
     // Tracing the outlines: 48 rays from each centre, each some eight modules long.
     budget_.Spend(std::int64_t(3 * 48 * 8 * std::max(1.0, std::min(axisModule, 50.0))));
     // The finder patterns' own outlines, traced once for all versions: where the centres
@@ -328,12 +331,12 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
     const bool outlined = !lost && FinderOutline(image_, tl, axisModule, traced[0]) &&
                           FinderOutline(image_, tr, axisModule, traced[1]) &&
                           FinderOutline(image_, bl, axisModule, traced[2]);
-    double modules[3] = {0, 0, 0};
-    if (cornerModules)
-        std::copy(cornerModules, cornerModules + 3, modules);
-    if (outlined)
+    if (outlined) {
+        CornerModules modules = cornerModules.value_or(CornerModules{});
         PutCornerFirst(tl, tr, bl, traced, modules);
-    cornerModules = cornerModules ? modules : nullptr;
+        if (cornerModules)
+            cornerModules = modules;
+    }
 
     // Finder runs are measured along the image axes: across a turned symbol they are longer
     // than seven modules by 1 / max(|cos|, |sin|) of the turn.
@@ -372,7 +375,7 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
         if (!Placed(image_, ModuleMapping(affine), size, lost)) {
             Perspective scaled;
             if (ScalesDiffer(cornerModules) &&
-                FitWithFinderScales(centres, affine, cornerModules, scaled) &&
+                FitWithFinderScales(centres, affine, *cornerModules, scaled) &&
                 Placed(image_, ModuleMapping(scaled), size, lost))
                 affine = scaled;
             else if (haveOutlines)
@@ -380,37 +383,30 @@ ReadOutcome SymbolReader::FromFinders(PointF tl, PointF tr, PointF bl, double ax
             else
                 continue;
         }
-        std::vector<Anchor> anchors;
-        Perspective fit;
-        const auto readFrom = [&](const Perspective& start, int& named) {
-            return ReadFromStart(image_, budget_, version, centres, lost, start, anchors, fit, out,
-                                 named);
-        };
-        int named = 0;
-        ReadOutcome outcome = readFrom(affine, named);
-        if (outcome == ReadOutcome::NotFound && named == 0 && haveOutlines && !startsFromOutlines)
-            outcome = readFrom(fromOutlines, named);
-        if (outcome != ReadOutcome::NotFound)
-            return outcome;
-        if (named != 0) {
+        StartedRead read = ReadFromStart(image_, budget_, version, centres, lost, affine);
+        if (!read.attempt.Settled() && haveOutlines && !startsFromOutlines)
+            read = ReadFromStart(image_, budget_, version, centres, lost, fromOutlines);
+        if (read.attempt.Found())
+            return std::move(read.attempt);
+        if (read.attempt.versionSeen != 0) {
             // The version information outweighs the spacing: try that version next.
-            TryNext(versions, k, named);
+            TryNext(versions, k, read.attempt.versionSeen);
             continue;
         }
         if (version > kMaxNudgedVersion || lost)
             continue;
-        outcome = ReadNudged(image_, budget_, version, anchors, fit, far, out);
-        if (outcome != ReadOutcome::NotFound)
-            return outcome;
+        ReadAttempt nudged = ReadNudged(image_, budget_, version, read.anchors, read.fit, far);
+        if (nudged.Found())
+            return nudged;
     }
-    return ReadOutcome::NotFound;
+    return {};
 }
 
-ReadOutcome SymbolReader::FromCorners(const PointF corners[4], ReadSymbol& out)
+ReadAttempt SymbolReader::FromCorners(const PointF corners[4])
 {
     for (int i = 0; i < 4; ++i)
         if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y))
-            return ReadOutcome::NotFound;
+            return {};
     const PointF ul = corners[0], dl = corners[1], dr = corners[2], ur = corners[3];
     // Modules across from the finder patterns seen along the diagonals.
     double across = 0;
@@ -434,22 +430,20 @@ ReadOutcome SymbolReader::FromCorners(const PointF corners[4], ReadSymbol& out)
     int placedVersion = 0; // the first version whose finder patterns fit the corners
     for (std::size_t k = 0; k < versions.size() && k < kMaxVersionTries; ++k) {
         if (budget_.Exhausted())
-            return ReadOutcome::NotFound;
+            return {};
         const int size = SymbolSize(versions[k]);
         const double s = size;
         const PointF src[4] = {{0, 0}, {0, s}, {s, s}, {s, 0}};
         Perspective p;
         if (!Perspective::FromQuads(src, dst, p))
-            return ReadOutcome::NotFound;
-        int named = 0;
-        const ReadOutcome outcome =
-            Attempt(image_, ModuleMapping(p), versions[k], budget_, out, named);
+            return {};
+        ReadAttempt attempt = Attempt(image_, ModuleMapping(p), versions[k], budget_);
         if (placedVersion == 0 && FindersInPlace(image_, ModuleMapping(p), size))
             placedVersion = versions[k];
-        if (outcome != ReadOutcome::NotFound)
-            return outcome;
-        if (named != 0)
-            TryNext(versions, k, named);
+        if (attempt.Found())
+            return attempt;
+        if (attempt.versionSeen != 0)
+            TryNext(versions, k, attempt.versionSeen);
     }
 
     // The corners alone did not do: find the finder centres near where they should be and read
@@ -461,7 +455,7 @@ ReadOutcome SymbolReader::FromCorners(const PointF corners[4], ReadSymbol& out)
     const PointF src[4] = {{0, 0}, {0, s}, {s, s}, {s, 0}};
     Perspective p;
     if (!Perspective::FromQuads(src, dst, p))
-        return ReadOutcome::NotFound;
+        return {};
     const double module = Distance(ul, ur) / s;
     FinderPattern tl, tr, bl;
     auto refine = [&](PointF guess, FinderPattern& f) {
@@ -475,5 +469,5 @@ ReadOutcome SymbolReader::FromCorners(const PointF corners[4], ReadSymbol& out)
     const PointF along = ur - ul;
     const double axis = std::max(std::fabs(along.x), std::fabs(along.y));
     const double axisModule = axis > 0 ? module * std::hypot(along.x, along.y) / axis : module;
-    return FromFinders(tl.center, tr.center, bl.center, axisModule, out);
+    return FromFinders(tl.center, tr.center, bl.center, axisModule);
 }

@@ -4,6 +4,7 @@
 #include "decode/geometry.h"
 #include "decode/segment_parser.h"
 #include "decode/work_budget.h"
+#include "qrencode/core/qr_tables.h"
 
 #include <optional>
 
@@ -14,7 +15,7 @@
 struct ReadSymbol {
     ParsedSymbolData data;
     int version = 0;
-    int level = 0;  // 1 = L .. 4 = H
+    EcLevel level = EcLevel::L;
     PointF quad[4]; // image positions of the symbol's outer corners
 };
 
@@ -22,6 +23,20 @@ enum class ReadOutcome {
     Read,       // decoded
     Unreadable, // error correction succeeded but the content is not readable: give no record
     NotFound,   // no symbol could be sampled there
+};
+
+// What one try to read gives: the outcome, the symbol (whole when Read; its version, level and
+// corners when Unreadable) and, for a try that found nothing, the version that the symbol's
+// version information names when it is not the one tried (0: none).
+struct ReadAttempt {
+    ReadOutcome outcome = ReadOutcome::NotFound;
+    ReadSymbol symbol;
+    int versionSeen = 0;
+
+    // A symbol was found there, readable or not.
+    bool Found() const { return outcome != ReadOutcome::NotFound; }
+    // Trying other samplings at the same version is pointless: found, or another version named.
+    bool Settled() const { return Found() || versionSeen != 0; }
 };
 
 // Every probe of the image a read makes is spent from the budget; a read whose budget runs out
@@ -32,16 +47,15 @@ public:
 
     // From the outer corners reported by libzbar: top left, bottom left, bottom right, top right
     // (relative to the symbol).
-    ReadOutcome FromCorners(const PointF corners[4], ReadSymbol& out);
+    ReadAttempt FromCorners(const PointF corners[4]);
 
     // From the centres of the three finder patterns and the module size as the finder search
-    // measures it, along the image axes. cornerModules, when given, are the three patterns' own
-    // module sizes (top left, top right, bottom left): under strong perspective they differ,
-    // and they tell how. `lost` names a corner that was guessed from the other two because its
-    // finder is destroyed: the grid is then checked
+    // measures it, along the image axes. cornerModules, when known, are the three patterns' own
+    // module sizes: under strong perspective they differ, and they tell how. `lost` names a corner
+    // that was guessed from the other two because its finder is destroyed: the grid is then checked
     // against the other two finders and the timing lines, and held by the alignment patterns.
-    ReadOutcome FromFinders(PointF topLeft, PointF topRight, PointF bottomLeft, double axisModule,
-                            ReadSymbol& out, const double* cornerModules = nullptr,
+    ReadAttempt FromFinders(PointF topLeft, PointF topRight, PointF bottomLeft, double axisModule,
+                            std::optional<CornerModules> cornerModules = std::nullopt,
                             std::optional<Corner> lost = std::nullopt);
 
 private:

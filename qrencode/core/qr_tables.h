@@ -20,6 +20,10 @@ inline constexpr bool IsQrLevel(int level)
     return level >= 1 && level <= 4;
 }
 
+// An error-correction level as symbols carry it; its value is the level number the tables
+// take (and the encoder's record uses), 1 = L to 4 = H.
+enum class EcLevel { L = 1, M = 2, Q = 3, H = 4 };
+
 // Modules per side: 4 x version + 17.
 inline constexpr int SymbolSize(int version)
 {

@@ -57,17 +57,17 @@ TEST(DecodeFuzz, ModuleReadingTakesAnyGrid)
             const int named = ReadVersionInformation(bits);
             EXPECT_TRUE(named == 0 || (named >= 7 && named <= 40));
             if (!haveFormat)
-                format = {1 + int(rng() % 4), int(rng() % 8)};
+                format = {EcLevel(1 + int(rng() % 4)), int(rng() % 8)};
             std::vector<std::uint8_t> data;
             if (ReadDataCodewords(bits, version, format, data)) {
-                EXPECT_EQ(int(data.size()), DataCodewords(format.level, version));
+                EXPECT_EQ(int(data.size()), DataCodewords(int(format.level), version));
             }
         }
     // Grids of the wrong size are refused, not read past.
     ModuleBits small(21);
     std::vector<std::uint8_t> data;
-    EXPECT_FALSE(ReadDataCodewords(small, 2, {1, 0}, data));
-    EXPECT_FALSE(ReadDataCodewords(ModuleBits(0), 1, {1, 0}, data));
+    EXPECT_FALSE(ReadDataCodewords(small, 2, {EcLevel::L, 0}, data));
+    EXPECT_FALSE(ReadDataCodewords(ModuleBits(0), 1, {EcLevel::L, 0}, data));
 }
 
 TEST(DecodeFuzz, ReedSolomonTakesAnyBlock)

@@ -339,8 +339,9 @@ TEST_P(PeerGroup, IsJoined)
         text += "\xE4\xBA\x8C\xE7\xBB\xB4\xE7\xA0\x81";
     QRinput* input = QRinput_new2(c.version, QR_ECLEVEL_M);
     ASSERT_NE(input, nullptr);
-    if (c.eci != 0)
+    if (c.eci != 0) {
         ASSERT_EQ(QRinput_appendECIheader(input, unsigned(c.eci)), 0);
+    }
     ASSERT_EQ(QRinput_append(input, QR_MODE_8, int(text.size()),
                              reinterpret_cast<const unsigned char*>(text.data())),
               0);

@@ -38,7 +38,7 @@ std::vector<ReadSymbol> Symbols(const std::vector<Found>& found)
         if (f.index >= 0)
             s.data.group = {true, f.index, f.count, f.parity};
         s.version = 2;
-        s.level = 1;
+        s.level = EcLevel::L;
         symbols.push_back(s);
     }
     return symbols;
@@ -125,7 +125,7 @@ TEST(JoinStructuredAppend, AJoinedGroupCarriesTheFirstDesignatorInSequenceOrder)
     EXPECT_EQ(joined.front().eci, 26);
     // No single version or level describes a group.
     EXPECT_EQ(joined.front().version, 0);
-    EXPECT_EQ(joined.front().level, 0);
+    EXPECT_FALSE(joined.front().level.has_value());
 }
 
 } // namespace
