@@ -336,6 +336,19 @@ GrayImage CrowdQuietZone(const GrayImage& symbol, std::mt19937& rng)
     return out;
 }
 
+// Light falling off away from (ox, oy), as from a lamp beside the paper: each pixel darkened by
+// `slope` per frame diagonal of distance, to no less than `floor` of its level.
+void FallOff(GrayImage& image, double ox, double oy, double slope, double floor)
+{
+    const int width = image.width, height = image.height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double d = std::hypot(x - ox, y - oy) / std::hypot(width, height);
+            auto& p = image.pixels[std::size_t(y) * width + x];
+            p = std::uint8_t(p * std::clamp(1 - slope * d, floor, 1.0));
+        }
+}
+
 // A bright elliptic patch where a light source reflects off glossy paper.
 void Glare(GrayImage& image, std::mt19937& rng)
 {
@@ -864,12 +877,7 @@ void SpoilWholeImage(GrayImage& image, Spoil spoil, std::mt19937& rng,
         // Photographed where it lies: soft focus, light falling off across the frame.
         BoxBlur(image, 1);
         const double ox = unit(rng) * width, oy = unit(rng) * height;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const double d = std::hypot(x - ox, y - oy) / std::hypot(width, height);
-                auto& p = image.pixels[std::size_t(y) * width + x];
-                p = std::uint8_t(p * std::clamp(1 - 0.45 * d, 0.55, 1.0));
-            }
+        FallOff(image, ox, oy, 0.45, 0.55);
         AddNoise(image, 5, rng);
         image = JpegRoundTrip(image, 40 + int(rng() % 40));
         break;
@@ -888,12 +896,7 @@ void SpoilWholeImage(GrayImage& image, Spoil spoil, std::mt19937& rng,
     case Spoil::Printed: {
         BoxBlur(image, 1);
         const double ox = unit(rng) * width, oy = unit(rng) * height;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const double d = std::hypot(x - ox, y - oy) / std::hypot(width, height);
-                auto& p = image.pixels[std::size_t(y) * width + x];
-                p = std::uint8_t(p * std::clamp(1 - 0.5 * d, 0.5, 1.0));
-            }
+        FallOff(image, ox, oy, 0.5, 0.5);
         Glare(image, rng);
         AddNoise(image, 6, rng);
         image = JpegRoundTrip(image, 30 + int(rng() % 40));
