@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <vector>
 
 #include "decode/alignment_search.h"
@@ -80,17 +82,21 @@ bool Placed(const BinaryImage& img, const ModuleMapping& mapping, int size,
     return FindersInPlace(img, mapping, size, lost) && (!lost || TimingInPlace(img, mapping, size));
 }
 
-// Samples at the centres first and, when that fails where the finder patterns are in place,
-// from the interpolated gray level, then with five taps per module, then with the blur between
-// neighbouring modules undone.
+// The ways of sampling a module, in the order tried: at its centre; from the interpolated gray
+// level; with five taps; with the blur between neighbouring modules undone.
+constexpr Taps kTapsInOrder[] = {Taps::Centre, Taps::Between, Taps::Five, Taps::Deblurred};
+
+// Samples with the first `tapsTried` ways of kTapsInOrder, as long as the finder patterns are
+// in place, until one reads.
 ReadAttempt Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
-                    WorkBudget& budget, std::optional<Corner> lost = std::nullopt)
+                    WorkBudget& budget, std::optional<Corner> lost = std::nullopt,
+                    std::size_t tapsTried = std::size(kTapsInOrder))
 {
     const int size = SymbolSize(version);
     budget.Spend(3 * 49 + (lost ? 2 * size : 0));
     if (!Placed(img, mapping, size, lost))
         return {};
-    for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five, Taps::Deblurred}) {
+    for (const Taps taps : std::span(kTapsInOrder).first(tapsTried)) {
         if (budget.Exhausted())
             break;
         // A sampling (one probe a module at the centre, four or five with more taps) and two
@@ -306,8 +312,9 @@ ReadAttempt ReadNudged(const BinaryImage& image, WorkBudget& budget, int version
         Perspective p;
         if (!FitAnchors(nudged, p))
             continue;
-        // Nudged reads are for small versions, which carry no version information.
-        ReadAttempt attempt = Attempt(image, ModuleMapping(p), version, budget);
+        // Nudged reads are for small versions, which carry no version information. A nudge
+        // mends the grid, not blur: each is sampled at module centres only.
+        ReadAttempt attempt = Attempt(image, ModuleMapping(p), version, budget, std::nullopt, 1);
         if (attempt.Found())
             return attempt;
     }
