@@ -16,13 +16,17 @@
 
 namespace {
 
-// One sampling at a given version.
-ReadAttempt ReadGrid(const ModuleBits& bits, const ModuleMapping& mapping, int version)
+// One sampling at a given version. formatExact tells whether both copies of the format
+// information read without a wrong bit.
+ReadAttempt ReadGrid(const ModuleBits& bits, const ModuleMapping& mapping, int version,
+                     bool& formatExact)
 {
     ReadAttempt attempt;
     FormatInformation format;
+    formatExact = false;
     if (!ReadFormatInformation(bits, format))
         return attempt;
+    formatExact = format.exact;
     if (version >= 7) {
         const int named = ReadVersionInformation(bits);
         if (named != 0 && named != version) {
@@ -50,13 +54,16 @@ ReadAttempt AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, in
                         Taps taps)
 {
     const ModuleBits bits = Sample(img, mapping, SymbolSize(version), taps);
-    ReadAttempt attempt = ReadGrid(bits, mapping, version);
+    bool exact = false;
+    ReadAttempt attempt = ReadGrid(bits, mapping, version, exact);
     if (attempt.Settled())
         return attempt;
     // A mirrored symbol reads as the transposed grid. Its format bits, read in the wrong order,
     // still decode to some format about half the time, so a failed read is not proof that the
-    // grid is the right way round.
-    return ReadGrid(bits.Transposed(), mapping, version);
+    // grid is the right way round; both copies read without a wrong bit are.
+    if (exact)
+        return attempt;
+    return ReadGrid(bits.Transposed(), mapping, version, exact);
 }
 
 // Whether the timing lines (row and column 6 between the finders) alternate where the mapping
