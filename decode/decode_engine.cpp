@@ -246,12 +246,14 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height,
     // misses: it runs only where our search saw solid finder patterns that no symbol read
     // covers, and where their count keeps the scan within bounds.
     // Specks of noise and texture that match on a line or two are not solid: only a solid
-    // pattern left unread is worth the scan.
+    // pattern left unread is worth the scan. Beside a symbol read, one lone pattern is far more
+    // often part of the scene (a round mark, a pattern in the symbol's data) than a symbol whose
+    // other two patterns were missed: it takes two.
     const auto isSolid = [&](const auto& p) { return IsSolidFinder(binary, p); };
     const auto solid = std::count_if(patterns.begin(), patterns.end(), isSolid);
+    const auto unreadSolid = std::count_if(left.begin(), left.end(), isSolid);
     // With the budget spent, nothing libzbar located could be read: the scan is skipped.
-    const bool scan = usable && !budget.Exhausted() &&
-                      std::any_of(left.begin(), left.end(), isSolid) &&
+    const bool scan = usable && !budget.Exhausted() && unreadSolid >= (found.empty() ? 1 : 2) &&
                       solid <= kZbarPatternLimit && (!shared || shared->TakeScan());
     switch (LocateWithZbar(scan ? pixels : nullptr, scan ? width : 0, scan ? height : 0, located)) {
     case ZbarStatus::CreateFailed:

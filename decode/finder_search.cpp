@@ -1,7 +1,11 @@
 #include "decode/finder_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -160,6 +164,30 @@ void Finish(const BinaryImage& image, int maxPatterns, std::vector<FinderPattern
         CentreOnCore(image, f);
 }
 
+// Where each run of equal values in row[0, w) ends (one past its last pixel), left to right;
+// returns how many runs there are. Sixteen pixels are compared with their left neighbours at
+// once and only the changes are visited: a row of plain background costs next to nothing.
+int RunEnds(const std::uint8_t* row, int w, int* ends)
+{
+    int count = 0;
+    int x = 1;
+#if defined(__SSE2__)
+    for (; x + 16 <= w; x += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+        unsigned changes = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(here, left))) & 0xFFFFu;
+        for (; changes != 0; changes &= changes - 1)
+            ends[count++] = x + std::countr_zero(changes);
+    }
+#endif
+    for (; x < w; ++x) {
+        ends[count] = x;
+        count += row[x] != row[x - 1];
+    }
+    ends[count++] = w;
+    return count;
+}
+
 } // namespace
 
 std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxPatterns,
@@ -184,14 +212,7 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
     // modules are crossed at least once.
     for (int y = 0; y < image.height() && !(full[0] && full[1]); y += kRowStep) {
         image.Row(y, bits.data());
-        // Where each run ends, found without a branch per pixel: in texture, runs of a few
-        // pixels would make every such branch a guess.
-        int count = 0;
-        for (int x = 1; x < w; ++x) {
-            ends[std::size_t(count)] = x;
-            count += row[x] != row[x - 1];
-        }
-        ends[std::size_t(count++)] = w;
+        const int count = RunEnds(row, w, ends.data());
         // The last five runs, oldest first, ending with the current one.
         int runs[5] = {0, 0, 0, 0, 0};
         int have = 0; // runs completed so far in this row, up to 5

@@ -53,6 +53,7 @@ bool ReadFormatInformation(const ModuleBits& bits, FormatInformation& out)
         return false;
     out.level = EcLevel(LevelOfIndicator(best / 8));
     out.mask = best % 8;
+    out.exact = QrFormatWords[best] == first && QrFormatWords[best] == second;
     return true;
 }
 

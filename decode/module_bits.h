@@ -21,7 +21,8 @@ struct ModuleBits {
 
 struct FormatInformation {
     EcLevel level = EcLevel::L;
-    int mask = 0; // 0..7
+    int mask = 0;       // 0..7
+    bool exact = false; // both copies read without a wrong bit
 };
 
 // Level and mask from the nearer of the two format copies, correcting up to 3 wrong bits.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <vector>
 
 #include "decode/alignment_search.h"
@@ -14,13 +16,17 @@
 
 namespace {
 
-// One sampling at a given version.
-ReadAttempt ReadGrid(const ModuleBits& bits, const ModuleMapping& mapping, int version)
+// One sampling at a given version. formatExact tells whether both copies of the format
+// information read without a wrong bit.
+ReadAttempt ReadGrid(const ModuleBits& bits, const ModuleMapping& mapping, int version,
+                     bool& formatExact)
 {
     ReadAttempt attempt;
     FormatInformation format;
+    formatExact = false;
     if (!ReadFormatInformation(bits, format))
         return attempt;
+    formatExact = format.exact;
     if (version >= 7) {
         const int named = ReadVersionInformation(bits);
         if (named != 0 && named != version) {
@@ -48,13 +54,16 @@ ReadAttempt AttemptWith(const BinaryImage& img, const ModuleMapping& mapping, in
                         Taps taps)
 {
     const ModuleBits bits = Sample(img, mapping, SymbolSize(version), taps);
-    ReadAttempt attempt = ReadGrid(bits, mapping, version);
+    bool exact = false;
+    ReadAttempt attempt = ReadGrid(bits, mapping, version, exact);
     if (attempt.Settled())
         return attempt;
     // A mirrored symbol reads as the transposed grid. Its format bits, read in the wrong order,
     // still decode to some format about half the time, so a failed read is not proof that the
-    // grid is the right way round.
-    return ReadGrid(bits.Transposed(), mapping, version);
+    // grid is the right way round; both copies read without a wrong bit are.
+    if (exact)
+        return attempt;
+    return ReadGrid(bits.Transposed(), mapping, version, exact);
 }
 
 // Whether the timing lines (row and column 6 between the finders) alternate where the mapping
@@ -80,17 +89,21 @@ bool Placed(const BinaryImage& img, const ModuleMapping& mapping, int size,
     return FindersInPlace(img, mapping, size, lost) && (!lost || TimingInPlace(img, mapping, size));
 }
 
-// Samples at the centres first and, when that fails where the finder patterns are in place,
-// from the interpolated gray level, then with five taps per module, then with the blur between
-// neighbouring modules undone.
+// The ways of sampling a module, in the order tried: at its centre; from the interpolated gray
+// level; with five taps; with the blur between neighbouring modules undone.
+constexpr Taps kTapsInOrder[] = {Taps::Centre, Taps::Between, Taps::Five, Taps::Deblurred};
+
+// Samples with the first `tapsTried` ways of kTapsInOrder, as long as the finder patterns are
+// in place, until one reads.
 ReadAttempt Attempt(const BinaryImage& img, const ModuleMapping& mapping, int version,
-                    WorkBudget& budget, std::optional<Corner> lost = std::nullopt)
+                    WorkBudget& budget, std::optional<Corner> lost = std::nullopt,
+                    std::size_t tapsTried = std::size(kTapsInOrder))
 {
     const int size = SymbolSize(version);
     budget.Spend(3 * 49 + (lost ? 2 * size : 0));
     if (!Placed(img, mapping, size, lost))
         return {};
-    for (const Taps taps : {Taps::Centre, Taps::Between, Taps::Five, Taps::Deblurred}) {
+    for (const Taps taps : std::span(kTapsInOrder).first(tapsTried)) {
         if (budget.Exhausted())
             break;
         // A sampling (one probe a module at the centre, four or five with more taps) and two
@@ -306,8 +319,9 @@ ReadAttempt ReadNudged(const BinaryImage& image, WorkBudget& budget, int version
         Perspective p;
         if (!FitAnchors(nudged, p))
             continue;
-        // Nudged reads are for small versions, which carry no version information.
-        ReadAttempt attempt = Attempt(image, ModuleMapping(p), version, budget);
+        // Nudged reads are for small versions, which carry no version information. A nudge
+        // mends the grid, not blur: each is sampled at module centres only.
+        ReadAttempt attempt = Attempt(image, ModuleMapping(p), version, budget, std::nullopt, 1);
         if (attempt.Found())
             return attempt;
     }

@@ -14,12 +14,13 @@ public:
     // libzbar's scans between them: each costs about ten blank frames.
     WorkBudget(std::int64_t probes, int scans) : left_(probes), scans_(scans) {}
 
-    // Probes for a frame of width x height pixels: as many as its pixels, with a floor that
-    // lets a small frame still read dense symbols (one of version 40 at its first try costs
-    // about 0.6 million).
+    // Probes for a frame of width x height pixels: two for every five pixels, with a floor that
+    // lets a small frame still read dense symbols (one of version 40 takes about a third of a
+    // million). Reading the symbols a real frame shows takes far less; what a crowd of chance
+    // or spoiled symbols takes beyond it is cut off.
     static WorkBudget ForFrame(int width, int height)
     {
-        const std::int64_t probes = std::int64_t(width) * height;
+        const std::int64_t probes = std::int64_t(width) * height * 2 / 5;
         return WorkBudget(probes > kFloor ? probes : kFloor);
     }
 
@@ -37,7 +38,7 @@ public:
     std::int64_t Left() const { return left_; }
 
 private:
-    static constexpr std::int64_t kFloor = 1'000'000;
+    static constexpr std::int64_t kFloor = 500'000;
     std::int64_t left_;
     int scans_ = -1; // libzbar scans left; -1 when they are not counted
 };

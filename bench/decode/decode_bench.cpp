@@ -72,11 +72,12 @@ using Reader = std::vector<std::string> (*)(const GrayImage&);
 // stay within a small multiple of the blank one's.
 struct Adversarial {
     const char* name;
-    enum Kind { Blank, FinderGrid, SpoiledCodes, SpoiledCodesFinderErased } kind;
+    enum Kind { Blank, Noise, FinderGrid, SpoiledCodes, SpoiledCodesFinderErased } kind;
     int module, patch; // module size; for a finder-like grid the covered square (pixels)
 };
 constexpr Adversarial kAdversarial[] = {
     {"blank", Adversarial::Blank, 0, 0},
+    {"noise", Adversarial::Noise, 0, 0},
     {"finder_grid_1px_full", Adversarial::FinderGrid, 1, 1 << 16},
     {"finder_grid_1px_64x64", Adversarial::FinderGrid, 1, 64},
     {"finder_grid_2px_full", Adversarial::FinderGrid, 2, 1 << 16},
@@ -91,6 +92,8 @@ constexpr Adversarial kAdversarial[] = {
 GrayImage AdversarialFrame(const Adversarial& kind)
 {
     switch (kind.kind) {
+    case Adversarial::Noise:
+        return MakeNoisyCameraFrame(1280, 1024, 3);
     case Adversarial::FinderGrid:
         return MakeFinderGridFrame(1280, 1024, kind.module, kind.patch);
     case Adversarial::SpoiledCodes:
@@ -103,11 +106,28 @@ GrayImage AdversarialFrame(const Adversarial& kind)
     return MakeCameraFrame(1280, 1024, false, 11);
 }
 
+// Milliseconds of one read of a frame.
+double TimeRead(Reader read, const GrayImage& frame)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(read(frame));
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The frame's time, and (x_blank) its fastest read against the fastest read of the blank frame
+// by the same reader, timed alternately so that both see the same load.
 void AdversarialCall(benchmark::State& state, Reader read, Adversarial kind)
 {
-    const GrayImage frame = AdversarialFrame(kind);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(read(frame));
+    const GrayImage frame = AdversarialFrame(kind), blank = AdversarialFrame(kAdversarial[0]);
+    double fastest = 1e9, fastestBlank = 1e9;
+    for (auto _ : state) {
+        fastest = std::min(fastest, TimeRead(read, frame));
+        state.PauseTiming();
+        fastestBlank = std::min(fastestBlank, TimeRead(read, blank));
+        state.ResumeTiming();
+    }
+    state.counters["x_blank"] = fastest / fastestBlank;
 }
 
 void PerCall(benchmark::State& state, Reader read, int width, int height, bool withCode)
@@ -127,16 +147,10 @@ void PerCall(benchmark::State& state, Reader read, int width, int height, bool w
 void AlternatingRatio(benchmark::State& state, int width, int height, bool withCode)
 {
     const GrayImage frame = MakeCameraFrame(width, height, withCode, 11);
-    using Clock = std::chrono::steady_clock;
-    auto time = [&](Reader read) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(read(frame));
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
     double ours = 1e9, zbar = 1e9;
     for (auto _ : state) {
-        ours = std::min(ours, time(ReadOurs));
-        zbar = std::min(zbar, time(ReadZbar));
+        ours = std::min(ours, TimeRead(ReadOurs, frame));
+        zbar = std::min(zbar, TimeRead(ReadZbar, frame));
     }
     state.counters["ours_ms"] = ours;
     state.counters["zbar_ms"] = zbar;

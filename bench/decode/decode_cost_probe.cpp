@@ -46,11 +46,7 @@ bool MakeFrame(const std::string& name, GrayImage& frame)
         return true;
     }
     if (name == "noise") {
-        frame = MakeCameraFrame(1280, 1024, true, 11);
-        std::mt19937 rng(3);
-        std::normal_distribution<double> noise(0, 40);
-        for (auto& p : frame.pixels)
-            p = static_cast<unsigned char>(std::clamp(p + noise(rng), 0.0, 255.0));
+        frame = MakeNoisyCameraFrame(1280, 1024, 3);
         return true;
     }
     int module = 0;

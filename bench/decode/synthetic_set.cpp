@@ -964,6 +964,16 @@ GrayImage MakeCameraFrame(int width, int height, bool withCode, std::uint32_t se
     return frame;
 }
 
+GrayImage MakeNoisyCameraFrame(int width, int height, std::uint32_t noiseSeed)
+{
+    GrayImage frame = MakeCameraFrame(width, height, true, 11);
+    std::mt19937 rng(noiseSeed);
+    std::normal_distribution<double> noise(0, 40);
+    for (auto& p : frame.pixels)
+        p = static_cast<unsigned char>(std::clamp(p + noise(rng), 0.0, 255.0));
+    return frame;
+}
+
 GrayImage MakeFinderGridFrame(int width, int height, int module, int patch)
 {
     GrayImage frame = Blank(width, height);

@@ -61,6 +61,10 @@ std::vector<SyntheticImage> MakeHardSyntheticSet(std::uint32_t seed, int count, 
 // middle when withCode is set.
 GrayImage MakeCameraFrame(int width, int height, bool withCode, std::uint32_t seed);
 
+// The camera frame with its code (seed 11) under heavy sensor noise (Gaussian, sigma 40 levels,
+// from `noiseSeed`): every row is full of runs that may start a finder pattern.
+GrayImage MakeNoisyCameraFrame(int width, int height, std::uint32_t noiseSeed);
+
 // Frames made to cost a reader as much as possible: a white frame whose top-left `patch` x
 // `patch` pixels (the whole frame when larger) are tiled with finder-like patterns (7 x 7
 // modules with a one-module gap, modules of `module` pixels). Every finder search must look at
