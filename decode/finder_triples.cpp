@@ -2,6 +2,7 @@
 // (declared in finder_search.h).
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -211,28 +212,55 @@ private:
 void OfferAllTriples(const TripleScorer& scorer, BestTriples& best)
 {
     const std::size_t n = scorer.size();
+    // For each pattern, as bits, the others it can share a symbol with: sizes within twice of
+    // each other, and no farther apart than a symbol's longest side can be with any third
+    // pattern that fits both (its module at most twice the smaller one's).
+    const std::size_t words = (n + 63) / 64;
+    std::vector<std::uint64_t> partners(n * words, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = i + 1; k < n; ++k) {
+            const double mi = scorer.module(i), mk = scorer.module(k);
+            const double lo = std::min(mi, mk), hi = std::max(mi, mk);
+            if (hi > 2 * lo || scorer.apartFrom(i)[k] * 3 > 380 * (mi + mk + 2 * lo) * kSure)
+                continue;
+            partners[i * words + k / 64] |= std::uint64_t(1) << (k % 64);
+            partners[k * words + i / 64] |= std::uint64_t(1) << (i % 64);
+        }
+    // The bits of `row` above position `after`, word by word.
+    const auto forEachAbove = [&](const std::uint64_t* row, const std::uint64_t* other,
+                                  std::size_t after, auto&& visit) {
+        for (std::size_t w = (after + 1) / 64; w < words; ++w) {
+            std::uint64_t bits = row[w] & (other ? other[w] : ~std::uint64_t(0));
+            if (w == (after + 1) / 64)
+                bits &= ~std::uint64_t(0) << ((after + 1) % 64);
+            for (; bits; bits &= bits - 1)
+                visit(w * 64 + std::size_t(std::countr_zero(bits)));
+        }
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const double* fromI = scorer.apartFrom(i);
-        for (std::size_t j = i + 1; j < n; ++j) {
+        const std::uint64_t* partnersOfI = &partners[i * words];
+        forEachAbove(partnersOfI, nullptr, i, [&](std::size_t j) {
             if (!scorer.PairFits(i, j))
-                continue;
+                return;
             const double* fromJ = scorer.apartFrom(j);
             const double lo2 = std::min(scorer.module(i), scorer.module(j));
             const double hi2 = std::max(scorer.module(i), scorer.module(j));
+            const double pairModules = scorer.module(i) + scorer.module(j);
             const double pairWeakness = scorer.weakness(i) + scorer.weakness(j);
             const bool pairConfirmed =
                 std::min(scorer.pattern(i).hits, scorer.pattern(j).hits) >= 3;
             const double dij = fromI[j];
             if (best.cut() - pairWeakness + kRounding < 0)
-                continue;
-            for (std::size_t k = j + 1; k < n; ++k) {
+                return;
+            forEachAbove(partnersOfI, &partners[j * words], j, [&](std::size_t k) {
                 const double m = scorer.module(k);
                 if (std::max(hi2, m) > std::min(lo2, m) * 2)
-                    continue;
+                    return;
                 // A triple's score is its shape's misfit, how much its module sizes differ and
-                // its weakness. Most triples are turned away here on the shape's checks and the
-                // cut, with products instead of ratios; the margin keeps rounding from turning
-                // away one that Score() would take.
+                // its weakness. Most triples are turned away here on the shape's checks, the
+                // legs' length and the cut, with products instead of ratios; the margin keeps
+                // rounding from turning away one that Score() would take.
                 const double room = best.cut() - pairWeakness - scorer.weakness(k) + kRounding;
                 const double dik = fromI[k], djk = fromJ[k];
                 const double low = std::min(dij, dik), high = std::max(dij, dik);
@@ -245,13 +273,14 @@ void OfferAllTriples(const TripleScorer& scorer, BestTriples& best)
                 const bool confirmed = pairConfirmed && scorer.pattern(k).hits >= 3;
                 if (room < 0 || middle > s * 2.5 || misfit > l * 0.85 ||
                     (!confirmed && (middle > s * 1.6 || misfit > l * 0.4)) ||
+                    (shortest + middle) * 3 > 380 * (pairModules + m) * kSure ||
                     (middle - shortest) * legsSquared + misfit * shortest > room * s * l)
-                    continue;
+                    return;
                 ScoredTriple t;
                 if (scorer.Score(i, j, k, t))
                     best.Offer(t);
-            }
-        }
+            });
+        });
     }
 }
 
