@@ -1,6 +1,9 @@
 #include "decode/binary_image.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -175,7 +178,21 @@ void BinaryImage::Row(int y, std::uint8_t* __restrict out) const
     const std::uint8_t* __restrict t = threshold_.data() + std::size_t(y / kBlock) * blocksPerRow_;
     const std::uint8_t flip = inverted_ ? 1 : 0;
     const int whole = width_ / kBlock;
-    for (int bx = 0; bx < whole; ++bx, p += kBlock, out += kBlock) {
+    int bx = 0;
+#if defined(__SSE2__)
+    // Two blocks at a time: sixteen pixels against their two thresholds.
+    const __m128i one = _mm_set1_epi8(1), flipped = _mm_set1_epi8(char(flip));
+    for (; bx + 2 <= whole; bx += 2, p += 2 * kBlock, out += 2 * kBlock) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i limit =
+            _mm_unpacklo_epi64(_mm_set1_epi8(char(t[bx])), _mm_set1_epi8(char(t[bx + 1])));
+        // At or below the threshold (unsigned): the larger of the two is the threshold.
+        const __m128i dark = _mm_cmpeq_epi8(_mm_max_epu8(pixels, limit), limit);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_xor_si128(_mm_and_si128(dark, one), flipped));
+    }
+#endif
+    for (; bx < whole; ++bx, p += kBlock, out += kBlock) {
         // Fixed bounds: the compiler compares eight pixels at once.
         const std::uint8_t threshold = t[bx];
         for (int x = 0; x < kBlock; ++x)
