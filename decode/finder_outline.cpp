@@ -16,20 +16,32 @@ constexpr double kPi = 3.14159265358979323846;
 // looked for up to `reach` pixels out. The changes must fall near 1.5 : 2.5 : 3.5, as they do
 // along any ray from the centre of the pattern in any view of it; a ray that meets noise or a
 // neighbouring module instead gives nothing.
-bool OuterEdge(const BinaryImage& img, PointF centre, PointF direction, double reach, PointF& out)
+bool OuterEdge(const BinaryImage& img, PointF centre, PointF direction, double module, double reach,
+               PointF& out)
 {
+    // Half-pixel steps find each change to half a pixel. Across large modules the walk takes
+    // strides of up to a quarter module, and a change met in a stride is narrowed down to the
+    // half-pixel step it falls in.
     constexpr double kStep = 0.5;
+    const int stride = std::clamp(int(module / 4 / kStep), 1, 8);
     const PointF unit = kStep * direction;
     const int steps = int(reach / kStep);
     double changes[3];
     int found = 0;
     bool colour = true;
-    for (int s = 1; s <= steps && found < 3; ++s) {
-        const bool dark = DarkAt(img, centre + double(s) * unit);
-        if (dark != colour) {
-            changes[found++] = (s - 0.5) * kStep;
-            colour = dark;
+    for (int s = stride; s - stride < steps && found < 3; s += stride) {
+        const int at = std::min(s, steps);
+        if (DarkAt(img, centre + double(at) * unit) == colour)
+            continue;
+        // The colour changed between the last step seen (lo) and this one (hi).
+        int lo = s - stride, hi = at;
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            (DarkAt(img, centre + double(mid) * unit) == colour ? lo : hi) = mid;
         }
+        changes[found++] = (hi - 0.5) * kStep;
+        colour = !colour;
+        s = hi;
     }
     if (found < 3)
         return false;
@@ -91,7 +103,7 @@ bool FinderOutline(const BinaryImage& img, PointF centre, double module, PointF 
     for (int r = 0; r < kRays; ++r) {
         const double angle = 2 * kPi * r / kRays;
         PointF p;
-        if (OuterEdge(img, centre, {std::cos(angle), std::sin(angle)}, reach, p))
+        if (OuterEdge(img, centre, {std::cos(angle), std::sin(angle)}, module, reach, p))
             edge.push_back(p);
     }
     if (edge.size() < kRays / 2)
