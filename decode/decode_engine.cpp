@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -141,6 +142,37 @@ void ReadFromTriples(SymbolReader& reader, const WorkBudget& budget,
     }
 }
 
+// The part of the frame worth libzbar's scan: round the solid finder patterns left unread,
+// far enough out to hold a symbol of up to 45 modules a side (version 7) whichever of its
+// corners each pattern is. Copied out, as libzbar takes whole rows.
+struct ScanArea {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+ScanArea CropForScan(const unsigned char* frame, int width, int height,
+                     const std::vector<FinderPattern>& unread)
+{
+    constexpr double kReachModules = 45;
+    double x0 = width, y0 = height, x1 = 0, y1 = 0;
+    for (const auto& p : unread) {
+        const double reach = kReachModules * p.moduleSize;
+        x0 = std::min(x0, p.center.x - reach), x1 = std::max(x1, p.center.x + reach);
+        y0 = std::min(y0, p.center.y - reach), y1 = std::max(y1, p.center.y + reach);
+    }
+    ScanArea area;
+    area.left = std::clamp(int(std::floor(x0)), 0, width);
+    area.top = std::clamp(int(std::floor(y0)), 0, height);
+    area.width = std::clamp(int(std::ceil(x1)), area.left, width) - area.left;
+    area.height = std::clamp(int(std::ceil(y1)), area.top, height) - area.top;
+    area.pixels.resize(std::size_t(area.width) * std::size_t(area.height));
+    for (int y = 0; y < area.height; ++y)
+        std::memcpy(area.pixels.data() + std::size_t(y) * std::size_t(area.width),
+                    frame + std::size_t(area.top + y) * std::size_t(width) + std::size_t(area.left),
+                    std::size_t(area.width));
+    return area;
+}
+
 // Reads what libzbar located where our search read nothing.
 void ReadLocated(SymbolReader& reader, const std::vector<ZbarSymbol>& located, Covered& covered,
                  std::vector<ReadSymbol>& found)
@@ -251,11 +283,14 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height,
     // other two patterns were missed: it takes two.
     const auto isSolid = [&](const auto& p) { return IsSolidFinder(binary, p); };
     const auto solid = std::count_if(patterns.begin(), patterns.end(), isSolid);
-    const auto unreadSolid = std::count_if(left.begin(), left.end(), isSolid);
+    std::vector<FinderPattern> unreadSolid;
+    std::copy_if(left.begin(), left.end(), std::back_inserter(unreadSolid), isSolid);
     // With the budget spent, nothing libzbar located could be read: the scan is skipped.
-    const bool scan = usable && !budget.Exhausted() && unreadSolid >= (found.empty() ? 1 : 2) &&
+    const bool scan = usable && !budget.Exhausted() &&
+                      int(unreadSolid.size()) >= (found.empty() ? 1 : 2) &&
                       solid <= kZbarPatternLimit && (!shared || shared->TakeScan());
-    switch (LocateWithZbar(scan ? pixels : nullptr, scan ? width : 0, scan ? height : 0, located)) {
+    const ScanArea area = scan ? CropForScan(pixels, width, height, unreadSolid) : ScanArea();
+    switch (LocateWithZbar(scan ? area.pixels.data() : nullptr, area.width, area.height, located)) {
     case ZbarStatus::CreateFailed:
         return DECODE_ERROR_READER_CREATE;
     case ZbarStatus::InitFailed:
@@ -267,6 +302,9 @@ std::int32_t Decode(const unsigned char* pixels, int width, int height,
     }
     if (!usable || maxResults <= 0)
         return 0;
+    for (auto& z : located)
+        for (auto& corner : z.corners)
+            corner = corner + PointF{double(area.left), double(area.top)};
 
     ReadLocated(reader, located, covered, found);
     ReadInverted(binary, lightOnDark, budget, covered, found);

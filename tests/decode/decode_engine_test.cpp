@@ -204,6 +204,38 @@ void DrawFinderGrid(GrayImage& image, int rows, int columns)
         }
 }
 
+TEST(EngineSymbols, SymbolOnlyLibzbarLocatesIsReadWhereverItLies)
+{
+    // Two finder patterns lose the corner modules of their outer ring that a diagonal through
+    // the centre crosses: our finder search turns them away, libzbar (which looks along rows
+    // and columns) still locates the symbol round the one left whole. libzbar scans only the
+    // part of the frame round that pattern, so what it reports must be put back in place.
+    constexpr int kModule = 4, kVersion = 2, kSize = 17 + 4 * kVersion;
+    GrayImage symbol = EncodeSymbolImage("located by libzbar", kModule, kVersion);
+    const int quiet = (symbol.width / kModule - kSize) / 2;
+    const auto lighten = [&](int column, int row) {
+        for (int y = 0; y < kModule; ++y)
+            for (int x = 0; x < kModule; ++x)
+                symbol.pixels[std::size_t((quiet + row) * kModule + y) * symbol.width +
+                              std::size_t((quiet + column) * kModule + x)] = 255;
+    };
+    for (const int origin : {0, kSize - 7}) { // the top-left and top-right finders
+        lighten(origin, 0);
+        lighten(origin + 6, 6);
+    }
+    struct Place {
+        int x, y;
+    };
+    for (const Place at :
+         {Place{0, 0}, Place{700, 520}, Place{1280 - symbol.width, 1024 - symbol.height}}) {
+        GrayImage canvas = Blank(1280, 1024);
+        Paste(canvas, symbol, at.x, at.y);
+        std::vector<DecodeResult> results(4);
+        ASSERT_EQ(Decode(canvas, results), 1) << at.x << ", " << at.y;
+        EXPECT_STREQ(results[0].data, "located by libzbar");
+    }
+}
+
 TEST(EngineSymbols, CodeBesideACrowdOfFinderPatternsIsRead)
 {
     // The crowd makes the engine skip libzbar's scan (which would take seconds over it) and
