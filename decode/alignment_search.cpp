@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "decode/module_sampler.h"
 #include "qrencode/core/qr_tables.h"
@@ -9,9 +10,10 @@
 namespace {
 
 // Runs of an alignment pattern through (x, y) along (dx, dy): a dark centre of one module
-// between light and dark rings. Gives the centre's offset from (x, y).
+// between light and dark rings. Gives the centre's offset from (x, y) and, when asked, how far
+// the dark run through (x, y) reaches back and forward (as far as it was followed).
 bool AlignmentLine(const BinaryImage& img, int x, int y, int dx, int dy, double module,
-                   double& offset)
+                   double& offset, int* back = nullptr, int* ahead = nullptr)
 {
     const int limit = int(module * 2) + 2;
     auto run = [&](int& px, int& py, int sx, int sy, bool dark) {
@@ -26,6 +28,8 @@ bool AlignmentLine(const BinaryImage& img, int x, int y, int dx, int dy, double 
     int fx = x, fy = y, bx = x - dx, by = y - dy;
     const int forward = run(fx, fy, dx, dy, true);
     const int backward = run(bx, by, -dx, -dy, true);
+    if (back && ahead)
+        *back = backward, *ahead = forward;
     const int lightForward = run(fx, fy, dx, dy, false);
     const int lightBackward = run(bx, by, -dx, -dy, false);
     const int darkForward = run(fx, fy, dx, dy, true);
@@ -70,11 +74,30 @@ bool FindAlignment(const BinaryImage& img, PointF guess, double module, double r
         return false;
     const int gx = int(guess.x), gy = int(guess.y);
     const int reach = std::max(2, int(radius));
+    // Every position on one dark run of a row gives the same answer: the runs along the row are
+    // the same, so is the centre they give and all that follows from it. Runs that held no
+    // pattern are remembered for each row, one on either side of the guess (the rings widen
+    // outward on both), and their other positions are not tried again.
+    struct Span {
+        int from = 0, to = 0; // [from, to)
+        bool Holds(int x) const { return x >= from && x < to; }
+    };
+    std::vector<Span> failed(std::size_t(2 * (2 * reach + 1)));
+    const auto failedAt = [&](int x, int y) -> Span& {
+        return failed[std::size_t(2 * (y - gy + reach) + (x >= gx ? 1 : 0))];
+    };
     // Tries one position: the pattern's runs along the row, down the column through the centre
     // they give, and along the row again.
     const auto tryAt = [&](int x, int y) {
+        Span& known = failedAt(x, y);
+        if (known.Holds(x))
+            return false;
         double ox, oy;
-        if (!AlignmentLine(img, x, y, 1, 0, module, ox))
+        int back = 0, ahead = 0;
+        const bool across = AlignmentLine(img, x, y, 1, 0, module, ox, &back, &ahead);
+        if (back + ahead > 0)
+            known = {x - back, x + ahead};
+        if (!across)
             return false;
         const int cx = int(std::floor(x + ox));
         if (!AlignmentLine(img, cx, y, 0, 1, module, oy))
