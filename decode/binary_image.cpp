@@ -72,11 +72,35 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
         for (int bx = 0; bx < bw; ++bx) {
             const int x0 = bx * kBlock, x1 = std::min(width, x0 + kBlock);
             int sum = 0, lo = 255, hi = 0;
-            for (int x = x0; x < x1; ++x) {
-                sum += columnSum[std::size_t(x)];
-                lo = std::min(lo, int(columnLow[std::size_t(x)]));
-                hi = std::max(hi, int(columnHigh[std::size_t(x)]));
-            }
+#if defined(__SSE2__)
+            if (x1 - x0 == kBlock) {
+                // The block's eight columns at once: their sums added pairwise, their
+                // minimums and maximums folded in halves.
+                const __m128i sums =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnSum.data() + x0));
+                __m128i total = _mm_madd_epi16(sums, _mm_set1_epi16(1));
+                total = _mm_add_epi32(total, _mm_srli_si128(total, 8));
+                total = _mm_add_epi32(total, _mm_srli_si128(total, 4));
+                __m128i least =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnLow.data() + x0));
+                __m128i most =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnHigh.data() + x0));
+                least = _mm_min_epu8(least, _mm_srli_si128(least, 4));
+                most = _mm_max_epu8(most, _mm_srli_si128(most, 4));
+                least = _mm_min_epu8(least, _mm_srli_si128(least, 2));
+                most = _mm_max_epu8(most, _mm_srli_si128(most, 2));
+                least = _mm_min_epu8(least, _mm_srli_si128(least, 1));
+                most = _mm_max_epu8(most, _mm_srli_si128(most, 1));
+                sum = _mm_cvtsi128_si32(total);
+                lo = _mm_cvtsi128_si32(least) & 0xFF;
+                hi = _mm_cvtsi128_si32(most) & 0xFF;
+            } else
+#endif
+                for (int x = x0; x < x1; ++x) {
+                    sum += columnSum[std::size_t(x)];
+                    lo = std::min(lo, int(columnLow[std::size_t(x)]));
+                    hi = std::max(hi, int(columnHigh[std::size_t(x)]));
+                }
             const std::size_t i = std::size_t(by) * bw + bx;
             mean[i] = sum / ((y1 - y0) * (x1 - x0));
             range[i] = hi - lo;
