@@ -127,15 +127,16 @@ BinaryImage::BinaryImage(const unsigned char* gray, int width, int height)
         }
 
     // Average thresholds over the neighbouring blocks with a summed-area table, each block
-    // weighed by its contrast: a clear edge says more about where dark turns light than a
-    // block that only just passes for contrasted (noise over a large dark area).
+    // weighed by how far its contrast rises above three quarters of the minimum: a clear edge
+    // says more about where dark turns light than a block that only just passes for contrasted
+    // (noise or a screen's texture over a large dark area, whose own mean lies inside the dark).
     std::vector<std::int64_t> sat(std::size_t(bw + 1) * (bh + 1), 0);
     std::vector<std::int64_t> cnt(std::size_t(bw + 1) * (bh + 1), 0);
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
             const std::size_t i = std::size_t(by) * bw + bx;
             const std::size_t s = std::size_t(by + 1) * (bw + 1) + bx + 1;
-            const int weight = flat[i] ? 0 : range[i];
+            const int weight = flat[i] ? 0 : range[i] - minContrast * 3 / 4 + 1;
             sat[s] = threshold[i] * weight + sat[s - 1] + sat[s - bw - 1] - sat[s - bw - 2];
             cnt[s] = weight + cnt[s - 1] + cnt[s - bw - 1] - cnt[s - bw - 2];
         }

@@ -122,4 +122,31 @@ TEST(BinaryImageThreshold, RowsAndPointsAgreeWithDark)
     EXPECT_FALSE(inverted.dark(0, p.height));
 }
 
+TEST(BinaryImageThreshold, TexturedDarkAreaStaysDark)
+{
+    // A finder's core photographed off a screen: a dark square of nine blocks a side whose
+    // lower rows carry the screen's texture strongly enough to count as contrast of their own.
+    // Such faint contrast must not set the threshold of the plain dark blocks beside it, or
+    // their texture turns into light specks (in the middle of the core, where a finder search
+    // looks first).
+    constexpr int kSide = 216, kSquare = 72, kFrom = 76;
+    std::vector<unsigned char> gray(std::size_t(kSide) * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int texture = (x * 7 + y * 13) % 5 - 2;
+            const bool inside =
+                x >= kFrom && y >= kFrom && x < kFrom + kSquare && y < kFrom + kSquare;
+            const int stripes =
+                inside && y >= kFrom + kSquare - 24 ? ((x + y) % 4 < 2 ? 8 : -8) : 0;
+            gray[std::size_t(y) * kSide + x] =
+                std::uint8_t(std::clamp((inside ? 35 : 205) + 3 * texture + stripes, 0, 255));
+        }
+    const BinaryImage image(gray.data(), kSide, kSide);
+    int light = 0; // in the plain part of the square
+    for (int y = kFrom + 4; y < kFrom + kSquare - 24; ++y)
+        for (int x = kFrom + 4; x < kFrom + kSquare - 4; ++x)
+            light += !image.dark(x, y);
+    EXPECT_EQ(light, 0);
+}
+
 } // namespace
