@@ -130,13 +130,14 @@ bool FindAlignment(const BinaryImage& img, PointF guess, double module, double r
 // fourth corner of the parallelogram), four or more a least-squares fit.
 bool FitAnchors(const std::vector<Anchor>& anchors, Perspective& out)
 {
+    if (anchors.size() == 3) {
+        const PointF src[3] = {anchors[0].module, anchors[1].module, anchors[2].module};
+        const PointF dst[3] = {anchors[0].image, anchors[1].image, anchors[2].image};
+        return Perspective::FromTriangle(src, dst, out);
+    }
     std::vector<PointF> src, dst;
     for (const auto& a : anchors)
         src.push_back(a.module), dst.push_back(a.image);
-    if (anchors.size() == 3) {
-        src.push_back(src[1] + src[2] - src[0]);
-        dst.push_back(dst[1] + dst[2] - dst[0]);
-    }
     return Perspective::Fit(src.data(), dst.data(), int(src.size()), out);
 }
 

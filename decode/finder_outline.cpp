@@ -100,11 +100,16 @@ bool FinderOutline(const BinaryImage& img, PointF centre, double module, PointF 
     const double reach = 12 * module;
     std::vector<PointF> edge;
     edge.reserve(kRays);
-    for (int r = 0; r < kRays; ++r) {
+    // At least half the rays must meet the edge: once too many have missed, the rest need not
+    // be walked.
+    constexpr int kMaxMissed = kRays - kRays / 2;
+    for (int r = 0, missed = 0; r < kRays; ++r) {
         const double angle = 2 * kPi * r / kRays;
         PointF p;
         if (OuterEdge(img, centre, {std::cos(angle), std::sin(angle)}, module, reach, p))
             edge.push_back(p);
+        else if (++missed > kMaxMissed)
+            return false;
     }
     if (edge.size() < kRays / 2)
         return false;

@@ -67,6 +67,28 @@ bool Perspective::FromSystem(double a[8][9], Perspective& out)
     return true;
 }
 
+bool Perspective::FromTriangle(const PointF src[3], const PointF dst[3], Perspective& out)
+{
+    // The two sides from the first point in both planes: the linear part takes one pair to the
+    // other, the offset puts the first point in place.
+    const PointF s1 = src[1] - src[0], s2 = src[2] - src[0];
+    const PointF d1 = dst[1] - dst[0], d2 = dst[2] - dst[0];
+    const double det = s1.x * s2.y - s1.y * s2.x;
+    if (!(std::fabs(det) > 1e-12))
+        return false;
+    const double a = (d1.x * s2.y - d2.x * s1.y) / det, b = (d2.x * s1.x - d1.x * s2.x) / det;
+    const double d = (d1.y * s2.y - d2.y * s1.y) / det, e = (d2.y * s1.x - d1.y * s2.x) / det;
+    const double m[9] = {a, b, dst[0].x - a * src[0].x - b * src[0].y,
+                         d, e, dst[0].y - d * src[0].x - e * src[0].y,
+                         0, 0, 1};
+    for (int i = 0; i < 9; ++i) {
+        if (!std::isfinite(m[i]))
+            return false;
+        out.m_[i] = m[i];
+    }
+    return true;
+}
+
 bool Perspective::Fit(const PointF* src, const PointF* dst, int n, Perspective& out)
 {
     if (n < 4)

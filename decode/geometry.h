@@ -41,6 +41,11 @@ public:
     // on the linearised equations). Returns false when they are degenerate.
     static bool Fit(const PointF* src, const PointF* dst, int n, Perspective& out);
 
+    // The affine mapping that takes the three source points to the three target points (the
+    // perspective through them and the fourth corners of their parallelograms). Returns false
+    // when the source points lie on one line.
+    static bool FromTriangle(const PointF src[3], const PointF dst[3], Perspective& out);
+
     PointF Map(double x, double y) const;
 
 private:
