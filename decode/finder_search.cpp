@@ -144,6 +144,8 @@ void Merge(std::vector<FinderPattern>& found, const FinderPattern& p)
 }
 
 constexpr std::size_t kMaxCandidates = 400; // bounds work on cluttered images
+constexpr int kMaxSingleHits = 48; // patterns confirmed by one row only, kept at most: enough
+                                   // for a dozen small codes of one-pixel modules
 constexpr int kRowStep = 2;
 
 } // namespace
@@ -160,6 +162,12 @@ void Finish(const BinaryImage& image, int maxPatterns, std::vector<FinderPattern
         [](const FinderPattern& a, const FinderPattern& b) { return a.hits > b.hits; });
     if (found.size() > std::size_t(maxPatterns))
         found.resize(std::size_t(maxPatterns));
+    // Patterns that one row alone confirmed count only with modules of a pixel or so, where a
+    // core is crossed by a row or two. Noise and texture make them by the hundred, and every
+    // three of them are a triple to group: only the first kMaxSingleHits found are kept.
+    int single = 0;
+    std::erase_if(found,
+                  [&](const FinderPattern& f) { return f.hits < 2 && ++single > kMaxSingleHits; });
     for (auto& f : found)
         CentreOnCore(image, f);
 }
