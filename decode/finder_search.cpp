@@ -82,9 +82,16 @@ bool Confirm(const BinaryImage& img, double cx, double cy, int rowTotal, FinderP
         return false;
     if (v.total * 3 < rowTotal || v.total > rowTotal * 3)
         return false;
+    // Across the centre the vertical run gives, or, when noise breaks that row of a pattern of
+    // three pixels a module or more, along the row that found the candidate (small candidates
+    // are mostly texture, and would pass by the thousand).
+    const int row = y;
     y = int(std::floor(y + v.centerOffset));
-    if (!CheckLine(img, x, y, 1, 0, maxRun, h))
-        return false;
+    if (!CheckLine(img, x, y, 1, 0, maxRun, h)) {
+        if (y == row || rowTotal < 21 || !CheckLine(img, x, row, 1, 0, maxRun, h))
+            return false;
+        y = row;
+    }
     const double centerX = x + h.centerOffset;
     x = int(std::floor(centerX));
     if (!CheckLine(img, x, y, 0, 1, maxRun, v))
@@ -144,6 +151,21 @@ void Merge(std::vector<FinderPattern>& found, const FinderPattern& p)
 }
 
 constexpr std::size_t kMaxCandidates = 400; // bounds work on cluttered images
+// Keeps the candidates under kMaxCandidates as the scan goes down: once full, those that only
+// one row confirmed and that the scan has left behind (no later row can cross their core) are
+// dropped, as specks of noise or texture are. False when the list stays full: the scan stops.
+// Without this a noisy frame filled the list in its upper part, and a code lower down was never
+// looked for.
+bool MakeRoom(std::vector<FinderPattern>& found, int y)
+{
+    if (found.size() < kMaxCandidates)
+        return true;
+    std::erase_if(found, [y](const FinderPattern& f) {
+        return f.hits < 2 && y > f.center.y + 8 * f.moduleSize + 4;
+    });
+    return found.size() < kMaxCandidates;
+}
+
 constexpr int kMaxSingleHits = 48; // patterns confirmed by one row only, kept at most: enough
                                    // for a dozen small codes of one-pixel modules
 constexpr int kRowStep = 2;
@@ -238,7 +260,7 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
             FinderPattern p;
             if (Confirm(*images[which], cx, y + 0.5, total, p)) {
                 Merge(*lists[which], p);
-                full[which] = lists[which]->size() >= kMaxCandidates;
+                full[which] = !MakeRoom(*lists[which], y);
             }
         }
     }

@@ -236,6 +236,31 @@ TEST(EngineSymbols, SymbolOnlyLibzbarLocatesIsReadWhereverItLies)
     }
 }
 
+TEST(EngineSymbols, CodesUnderHeavyNoiseAreRead)
+{
+    // Sensor noise of 40 levels over the whole frame (a dim room): rows break the finder's runs
+    // here and there, and the upper part of the frame alone holds hundreds of chance patterns
+    // before the scan reaches the code below. Most such frames are read; before, almost none.
+    const std::uint32_t seed = TestSeed("CodesUnderHeavyNoiseAreRead", 1);
+    const GrayImage symbol = EncodeSymbolImage("under heavy noise", 4, 3);
+    constexpr int kFrames = 10;
+    int read = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        std::mt19937 rng(seed + std::uint32_t(frame));
+        std::normal_distribution<double> noise(0, 40);
+        GrayImage canvas = Blank(1280, 1024, 128);
+        Paste(canvas, symbol, 560, 700);
+        for (auto& p : canvas.pixels) {
+            const double level = p == 0 ? 50 : p == 255 ? 210 : 128;
+            p = static_cast<unsigned char>(std::clamp(level + noise(rng), 0.0, 255.0));
+        }
+        std::vector<DecodeResult> results(4);
+        if (Decode(canvas, results) == 1 && std::string(results[0].data) == "under heavy noise")
+            ++read;
+    }
+    EXPECT_GE(read, 8) << "of " << kFrames;
+}
+
 TEST(EngineSymbols, CodeBesideACrowdOfFinderPatternsIsRead)
 {
     // The crowd makes the engine skip libzbar's scan (which would take seconds over it) and
