@@ -142,6 +142,18 @@ void ReadFromTriples(SymbolReader& reader, const WorkBudget& budget,
     }
 }
 
+// The width x height pixels at (left, top) of an image whose rows are `stride` bytes apart, as
+// rows that follow one another.
+std::vector<unsigned char> CopyRows(const unsigned char* image, std::size_t stride, int left,
+                                    int top, int width, int height)
+{
+    std::vector<unsigned char> rows(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rows.data() + std::size_t(y) * std::size_t(width),
+                    image + std::size_t(top + y) * stride + std::size_t(left), std::size_t(width));
+    return rows;
+}
+
 // The part of the frame worth libzbar's scan: round the solid finder patterns left unread,
 // far enough out to hold a symbol of up to 45 modules a side (version 7) whichever of its
 // corners each pattern is. Copied out, as libzbar takes whole rows.
@@ -165,11 +177,7 @@ ScanArea CropForScan(const unsigned char* frame, int width, int height,
     area.top = std::clamp(int(std::floor(y0)), 0, height);
     area.width = std::clamp(int(std::ceil(x1)), area.left, width) - area.left;
     area.height = std::clamp(int(std::ceil(y1)), area.top, height) - area.top;
-    area.pixels.resize(std::size_t(area.width) * std::size_t(area.height));
-    for (int y = 0; y < area.height; ++y)
-        std::memcpy(area.pixels.data() + std::size_t(y) * std::size_t(area.width),
-                    frame + std::size_t(area.top + y) * std::size_t(width) + std::size_t(area.left),
-                    std::size_t(area.width));
+    area.pixels = CopyRows(frame, std::size_t(width), area.left, area.top, area.width, area.height);
     return area;
 }
 
@@ -327,11 +335,7 @@ DecodeOutcome DecodeGrayShared(const GrayImageView& image, int maxResults, WorkB
         const unsigned char* pixels = usable ? image.pixels : nullptr;
         std::vector<unsigned char> packed;
         if (usable && fits && stride != image.width) {
-            const std::size_t width = std::size_t(image.width);
-            packed.resize(width * std::size_t(image.height));
-            for (std::size_t y = 0; y < std::size_t(image.height); ++y)
-                std::memcpy(packed.data() + y * width, image.pixels + y * std::size_t(stride),
-                            width);
+            packed = CopyRows(image.pixels, std::size_t(stride), 0, 0, image.width, image.height);
             pixels = packed.data();
         }
         const std::int32_t n =

@@ -6,6 +6,23 @@
 #include <QLineEdit>
 #include <QTest>
 
+namespace {
+
+// Shows the box emptied, with the clipboard holding `clipboard` and the first field focused:
+// false when the window never became active.
+bool ReadyToType(Ipv4AddressEdit& edit, const QString& clipboard)
+{
+    QGuiApplication::clipboard()->setText(clipboard);
+    edit.show();
+    if (!QTest::qWaitForWindowActive(&edit))
+        return false;
+    edit.clear();
+    edit.field(0)->setFocus();
+    return true;
+}
+
+} // namespace
+
 class Ipv4EditTest : public QObject {
     Q_OBJECT
 
@@ -103,12 +120,8 @@ void Ipv4EditTest::addressBoxTakesKeystrokesLikeADesktopBox()
     QFETCH(QString, keys);
     QFETCH(QString, clipboard);
     QFETCH(QString, stored);
-    QGuiApplication::clipboard()->setText(clipboard);
     Ipv4AddressEdit edit;
-    edit.show();
-    QVERIFY(QTest::qWaitForWindowActive(&edit));
-    edit.clear();
-    edit.field(0)->setFocus();
+    QVERIFY(ReadyToType(edit, clipboard));
     for (const QChar key : keys) {
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
@@ -153,12 +166,8 @@ void Ipv4EditTest::addressBoxShowsWhatItStores()
     QFETCH(QString, clipboard);
     QFETCH(QString, shown);
     QFETCH(uint, address);
-    QGuiApplication::clipboard()->setText(clipboard);
     Ipv4AddressEdit edit;
-    edit.show();
-    QVERIFY(QTest::qWaitForWindowActive(&edit));
-    edit.clear();
-    edit.field(0)->setFocus();
+    QVERIFY(ReadyToType(edit, clipboard));
     if (committed == QLatin1String("v")) {
         QTest::keyClick(edit.field(0), Qt::Key_V, Qt::ControlModifier);
     } else {

@@ -40,6 +40,13 @@ QImage SixPixels(QImage::Format format)
     return image.convertToFormat(format);
 }
 
+// Two codes ("one", "two") as a screen region is grabbed: 32 bits a pixel.
+QImage TwoCodes()
+{
+    return QImage(QStringLiteral(QRTOOL_FIXTURES_DIR "/qr-modes/two_plain.png"))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 class SaveRegionTest : public QObject {
@@ -161,9 +168,8 @@ private slots:
 
     void savedRegionIsDecoded()
     {
-        QImage codes(QStringLiteral(QRTOOL_FIXTURES_DIR "/qr-modes/two_plain.png"));
+        const QImage codes = TwoCodes();
         QVERIFY(!codes.isNull());
-        codes = codes.convertToFormat(QImage::Format_RGB32);
         NotifyRecorder recorder;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("cs.bmp"));
@@ -176,9 +182,8 @@ private slots:
 
     void decodedFromMemoryWhenTheFileCannotBeWritten()
     {
-        QImage codes(QStringLiteral(QRTOOL_FIXTURES_DIR "/qr-modes/two_plain.png"));
+        const QImage codes = TwoCodes();
         QVERIFY(!codes.isNull());
-        codes = codes.convertToFormat(QImage::Format_RGB32);
         NotifyRecorder recorder;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("missing/cs.bmp"));
