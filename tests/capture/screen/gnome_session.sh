@@ -112,7 +112,19 @@ dbus-run-session -- sh -c '
   done
   export WAYLAND_DISPLAY=wayland-0
   if [ -n "$QRTOOL_XWAYLAND" ]; then
-    export DISPLAY=:0
+    # The display the shell gave its Xwayland: its sockets in the abstract namespace are shared
+    # with the rest of the machine, so where another X server holds :0 the shell takes the next
+    # free number, and a client sent to :0 would reach that other server.
+    DISPLAY=""
+    for i in $(seq 100); do
+      DISPLAY=$(ps -o args= --ppid $shell_pid | awk "\$1 ~ /Xwayland\$/ { print \$2; exit }")
+      [ -z "$DISPLAY" ] || break
+      sleep 0.1
+    done
+    case "$DISPLAY" in
+    :[0-9]*) export DISPLAY ;;
+    *) fail "the shell started no Xwayland" ;;
+    esac
     XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
     [ -n "$XAUTHORITY" ] || fail "the shell started no Xwayland"
     export XAUTHORITY
