@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QTest>
 
-// Runs a QtTest class with real windows on the X server that xvfb-run started, as an X11
-// desktop (the screen is taken through the X server, not through a portal), whatever the
+// Runs a QtTest class with real windows on the test's own X server (tests/xvfb_session.sh), as an
+// X11 desktop (the screen is taken through the X server, not through a portal), whatever the
 // environment says.
 template <typename Test> int RunOnX11Desktop(int argc, char** argv)
 {

@@ -101,7 +101,7 @@ void PicturePasteXvfbTest::pasteFromAnotherProgram()
 
 int main(int argc, char** argv)
 {
-    // Real windows and the real clipboard of the X server that xvfb-run started.
+    // Real windows and the real clipboard of the test's own X server.
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     PicturePasteXvfbTest test;
