@@ -20,6 +20,10 @@ constexpr std::size_t kKept = 4096;
 constexpr double kRounding = 1e-9;
 constexpr double kSure = 1 + 1e-12; // the same for products standing in for ratios
 
+// A triple's score grows by this for each module of its legs' length: enough to put the
+// smaller of two otherwise equal triples first, too little to outweigh a worse shape.
+constexpr double kSizeWeight = 1e-4;
+
 // Up to this many patterns, every triple is looked at.
 constexpr std::size_t kFewPatterns = 32;
 
@@ -148,7 +152,10 @@ public:
             return std::size_t(f - patterns_.data());
         };
         const double weakness = weak_[index(a)] + weak_[index(b)] + weak_[index(c)];
-        out.score = shape.Misfit() + (hi / lo - 1) + weakness;
+        // Among triples alike in all else the smaller symbol goes first: in a sheet of equal
+        // codes the corners of codes far apart make as square a triangle as one code's own,
+        // and a failed read of that large phantom costs as much as reading many small codes.
+        out.score = shape.Misfit() + (hi / lo - 1) + weakness + kSizeWeight * legs / module;
         out.module = module;
         out.order = (std::uint64_t(i) * n_ + j) * n_ + k;
         out.corner = std::uint16_t(index(a));

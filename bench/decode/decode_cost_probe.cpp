@@ -82,19 +82,24 @@ std::vector<std::string> Read(const GrayImage& frame, const std::string& reader,
     return texts;
 }
 
-// The symbols of one kind read correctly, each expected text counted once. Not inlined: its
-// return is where callgrind dumps the profile of one kind.
+// The symbols of one kind read correctly, each expected text counted once; the images with a
+// symbol missed are named on stderr, by their place in the kind. Not inlined: its return is
+// where callgrind dumps the profile of one kind.
 [[gnu::noinline]] int ReadKind(const std::vector<const SyntheticImage*>& images,
                                const std::string& reader)
 {
     int correct = 0;
-    for (const SyntheticImage* item : images) {
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const SyntheticImage* item = images[i];
         std::multiset<std::string> left(item->texts.begin(), item->texts.end());
         for (const auto& text : Read(item->image, reader, 8)) {
             const auto it = left.find(text);
             if (it != left.end())
                 left.erase(it), ++correct;
         }
+        if (!left.empty())
+            std::fprintf(stderr, "  missed: image %zu, %zu of %zu symbols\n", i, left.size(),
+                         item->texts.size());
     }
     return correct;
 }

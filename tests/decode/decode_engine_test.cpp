@@ -279,30 +279,37 @@ TEST(EngineSymbols, CodeBesideACrowdOfFinderPatternsIsRead)
     }
 }
 
-// A 1280 x 1024 frame tiled with copies of one version 2 symbol at 3 pixels a module whose
-// data modules (those away from the finders, timing and format information) are flipped at
-// random, a third of them: every copy looks like a symbol and costs every retry to fail.
-GrayImage SpoiledCodesFrame(std::uint32_t seed)
+// Rows of codes none of which can be read: every copy of one version 2 symbol at 3 pixels a
+// module has a third of its modules flipped, all but the finders, their separators, the format
+// information and the timing lines, so each looks like a symbol until error correction fails.
+GrayImage UnreadableCodesFrame(std::uint32_t seed)
 {
-    constexpr int kModule = 3, kQuiet = 4;
-    GrayImage symbol = EncodeSymbolImage("spoiled spoiled spoiled", kModule, 2, 1);
-    const int size = symbol.width / kModule - 2 * kQuiet;
+    constexpr int kModule = 3;
+    const GrayImage symbol = EncodeSymbolImage("unreadable", kModule, 2, 1);
+    const int size = 25, quiet = (symbol.width / kModule - size) / 2;
+    const auto function = [&](int r, int c) {
+        return (r < 9 && c < 9) || (r < 9 && c >= size - 8) || (r >= size - 8 && c < 9) ||
+               r == 6 || c == 6;
+    };
     std::mt19937 rng(seed);
-    for (int r = 9; r < size - 8; ++r)
-        for (int c = 9; c < size - 8; ++c) {
-            if (rng() % 3 != 0)
-                continue;
-            for (int y = 0; y < kModule; ++y)
-                for (int x = 0; x < kModule; ++x) {
-                    auto& p = symbol.pixels[std::size_t((kQuiet + r) * kModule + y) * symbol.width +
-                                            std::size_t((kQuiet + c) * kModule + x)];
-                    p = static_cast<unsigned char>(255 - p);
-                }
-        }
     GrayImage frame = Blank(1280, 1024);
     for (int y = 0; y + symbol.height <= frame.height; y += symbol.height)
-        for (int x = 0; x + symbol.width <= frame.width; x += symbol.width)
-            Paste(frame, symbol, x, y);
+        for (int x = 0; x + symbol.width <= frame.width; x += symbol.width) {
+            GrayImage copy = symbol;
+            for (int r = 0; r < size; ++r)
+                for (int c = 0; c < size; ++c) {
+                    if (function(r, c) || rng() % 3 != 0)
+                        continue;
+                    for (int py = 0; py < kModule; ++py)
+                        for (int px = 0; px < kModule; ++px) {
+                            auto& p = copy.pixels[std::size_t((quiet + r) * kModule + py) *
+                                                      std::size_t(copy.width) +
+                                                  std::size_t((quiet + c) * kModule + px)];
+                            p = static_cast<unsigned char>(255 - p);
+                        }
+                }
+            Paste(frame, copy, x, y);
+        }
     return frame;
 }
 
@@ -311,11 +318,11 @@ GrayImage SpoiledCodesFrame(std::uint32_t seed)
 // spends nothing and tries nothing, not even a clean code, which a call of its own reads.
 TEST(EngineBudget, CallsSharingABudgetAreBoundedTogether)
 {
-    const GrayImage spoiled = SpoiledCodesFrame(TestSeed("CallsSharingABudget", 22));
+    const GrayImage unreadable = UnreadableCodesFrame(TestSeed("CallsSharingABudget", 22));
     const std::int64_t frame = WorkBudget::ForFrame(1280, 1024).Left();
     WorkBudget shared(2 * frame);
     for (int call = 0; call < 6; ++call)
-        EXPECT_TRUE(DecodeGray(spoiled.View(), 8, shared).records.empty());
+        EXPECT_TRUE(DecodeGray(unreadable.View(), 8, shared).records.empty());
     ASSERT_TRUE(shared.Exhausted());
     // What a call may overrun the budget by: the last step of a read, not another call's worth.
     EXPECT_GT(shared.Left(), -frame);
@@ -330,6 +337,41 @@ TEST(EngineBudget, CallsSharingABudgetAreBoundedTogether)
     ASSERT_EQ(read.records.size(), 1u);
     EXPECT_STREQ(read.records[0].data, "read with a budget left");
     EXPECT_LT(own.Left(), frame);
+}
+
+// A clean code at the start of a sheet of unreadable ones is read. Three finders of copies far
+// apart make as square a triangle as one copy's own, of a version several times larger; tried
+// first, a failed read of that phantom would spend all that reading the clean code needs.
+TEST(EngineBudget, CleanCodeAmongUnreadableOnesIsRead)
+{
+    const GrayImage unreadable = UnreadableCodesFrame(TestSeed("CleanCodeAmongUnreadable", 5));
+    std::vector<DecodeResult> results(8);
+    GrayImage frame = unreadable;
+    ASSERT_EQ(Decode(frame, results), 0);
+    const GrayImage clean = EncodeSymbolImage("clean among unreadable", 3, 2, 1);
+    for (const int column : {0, 1, 2}) {
+        frame = unreadable;
+        Paste(frame, clean, column * clean.width, 0);
+        ASSERT_EQ(Decode(frame, results), 1) << "column " << column;
+        EXPECT_STREQ(results[0].data, "clean among unreadable");
+    }
+}
+
+// A sheet of labels that all carry the same code: as many records as asked for, each code read
+// on its own, whatever the module size.
+TEST(EngineSymbols, SheetOfEqualCodesIsRead)
+{
+    for (const int module : {2, 3, 4}) {
+        const GrayImage label = EncodeSymbolImage("one of many equal labels", module, 2, 1);
+        GrayImage sheet = Blank(1280, 1024);
+        for (int y = 0; y + label.height <= sheet.height; y += label.height)
+            for (int x = 0; x + label.width <= sheet.width; x += label.width)
+                Paste(sheet, label, x, y);
+        std::vector<DecodeResult> results(DECODE_MAX_SYMBOLS);
+        ASSERT_EQ(Decode(sheet, results), DECODE_MAX_SYMBOLS) << module << " pixels a module";
+        for (const auto& r : results)
+            EXPECT_STREQ(r.data, "one of many equal labels");
+    }
 }
 
 // Each finder pattern in turn covered (with its separator and a module of the quiet zone) by a
