@@ -288,8 +288,8 @@ GrayImage UnreadableCodesFrame(std::uint32_t seed)
     const GrayImage symbol = EncodeSymbolImage("unreadable", kModule, 2, 1);
     const int size = 25, quiet = (symbol.width / kModule - size) / 2;
     const auto function = [&](int r, int c) {
-        return (r < 9 && c < 9) || (r < 9 && c >= size - 8) || (r >= size - 8 && c < 9) ||
-               r == 6 || c == 6;
+        return (r < 9 && c < 9) || (r < 9 && c >= size - 8) || (r >= size - 8 && c < 9) || r == 6 ||
+               c == 6;
     };
     std::mt19937 rng(seed);
     GrayImage frame = Blank(1280, 1024);
