@@ -5,7 +5,7 @@
 
 namespace {
 
-DesktopOpenSink& Sink()
+DesktopOpenSink& OpenSink()
 {
     static DesktopOpenSink sink;
     return sink;
@@ -15,8 +15,8 @@ DesktopOpenSink& Sink()
 
 void OpenWithDesktop(const QString& target)
 {
-    if (Sink()) {
-        Sink()(target);
+    if (OpenSink()) {
+        OpenSink()(target);
         return;
     }
     QDesktopServices::openUrl(QUrl(target));
@@ -24,5 +24,5 @@ void OpenWithDesktop(const QString& target)
 
 void SetDesktopOpenSink(DesktopOpenSink sink)
 {
-    Sink() = std::move(sink);
+    OpenSink() = std::move(sink);
 }

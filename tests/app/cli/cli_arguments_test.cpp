@@ -74,9 +74,10 @@ TEST(CommandArgumentsRead, OptionsAndPositionalArguments)
                                     QStringLiteral("output"), QStringLiteral("margin")}) {
             EXPECT_EQ(read.has(name), c.values.contains(name))
                 << Shown(arguments) << " --" << name.toStdString();
-            if (c.values.contains(name))
+            if (c.values.contains(name)) {
                 EXPECT_EQ(read.value(name), c.values.value(name))
                     << Shown(arguments) << " --" << name.toStdString();
+            }
         }
     }
 }
