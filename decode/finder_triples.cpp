@@ -12,8 +12,11 @@
 
 namespace {
 
-// Only the best triples are ever tried: the reader's bounds on failed triples stop far sooner.
-constexpr std::size_t kKept = 4096;
+// Only the best triples are ever tried: the reader stops after 32 failed ones and eight more for
+// each symbol read (under 300 for a full frame), and passes over those that touch a symbol read.
+// A short list also brings its cut-off down early, which turns most triples of a crowd of small
+// codes away before they are scored.
+constexpr std::size_t kKept = 1024;
 
 // Scores are sums of a few terms of at most a few units each, rounded at every step: a bound
 // that rules a triple out must clear the cut by more than that rounding.
