@@ -90,9 +90,11 @@ in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LA
 in_root apt-get update -qq > /dev/null
 before=$(in_root find / -xdev -path /proc -prune -o -path /var/lib/dpkg -prune -o -path /var/lib/apt -prune -o -path /var/cache -prune -o -path /var/log -prune -o -path /tmp -prune -o -print | sort)
 
-# An X server of this machine, reached through its socket inside the root.
+# An X server of this machine, reached through its socket inside the root. Like a desktop's it
+# does not reset when its last client leaves (-noreset): the second user's program starts right
+# after the first one's ends, and a resetting server would turn it away.
 display=$((100 + RANDOM % 800))
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp &
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp -noreset &
 xvfb_pid=$!
 for _ in $(seq 1 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 [ -S "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
