@@ -111,8 +111,6 @@ bool FinderOutline(const BinaryImage& img, PointF centre, double module, PointF 
         else if (++missed > kMaxMissed)
             return false;
     }
-    if (edge.size() < kRays / 2)
-        return false;
     // A round pattern (a ring round a disc) has no corners to give: its edge lies at one
     // distance from the centre all round, where a square's reaches 1.41 times as far at the
     // corners as at the sides, and a foreshortened one's farther still.
