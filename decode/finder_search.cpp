@@ -218,6 +218,60 @@ int RunEnds(const std::uint8_t* row, int w, int* ends)
     return count;
 }
 
+constexpr int kLengthPadding = 8; // zero lengths after a row's last run, read by LongestCentres
+
+// The runs of row[0, w): where each ends (as RunEnds) and how long it is, with kLengthPadding
+// zeros after the last length. Returns how many runs there are.
+int RunLengths(const std::uint8_t* row, int w, int* ends, int* lengths)
+{
+    const int count = RunEnds(row, w, ends);
+    lengths[0] = ends[0];
+    for (int r = 1; r < count; ++r)
+        lengths[r] = ends[r] - ends[r - 1];
+    std::fill_n(lengths + count, kLengthPadding, 0);
+    return count;
+}
+
+// The runs k of a row, from the third to the third last, whose window of five runs k - 2 ..
+// k + 2 passes CentreIsLongest, in order; returns how many. In texture most windows fail: four
+// are tested at once, and only those that pass are visited, so that the scan does not branch
+// on each run.
+int LongestCentres(const int* lengths, int count, int* centres)
+{
+    int n = 0;
+    int k = 2;
+#if defined(__SSE2__)
+    // max(a, b) for 32-bit lanes with SSE2 alone.
+    const auto max = [](__m128i a, __m128i b) {
+        const __m128i greater = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+    };
+    const auto load = [](const int* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    // Lanes past the last window read the zero padding, and are masked off below.
+    for (; k + 2 < count; k += 4) {
+        const __m128i centre = load(lengths + k);
+        const __m128i side = max(max(load(lengths + k - 2), load(lengths + k - 1)),
+                                 max(load(lengths + k + 1), load(lengths + k + 2)));
+        // centre >= 2 and centre * 10 >= side * 9
+        const __m128i tenfold = _mm_add_epi32(_mm_slli_epi32(centre, 3), _mm_slli_epi32(centre, 1));
+        const __m128i ninefold = _mm_add_epi32(_mm_slli_epi32(side, 3), side);
+        const __m128i pass = _mm_andnot_si128(_mm_cmpgt_epi32(ninefold, tenfold),
+                                              _mm_cmpgt_epi32(centre, _mm_set1_epi32(1)));
+        unsigned lanes = unsigned(_mm_movemask_ps(_mm_castsi128_ps(pass)));
+        if (count - 2 - k < 4)
+            lanes &= (1u << (count - 2 - k)) - 1;
+        for (; lanes != 0; lanes &= lanes - 1)
+            centres[n++] = k + std::countr_zero(lanes);
+    }
+#endif
+    for (; k + 2 < count; ++k)
+        if (CentreIsLongest(lengths + k - 2))
+            centres[n++] = k;
+    return n;
+}
+
 } // namespace
 
 std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxPatterns,
@@ -237,23 +291,22 @@ std::vector<FinderPattern> FindFinderPatterns(const BinaryImage& image, int maxP
     const int w = image.width();
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(w));
     std::vector<int> ends(static_cast<std::size_t>(w) + 1);
+    std::vector<int> lengths(static_cast<std::size_t>(w) + kLengthPadding);
+    std::vector<int> centres(static_cast<std::size_t>(w));
     const std::uint8_t* row = bits.data();
     // Every other row: the centre of a pattern is three modules high, so even one-pixel
     // modules are crossed at least once.
     for (int y = 0; y < image.height() && !(full[0] && full[1]); y += kRowStep) {
         image.Row(y, bits.data());
-        const int count = RunEnds(row, w, ends.data());
-        // The last five runs, oldest first, ending with the current one.
-        int runs[5] = {0, 0, 0, 0, 0};
-        int have = 0; // runs completed so far in this row, up to 5
-        for (int r = 0, start = 0; r < count; start = ends[std::size_t(r++)]) {
-            const std::uint8_t colour = row[start];
-            runs[0] = runs[1], runs[1] = runs[2], runs[2] = runs[3], runs[3] = runs[4];
-            runs[4] = ends[std::size_t(r)] - start;
-            have = std::min(have + 1, 5);
-            // A dark centre run makes a pattern of the image, a light one of its inverse.
-            const int which = colour ? 0 : 1;
-            if (!(!full[which] & (have >= 5) & CentreIsLongest(runs)) || !RatioMatches(runs))
+        const int count = RunLengths(row, w, ends.data(), lengths.data());
+        const int windows = LongestCentres(lengths.data(), count, centres.data());
+        for (int i = 0; i < windows; ++i) {
+            const int* runs = lengths.data() + centres[std::size_t(i)] - 2;
+            // The window's last run starts where the one before it ends; a dark centre run
+            // (and so a dark last run) makes a pattern of the image, a light one of its inverse.
+            const int start = ends[std::size_t(centres[std::size_t(i)] + 1)];
+            const int which = row[start] ? 0 : 1;
+            if (full[which] || !RatioMatches(runs))
                 continue;
             const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
             const double cx = start - runs[3] - runs[2] / 2.0;
