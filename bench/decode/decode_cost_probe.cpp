@@ -13,9 +13,14 @@
 // `hard/<kind>` reads that kind alone (curved, dots, ... as the benchmark names them). libzbar
 // alone is the reader `zbar` (--toggle-collect='LocateWithZbar*'). A third argument names a file
 // that keeps the made set for the next run (see SeededSet).
+// With a count after the reader, a frame is read that many times in a row and the median and
+// fastest wall-clock times are printed: consecutive calls, as a camera or a script makes them,
+// pay for the working memory each call takes afresh, which the benchmark's fastest call hides.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -188,20 +193,33 @@ int main(int argc, char** argv)
     GrayImage frame;
     if ((argc == 3 || argc == 4) && ReadSet(argv[1], argv[2], argc == 4 ? argv[3] : ""))
         return 0;
-    if (argc != 3 || !MakeFrame(argv[1], frame)) {
+    const int repeats = argc == 4 ? std::atoi(argv[3]) : 1;
+    if (argc < 3 || argc > 4 || repeats < 1 || !MakeFrame(argv[1], frame)) {
         std::fprintf(stderr, "usage: decode_cost_probe FRAME|set[/KIND]|hard[/KIND] "
-                             "ours|zxing|zbar [SET_CACHE]\n");
+                             "ours|zxing|zbar [SET_CACHE|REPEATS]\n");
         return 2;
     }
     int found = 0;
-    if (std::strcmp(argv[2], "zxing") == 0 || std::strcmp(argv[2], "zbar") == 0) {
-        found = int(Read(frame, argv[2], DECODE_MAX_SYMBOLS).size());
-    } else if (frame.width > DECODE_MAX_WIDTH || frame.height > DECODE_MAX_HEIGHT) {
-        const QImage gray(frame.pixels.data(), frame.width, frame.height, frame.width,
-                          QImage::Format_Grayscale8);
-        found = int(DecodeGrayPicture(gray, DECODE_MAX_SYMBOLS).records.size());
-    } else {
-        found = int(DecodeGray(frame.View(), DECODE_MAX_SYMBOLS).records.size());
+    std::vector<double> ms;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::strcmp(argv[2], "zxing") == 0 || std::strcmp(argv[2], "zbar") == 0) {
+            found = int(Read(frame, argv[2], DECODE_MAX_SYMBOLS).size());
+        } else if (frame.width > DECODE_MAX_WIDTH || frame.height > DECODE_MAX_HEIGHT) {
+            const QImage gray(frame.pixels.data(), frame.width, frame.height, frame.width,
+                              QImage::Format_Grayscale8);
+            found = int(DecodeGrayPicture(gray, DECODE_MAX_SYMBOLS).records.size());
+        } else {
+            found = int(DecodeGray(frame.View(), DECODE_MAX_SYMBOLS).records.size());
+        }
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    if (repeats > 1) {
+        std::sort(ms.begin(), ms.end());
+        std::printf("%s %s: median %.2f ms, fastest %.2f ms of %d reads\n", argv[1], argv[2],
+                    ms[ms.size() / 2], ms.front(), repeats);
     }
     std::printf("%s %s: %d found\n", argv[1], argv[2], found);
     return 0;
