@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -236,29 +237,53 @@ TEST(EngineSymbols, SymbolOnlyLibzbarLocatesIsReadWhereverItLies)
     }
 }
 
+// Sensor noise of 25 to 40 levels over the whole frame (a dim room): rows break the finder's
+// runs here and there, and the upper part of the frame alone holds hundreds of chance patterns
+// before the scan reaches the code below. Most such frames are read, whichever way round the
+// code is printed and with one of its finders covered: the chance patterns that fail as
+// symbols printed dark on light must not use up the tries of light-on-dark symbols, nor those
+// of symbols whose third finder is guessed: with one count of failed tries for the whole
+// frame, neither of those was read at all.
 TEST(EngineSymbols, CodesUnderHeavyNoiseAreRead)
 {
-    // Sensor noise of 40 levels over the whole frame (a dim room): rows break the finder's runs
-    // here and there, and the upper part of the frame alone holds hundreds of chance patterns
-    // before the scan reaches the code below. Most such frames are read; before, almost none.
+    struct Kind {
+        const char* name;
+        bool lightOnDark, finderCovered;
+        double sigma; // of the noise, in levels
+        int atLeast;  // of kFrames
+    };
     const std::uint32_t seed = TestSeed("CodesUnderHeavyNoiseAreRead", 1);
     const GrayImage symbol = EncodeSymbolImage("under heavy noise", 4, 3);
-    constexpr int kFrames = 10;
-    int read = 0;
-    for (int frame = 0; frame < kFrames; ++frame) {
-        std::mt19937 rng(seed + std::uint32_t(frame));
-        std::normal_distribution<double> noise(0, 40);
-        GrayImage canvas = Blank(1280, 1024, 128);
-        Paste(canvas, symbol, 560, 700);
-        for (auto& p : canvas.pixels) {
-            const double level = p == 0 ? 50 : p == 255 ? 210 : 128;
-            p = static_cast<unsigned char>(std::clamp(level + noise(rng), 0.0, 255.0));
+    constexpr int kFrames = 10, kModule = 4, kQuiet = 2, kSize = 29; // version 3
+    ASSERT_EQ(symbol.width, (kSize + 2 * kQuiet) * kModule);
+    for (const Kind kind :
+         {Kind{"dark on light", false, false, 40, 8}, Kind{"light on dark", true, false, 40, 6},
+          Kind{"top right finder covered", false, true, 25, 7}}) {
+        GrayImage code = symbol;
+        if (kind.finderCovered) {
+            // The finder with its separator, light as the quiet zone.
+            for (int y = kQuiet * kModule; y < (kQuiet + 8) * kModule; ++y)
+                for (int x = (kQuiet + kSize - 8) * kModule; x < (kQuiet + kSize) * kModule; ++x)
+                    code.pixels[std::size_t(y) * std::size_t(code.width) + std::size_t(x)] = 255;
         }
-        std::vector<DecodeResult> results(4);
-        if (Decode(canvas, results) == 1 && std::string(results[0].data) == "under heavy noise")
-            ++read;
+        int read = 0;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            std::mt19937 rng(seed + std::uint32_t(frame));
+            std::normal_distribution<double> noise(0, kind.sigma);
+            GrayImage canvas = Blank(1280, 1024, 128);
+            Paste(canvas, code, 560, 700);
+            for (auto& p : canvas.pixels) {
+                const bool dark = (p == 0) != kind.lightOnDark;
+                const double level = p == 128 ? 128 : dark ? 50 : 210;
+                p = static_cast<unsigned char>(std::clamp(level + noise(rng), 0.0, 255.0));
+            }
+            std::vector<DecodeResult> results(4);
+            if (Decode(canvas, results) == 1 && std::string(results[0].data) == "under heavy noise")
+                ++read;
+        }
+        std::printf("%s: %d of %d\n", kind.name, read, kFrames);
+        EXPECT_GE(read, kind.atLeast) << kind.name << ", of " << kFrames;
     }
-    EXPECT_GE(read, 8) << "of " << kFrames;
 }
 
 TEST(EngineSymbols, CodeBesideACrowdOfFinderPatternsIsRead)
