@@ -199,19 +199,21 @@ int main(int argc, char** argv)
                              "ours|zxing|zbar [SET_CACHE|REPEATS]\n");
         return 2;
     }
+    const auto readOnce = [&]() -> int {
+        if (std::strcmp(argv[2], "zxing") == 0 || std::strcmp(argv[2], "zbar") == 0)
+            return int(Read(frame, argv[2], DECODE_MAX_SYMBOLS).size());
+        if (frame.width > DECODE_MAX_WIDTH || frame.height > DECODE_MAX_HEIGHT) {
+            const QImage gray(frame.pixels.data(), frame.width, frame.height, frame.width,
+                              QImage::Format_Grayscale8);
+            return int(DecodeGrayPicture(gray, DECODE_MAX_SYMBOLS).records.size());
+        }
+        return int(DecodeGray(frame.View(), DECODE_MAX_SYMBOLS).records.size());
+    };
     int found = 0;
     std::vector<double> ms;
     for (int i = 0; i < repeats; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        if (std::strcmp(argv[2], "zxing") == 0 || std::strcmp(argv[2], "zbar") == 0) {
-            found = int(Read(frame, argv[2], DECODE_MAX_SYMBOLS).size());
-        } else if (frame.width > DECODE_MAX_WIDTH || frame.height > DECODE_MAX_HEIGHT) {
-            const QImage gray(frame.pixels.data(), frame.width, frame.height, frame.width,
-                              QImage::Format_Grayscale8);
-            found = int(DecodeGrayPicture(gray, DECODE_MAX_SYMBOLS).records.size());
-        } else {
-            found = int(DecodeGray(frame.View(), DECODE_MAX_SYMBOLS).records.size());
-        }
+        found = readOnce();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());

@@ -13,6 +13,7 @@
 #include "decode/decode_engine.h"
 #include "decode/geometry.h"
 #include "decode/work_budget.h"
+#include "qrencode/symbol_jpeg.h"
 #include "tests/common/test_seed.h"
 #include "tests/decode/gray_image.h"
 
@@ -254,7 +255,8 @@ TEST(EngineSymbols, CodesUnderHeavyNoiseAreRead)
     };
     const std::uint32_t seed = TestSeed("CodesUnderHeavyNoiseAreRead", 1);
     const GrayImage symbol = EncodeSymbolImage("under heavy noise", 4, 3);
-    constexpr int kFrames = 10, kModule = 4, kQuiet = 2, kSize = 29; // version 3
+    constexpr int kFrames = 10, kModule = 4, kSize = 29; // version 3
+    constexpr int kQuiet = QuietZoneModules(kSize);
     ASSERT_EQ(symbol.width, (kSize + 2 * kQuiet) * kModule);
     for (const Kind kind :
          {Kind{"dark on light", false, false, 40, 8}, Kind{"light on dark", true, false, 40, 6},
@@ -311,7 +313,7 @@ GrayImage UnreadableCodesFrame(std::uint32_t seed)
 {
     constexpr int kModule = 3;
     const GrayImage symbol = EncodeSymbolImage("unreadable", kModule, 2, 1);
-    const int size = 25, quiet = (symbol.width / kModule - size) / 2;
+    constexpr int size = 25, quiet = QuietZoneModules(size);
     const auto function = [&](int r, int c) {
         return (r < 9 && c < 9) || (r < 9 && c >= size - 8) || (r >= size - 8 && c < 9) || r == 6 ||
                c == 6;
