@@ -3,7 +3,7 @@
 #include "app/result_routing.h"
 
 #include "capture/handoff/decode_frame.h"
-#include "pages/interface/param_page.h"
+#include "pages/interface/interface_page.h"
 
 #include "platform/app_dir.h"
 #include "platform/message.h"
@@ -50,7 +50,7 @@ void MainWindowTest::initTestCase()
 
 void MainWindowTest::holdsTheSixPagesDecodeFirst()
 {
-    CMainDlg window;
+    MainWindow window;
     window.show();
     QCOMPARE(window.windowTitle(), WindowTitle());
     QTabWidget* sheet = window.sheet();
@@ -65,7 +65,7 @@ void MainWindowTest::holdsTheSixPagesDecodeFirst()
 
 void MainWindowTest::isExactlyAsLargeAsItsSheet()
 {
-    CMainDlg window;
+    MainWindow window;
     window.show();
     QCOMPARE(window.size(), window.sheet()->size());
     for (int i = 0; i < window.sheet()->count(); ++i) {
@@ -77,7 +77,7 @@ void MainWindowTest::isExactlyAsLargeAsItsSheet()
 
 void MainWindowTest::showRequestShowsAHiddenWindow()
 {
-    CMainDlg window;
+    MainWindow window;
     window.show();
     window.hide();
     NotifyEvent request(NOTIFY_SHOW);
@@ -87,7 +87,7 @@ void MainWindowTest::showRequestShowsAHiddenWindow()
 
 void MainWindowTest::showRequestLeavesAMinimisedWindowMinimised()
 {
-    CMainDlg window;
+    MainWindow window;
     window.showMinimized();
     NotifyEvent request(NOTIFY_SHOW);
     QApplication::sendEvent(&window, &request);
@@ -97,7 +97,7 @@ void MainWindowTest::showRequestLeavesAMinimisedWindowMinimised()
 
 void MainWindowTest::otherCodesAreIgnored()
 {
-    CMainDlg window;
+    MainWindow window;
     NotifyEvent results(NOTIFY_RESULTS);
     QApplication::sendEvent(&window, &results);
     QVERIFY(!window.isVisible());
@@ -123,15 +123,15 @@ void MainWindowTest::switchedOnInterfaceSendsWhatIsDecoded()
     int listener = -1;
     const int port = ListenOnLoopback(listener);
 
-    CMainDlg window;
+    MainWindow window;
     window.show();
-    auto* page = window.findChild<CParamDlg*>();
+    auto* page = window.findChild<InterfacePage*>();
     QVERIFY(page != nullptr);
     window.sheet()->setCurrentWidget(page);
     page->findChild<QLineEdit*>("1066")->setText(QString::number(port));
     page->findChild<QLineEdit*>("1067")->setText("0");
     QTest::mouseClick(page->findChild<QCheckBox*>("1073"), Qt::LeftButton);
-    auto* status = page->findChild<QLabel*>(QString::number(CParamDlg::IDC_SEND_STATUS));
+    auto* status = page->findChild<QLabel*>(QString::number(InterfacePage::IDC_SEND_STATUS));
     QVERIFY2(status->text().contains(QString("127.0.0.1:%1").arg(port)),
              qPrintable(status->text()));
 

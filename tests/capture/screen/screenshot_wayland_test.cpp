@@ -140,7 +140,7 @@ private slots:
     {
         if (refusal || OnGnomeSession())
             QSKIP("sway with screenshots allowed only");
-        CTestDlg page(std::make_unique<TestFrameSource>());
+        DecodePage page(std::make_unique<TestFrameSource>());
         page.tickTimer()->stop(); // no timed camera grabs may interleave with the screen decode
         SetNotifyTarget(&page);
         page.show();
@@ -170,7 +170,7 @@ private slots:
             QTRY_VERIFY(!overlay.isVisible());
         });
         clock.start();
-        page.findChild<QPushButton*>(QString::number(CTestDlg::IDC_SCREENSHOT_DECODE))->click();
+        page.findChild<QPushButton*>(QString::number(DecodePage::IDC_SCREENSHOT_DECODE))->click();
         qInfo("overlay shown %lld ms after the click through the portal (cold), of which %d ms "
               "wait for the window to hide",
               shownMs, HideSettleMs);
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(QFile::exists(AppFile("/cs.bmp")));
         QVERIFY(page.pictureShown());
         // The codes' texts in the page's result box.
-        auto* result = page.findChild<QPlainTextEdit*>(QString::number(CTestDlg::IDC_RESULT));
+        auto* result = page.findChild<QPlainTextEdit*>(QString::number(DecodePage::IDC_RESULT));
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
         const QString text = result->toPlainText();
         QVERIFY2(text.contains(QStringLiteral("\none\n")) && text.contains(QStringLiteral("\ntwo")),
@@ -194,7 +194,7 @@ private slots:
     {
         if (refusal || !OnGnomeSession())
             QSKIP("GNOME with screenshots allowed only");
-        CTestDlg page(std::make_unique<TestFrameSource>());
+        DecodePage page(std::make_unique<TestFrameSource>());
         page.tickTimer()->stop(); // no timed camera grabs may interleave with the screen decode
         SetNotifyTarget(&page);
         page.show();
@@ -248,7 +248,7 @@ private slots:
             QTRY_VERIFY(!overlay.isVisible());
         });
         clock.start();
-        page.findChild<QPushButton*>(QString::number(CTestDlg::IDC_SCREENSHOT_DECODE))->click();
+        page.findChild<QPushButton*>(QString::number(DecodePage::IDC_SCREENSHOT_DECODE))->click();
         qInfo("overlay shown %lld ms after the click through the portal (cold), of which %d ms "
               "wait for the window to hide",
               shownMs, HideSettleMs);
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
                  under.convertToFormat(QImage::Format_RGB32));
         // The left code's text, and only it, in the page's result box.
-        auto* result = page.findChild<QPlainTextEdit*>(QString::number(CTestDlg::IDC_RESULT));
+        auto* result = page.findChild<QPlainTextEdit*>(QString::number(DecodePage::IDC_RESULT));
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
         const QString text = result->toPlainText();
         QVERIFY2(text.contains(QStringLiteral("\none")) && !text.contains(QStringLiteral("two")),
@@ -293,13 +293,13 @@ private slots:
     {
         if (!refusal)
             QSKIP("the desktop allows screenshots in this run");
-        CTestDlg page(std::make_unique<TestFrameSource>());
+        DecodePage page(std::make_unique<TestFrameSource>());
         page.tickTimer()->stop();
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         bool overlayShown = false;
         WhenOverlayShows([&overlayShown](CScreenCapDlg&) { overlayShown = true; });
-        page.findChild<QPushButton*>(QString::number(CTestDlg::IDC_SCREENSHOT_DECODE))->click();
+        page.findChild<QPushButton*>(QString::number(DecodePage::IDC_SCREENSHOT_DECODE))->click();
 
         QVERIFY(!overlayShown);
         QCOMPARE(messages.size(), 1);

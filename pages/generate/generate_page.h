@@ -18,7 +18,7 @@ class QPushButton;
 
 // The single-generation page: one text becomes one QR code symbol, written to the working file
 // AppDir/qr.jpg, shown stretched in the picture area and saved on request as a JPEG file.
-class CMakeQr : public QWidget {
+class GeneratePage : public QWidget {
     Q_OBJECT
 
 public:
@@ -43,7 +43,7 @@ public:
     // Asks whether an existing file may be replaced.
     using ReplaceConfirmer = std::function<bool(QWidget* parent, const QString& path)>;
 
-    explicit CMakeQr(QWidget* parent = nullptr);
+    explicit GeneratePage(QWidget* parent = nullptr);
 
     // Replace the dialogs of Save, e.g. in tests.
     void setSaveNameChooser(SaveNameChooser chooser) { chooseSaveName_ = std::move(chooser); }
