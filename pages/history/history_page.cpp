@@ -7,7 +7,9 @@
 #include "platform/app_dir.h"
 #include "platform/desktop.h"
 #include "platform/dialog_units.h"
+#include "platform/file_error.h"
 #include "platform/message.h"
+#include "platform/options_file.h"
 #include "platform/page_layout.h"
 
 #include <QApplication>
@@ -21,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableView>
 #include <QTimer>
 
@@ -58,14 +59,12 @@ QString ChooseCsvFile(QWidget* parent)
 
 bool LoadRecordHistory()
 {
-    return QSettings(AppFile(kOptionsFile), QSettings::IniFormat).value(kRecordKey, true).toBool();
+    return LoadOption(kRecordKey, true).toBool();
 }
 
-void SaveRecordHistory(bool on)
+int SaveRecordHistory(bool on)
 {
-    QSettings options(AppFile(kOptionsFile), QSettings::IniFormat);
-    options.setValue(kRecordKey, on);
-    options.sync();
+    return SaveOption(kRecordKey, on);
 }
 
 QString HistoryPage::Caption()
@@ -245,7 +244,13 @@ void HistoryPage::updateStatus()
 void HistoryPage::recordingSwitched(bool on)
 {
     store_->setRecording(on);
-    SaveRecordHistory(on);
+    if (const int error = SaveRecordHistory(on)) {
+        ShowMessage(this,
+                    WorkingFileNotWritten(QStringLiteral("qrtool.ini"), error) +
+                        (on ? QStringLiteral("\n\n本次运行记录历史；下次启动时仍按原设置。")
+                            : QStringLiteral("\n\n本次运行不再记录；下次启动时仍按原设置。")),
+                    MessageIcon::Warning);
+    }
     updateStatus();
 }
 

@@ -91,5 +91,6 @@ private:
 };
 
 // Whether history is recorded ("记录历史"), kept in AppFile(kOptionsFile); on when never stored.
+// SaveRecordHistory returns 0 or the errno value that kept it from being stored.
 bool LoadRecordHistory();
-void SaveRecordHistory(bool on);
+[[nodiscard]] int SaveRecordHistory(bool on);
