@@ -3,6 +3,7 @@
 // batch, their round trips through decode, zbarimg and zxing-cpp, bad input, and the exit
 // statuses.
 #include "tests/common/picture_samples.h"
+#include "tests/common/second_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,7 @@ private slots:
     void encodeReadsStandardInput();
     void encodeRefusals_data();
     void encodeRefusals();
+    void encodeRefusesAnotherUsersLinkOnThePath();
     void batchWritesNumberedFiles();
     void batchRefusals_data();
     void batchRefusals();
@@ -398,6 +400,32 @@ void CommandLineTest::encodeRefusals()
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(!QFile::exists(path("x.jpg")));
     QVERIFY(!QFile::exists(path("x.gif")));
+}
+
+void CommandLineTest::encodeRefusesAnotherUsersLinkOnThePath()
+{
+    const SecondUser other;
+    if (!other.ok())
+        QSKIP(other.reason().c_str());
+    // In a shared sticky folder another user makes "sub" a link to a folder of ours.
+    const QString shared = path("shared");
+    const QString ours = path("ours");
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(ours));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    QFile victim(ours + "/x.jpg");
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.write("mine");
+    victim.close();
+    const QByteArray link = QFile::encodeName(shared + "/sub");
+    const QByteArray target = QFile::encodeName(ours);
+    QVERIFY(other.asUser([&] { return ::symlink(target.constData(), link.constData()) == 0; }));
+
+    const Run result = run({"encode", "-o", shared + "/sub/x.jpg", "text"});
+    QCOMPARE(result.status, 2);
+    QVERIFY(victim.open(QIODevice::ReadOnly));
+    QCOMPARE(victim.readAll(), QByteArray("mine"));
+    QVERIFY2(!result.err.isEmpty(), "the refusal is said");
 }
 
 void CommandLineTest::batchWritesNumberedFiles()
