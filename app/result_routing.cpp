@@ -37,6 +37,7 @@ void RouteResults(DataSender* sender, HistoryStore* history)
                 HistoryEntry entry;
                 entry.source = HistorySourceOf(source);
                 entry.bytes = QByteArray(record.data, record.dataLength);
+                entry.charsets = CharsetHintsOf(record);
                 entry.version = record.qrVersion;
                 entry.level = record.qrEccLevel;
                 entry.file =

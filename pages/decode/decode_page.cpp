@@ -10,7 +10,6 @@
 #include "platform/app_dir.h"
 #include "platform/dialog_units.h"
 #include "platform/file_error.h"
-#include "platform/gbk.h"
 #include "platform/message.h"
 #include "platform/notify.h"
 #include "platform/page_layout.h"
@@ -30,6 +29,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -43,7 +43,26 @@ constexpr int kCameraStackPatienceMs = 15000;
 // sharp, small enough to repaint quickly.
 constexpr int kShownScale = 2;
 
+// The output encoding chosen last, kept in the options file.
+const QString kOutputEncodingKey = QStringLiteral("decode/outputEncoding");
+
 } // namespace
+
+int LoadOutputEncoding()
+{
+    bool number = false;
+    const int stored = QSettings(AppFile(kOptionsFile), QSettings::IniFormat)
+                           .value(kOutputEncodingKey)
+                           .toInt(&number);
+    return number && stored >= kOutputAsIs && stored <= kOutputAuto ? stored : kOutputAuto;
+}
+
+void SaveOutputEncoding(int encoding)
+{
+    QSettings options(AppFile(kOptionsFile), QSettings::IniFormat);
+    options.setValue(kOutputEncodingKey, encoding);
+    options.sync();
+}
 
 CTestDlg::CTestDlg(QWidget* parent) : CTestDlg(std::make_unique<QtCameraSource>(), {}, parent) {}
 
@@ -146,7 +165,8 @@ void CTestDlg::initialise()
     outputEncoding_->insertItem(kOutputAsIs, QStringLiteral("UTF8编码"));
     outputEncoding_->insertItem(kOutputUtf8Oem, QStringLiteral("UNICODE编码"));
     outputEncoding_->insertItem(kOutputUtf8Ansi, QStringLiteral("中文编码"));
-    outputEncoding_->setCurrentIndex(kOutputUtf8Ansi);
+    outputEncoding_->insertItem(kOutputAuto, QStringLiteral("自动识别"));
+    outputEncoding_->setCurrentIndex(LoadOutputEncoding());
     // Connected only now, so that filling the list shows nothing.
     connect(outputEncoding_, &QComboBox::currentIndexChanged, this,
             &CTestDlg::OnOutputEncodingChanged);
@@ -255,9 +275,7 @@ void CTestDlg::showResults()
     if (results.count <= 0)
         return;
     const int count = std::min<int>(results.count, DECODE_AREA_RECORDS);
-    const QByteArray text =
-        BuildResultText(results.records, count, outputEncoding_->currentIndex());
-    setResultText(FromGbk(text));
+    setResultText(BuildResultText(results.records, count, outputEncoding_->currentIndex()));
     resultActions_->SetRecords(results.records, count, outputEncoding_->currentIndex());
     playSound_();
 }
@@ -398,6 +416,7 @@ void CTestDlg::OnDevicesChanged()
 
 void CTestDlg::OnOutputEncodingChanged()
 {
+    SaveOutputEncoding(outputEncoding_->currentIndex());
     // Queued like the other notifications: the current results are shown again, if any.
     QCoreApplication::postEvent(this, new NotifyEvent(NOTIFY_RESULTS));
 }

@@ -172,12 +172,6 @@ HistoryPage::HistoryPage(HistoryStore* store, QWidget* parent)
     updateStatus();
 }
 
-void HistoryPage::setEncoding(int encoding)
-{
-    if (model_ != nullptr)
-        model_->setEncoding(encoding);
-}
-
 void HistoryPage::refreshNow()
 {
     if (model_ == nullptr)
@@ -306,7 +300,7 @@ void HistoryPage::exportCsv()
     if (file.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const QString error = store_->ExportCsv(file, model_->needle(), model_->encoding());
+    const QString error = store_->ExportCsv(file, model_->needle());
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
         ShowMessage(

@@ -1,7 +1,5 @@
 #include "pages/history/history_store.h"
 
-#include "platform/gbk.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -24,7 +22,8 @@
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 1: the first layout; 2: each entry's ECI designators, and search keys of the text shown.
+constexpr int kSchemaVersion = 2;
 
 // SQLite's primary result codes that decide what is done about a failure.
 constexpr int kSqliteCorrupt = 11;
@@ -66,10 +65,60 @@ std::int64_t Digest(const QByteArray& bytes)
     return stored;
 }
 
-QByteArray UpToZero(const QByteArray& bytes)
+// Charset hints as stored: "offset:value" for each ECI designator, and "kanji" and "hanzi" for
+// the double-byte modes, separated by spaces.
+QString CharsetHintsText(const CharsetHints& charsets)
 {
-    const qsizetype zero = bytes.indexOf('\0');
-    return zero < 0 ? bytes : bytes.left(zero);
+    QStringList words;
+    for (const DecodeEciSwitch& change : charsets.eciSwitches)
+        words.append(QStringLiteral("%1:%2").arg(change.offset).arg(change.eci));
+    if (charsets.textModes & DECODE_TEXT_KANJI)
+        words.append(QStringLiteral("kanji"));
+    if (charsets.textModes & DECODE_TEXT_HANZI)
+        words.append(QStringLiteral("hanzi"));
+    return words.join(QLatin1Char(' '));
+}
+
+CharsetHints CharsetHintsFrom(const QString& text)
+{
+    CharsetHints charsets;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype colon = word.indexOf(QLatin1Char(':'));
+        bool offsetRead = false, valueRead = false;
+        const int offset = word.left(colon).toInt(&offsetRead);
+        const int eci = word.mid(colon + 1).toInt(&valueRead);
+        if (word == QLatin1String("kanji"))
+            charsets.textModes |= DECODE_TEXT_KANJI;
+        else if (word == QLatin1String("hanzi"))
+            charsets.textModes |= DECODE_TEXT_HANZI;
+        else if (colon > 0 && offsetRead && valueRead)
+            charsets.eciSwitches.push_back({offset, eci});
+    }
+    return charsets;
+}
+
+// Brings a database of the first layout up to date: the column of charset hints, and search
+// keys of the text now shown. Entries of that layout hold no hints.
+bool AddCharsetsColumn(QSqlDatabase& db, QSqlQuery& query)
+{
+    if (!query.exec(
+            QStringLiteral("ALTER TABLE entries ADD COLUMN charsets TEXT NOT NULL DEFAULT ''")) ||
+        !query.exec(QStringLiteral("SELECT id, source, data FROM entries")))
+        return false;
+    QSqlQuery update(db);
+    if (!update.prepare(QStringLiteral("UPDATE entries SET search = ? WHERE id = ?")))
+        return false;
+    while (query.next()) {
+        update.addBindValue(
+            SearchKey(HistorySource(query.value(1).toInt()), query.value(2).toByteArray(), {})
+                .toUtf8());
+        update.addBindValue(query.value(0));
+        if (!update.exec()) {
+            query = std::move(update);
+            return false;
+        }
+    }
+    return query.exec(QStringLiteral("PRAGMA user_version=2"));
 }
 
 // The selection shared by Fetch, Count and the export.
@@ -136,11 +185,12 @@ HistoryRow ReadRow(const QSqlQuery& query)
     row.bytes = query.value(6).toByteArray();
     row.version = query.value(7).toInt();
     row.level = query.value(8).toInt();
+    row.charsets = CharsetHintsFrom(query.value(9).toString());
     return row;
 }
 
 const QString kRowColumns = QStringLiteral("SELECT id, first_seen, last_seen, seen_count, source, "
-                                           "file, data, version, level FROM entries");
+                                           "file, data, version, level, charsets FROM entries");
 
 } // namespace
 
@@ -167,22 +217,21 @@ bool IsDecodeSource(HistorySource source)
            source == HistorySource::Picture;
 }
 
-QString HistoryText(const QByteArray& bytes, int encoding)
+QString EntryText(HistorySource source, const QByteArray& bytes, const CharsetHints& charsets)
 {
-    const QByteArray text = UpToZero(bytes);
-    return encoding == 0 ? FromGbk(text) : QString::fromUtf8(text);
+    if (!IsDecodeSource(source))
+        return ReadSymbolText(bytes, TextReading::Gbk).text;
+    return ShownText(ReadSymbolText(bytes, TextReading::Auto, charsets), bytes);
 }
 
-QString EntryText(const HistoryRow& row, int encoding)
+QString EntryText(const HistoryRow& row)
 {
-    return HistoryText(row.bytes, IsDecodeSource(row.source) ? encoding : 0);
+    return EntryText(row.source, row.bytes, row.charsets);
 }
 
-QString SearchKey(const QByteArray& bytes)
+QString SearchKey(HistorySource source, const QByteArray& bytes, const CharsetHints& charsets)
 {
-    const QString gbk = HistoryText(bytes, 0).toCaseFolded();
-    const QString utf8 = HistoryText(bytes, 1).toCaseFolded();
-    return gbk == utf8 ? gbk : gbk + QLatin1Char('\n') + utf8;
+    return EntryText(source, bytes, charsets).toCaseFolded();
 }
 
 QString DefaultHistoryPath()
@@ -392,8 +441,13 @@ bool HistoryStore::openWriter()
                  "digest INTEGER NOT NULL, search BLOB NOT NULL)")) &&
              query.exec(QStringLiteral(
                  "CREATE INDEX entries_by_digest ON entries (digest, source, last_seen)")) &&
-             query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion)) &&
-             db.commit();
+             query.exec(QStringLiteral("PRAGMA user_version=1")) && db.commit();
+        if (!ok)
+            db.rollback();
+        version = 1;
+    }
+    if (ok && version == 1) {
+        ok = db.transaction() && AddCharsetsColumn(db, query) && db.commit();
         if (!ok)
             db.rollback();
     }
@@ -479,8 +533,9 @@ bool HistoryStore::applyBatch(std::vector<Task>& batch)
                                     "seen_count = seen_count + 1 WHERE id = ?")) &&
         add.prepare(QStringLiteral(
             "INSERT INTO entries (first_seen, last_seen, seen_count, source, file, data, "
-            "version, level, digest, search) "
-            "VALUES (?, ?, 1, ?, coalesce(?, ''), coalesce(?, x''), ?, ?, ?, coalesce(?, x''))")) &&
+            "version, level, digest, search, charsets) "
+            "VALUES (?, ?, 1, ?, coalesce(?, ''), coalesce(?, x''), ?, ?, ?, coalesce(?, x''), "
+            "?)")) &&
         remove.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
     QSqlError error = db.lastError();
 
@@ -521,7 +576,8 @@ bool HistoryStore::applyBatch(std::vector<Task>& batch)
                 add.addBindValue(entry.version);
                 add.addBindValue(entry.level);
                 add.addBindValue(qint64(digest));
-                add.addBindValue(SearchKey(entry.bytes).toUtf8());
+                add.addBindValue(SearchKey(entry.source, entry.bytes, entry.charsets).toUtf8());
+                add.addBindValue(CharsetHintsText(entry.charsets));
                 ok = add.exec();
                 if (!ok)
                     error = add.lastError();
@@ -641,7 +697,7 @@ std::int64_t HistoryStore::Count(const QString& needle)
     return query.value(0).toLongLong();
 }
 
-QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int encoding)
+QString HistoryStore::ExportCsv(const QString& file, const QString& needle)
 {
     Flush();
     if (!openReader())
@@ -661,9 +717,8 @@ QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int 
     for (;;) {
         const std::vector<HistoryRow> rows = Fetch(needle, before, kExportChunk);
         for (const HistoryRow& row : rows) {
-            line({TimeText(row.lastSeenMs), SourceLabel(row.source),
-                  CsvCell(EntryText(row, encoding), true), QString::number(row.count),
-                  TimeText(row.firstSeenMs), CsvCell(row.file, true),
+            line({TimeText(row.lastSeenMs), SourceLabel(row.source), CsvCell(EntryText(row), true),
+                  QString::number(row.count), TimeText(row.firstSeenMs), CsvCell(row.file, true),
                   row.version > 0 ? QString::number(row.version) : QString(),
                   row.version > 0 ? LevelText(row.level) : QString(),
                   QString::fromLatin1(row.bytes.toHex())});
