@@ -535,7 +535,7 @@ bool HistoryStore::applyBatch(std::vector<Task>& batch)
             "INSERT INTO entries (first_seen, last_seen, seen_count, source, file, data, "
             "version, level, digest, search, charsets) "
             "VALUES (?, ?, 1, ?, coalesce(?, ''), coalesce(?, x''), ?, ?, ?, coalesce(?, x''), "
-            "?)")) &&
+            "coalesce(?, ''))")) &&
         remove.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
     QSqlError error = db.lastError();
 
