@@ -64,10 +64,12 @@ void SaveOutputEncoding(int encoding)
     options.sync();
 }
 
-CTestDlg::CTestDlg(QWidget* parent) : CTestDlg(std::make_unique<QtCameraSource>(), {}, parent) {}
+DecodePage::DecodePage(QWidget* parent) : DecodePage(std::make_unique<QtCameraSource>(), {}, parent)
+{
+}
 
-CTestDlg::CTestDlg(std::unique_ptr<FrameSource> cameraSource, std::function<void()> playSound,
-                   QWidget* parent)
+DecodePage::DecodePage(std::unique_ptr<FrameSource> cameraSource, std::function<void()> playSound,
+                       QWidget* parent)
     : QWidget(parent), camera_(std::move(cameraSource)),
       playSound_(playSound ? std::move(playSound) : PlayNotifySound)
 {
@@ -75,14 +77,14 @@ CTestDlg::CTestDlg(std::unique_ptr<FrameSource> cameraSource, std::function<void
     initialise();
 }
 
-CTestDlg::~CTestDlg()
+DecodePage::~DecodePage()
 {
     tickTimer_->stop();
     // The camera stops before the preview area it draws into goes.
     camera_.StopPreview();
 }
 
-QString CTestDlg::HelpText()
+QString DecodePage::HelpText()
 {
     return QStringLiteral("选择 启动预览 选项，查看摄像头预览。\r\n\r\n"
                           "选择 自动解码 选项，自动对摄像头截图并解码。\r\n\r\n"
@@ -90,7 +92,7 @@ QString CTestDlg::HelpText()
                           "点击 截图解码 按钮，可进行屏幕截图并解码。");
 }
 
-void CTestDlg::buildControls()
+void DecodePage::buildControls()
 {
     const QFont font = UiFont();
     setFont(font);
@@ -150,14 +152,14 @@ void CTestDlg::buildControls()
     pictureInput_->openButton()->setObjectName(QString::number(IDC_OPEN_PICTURE));
     du.place(pictureInput_->openButton(), 74, 261, 45, 17);
 
-    connect(cameraDecode_, &QPushButton::clicked, this, &CTestDlg::OnCameraDecode);
-    connect(preview_, &QCheckBox::clicked, this, &CTestDlg::OnPreviewClicked);
-    connect(autoDecode_, &QCheckBox::clicked, this, &CTestDlg::OnAutoDecodeClicked);
-    connect(screenshotDecode_, &QPushButton::clicked, this, &CTestDlg::OnScreenshotDecode);
-    connect(tickTimer_, &QTimer::timeout, this, &CTestDlg::OnTimer);
+    connect(cameraDecode_, &QPushButton::clicked, this, &DecodePage::OnCameraDecode);
+    connect(preview_, &QCheckBox::clicked, this, &DecodePage::OnPreviewClicked);
+    connect(autoDecode_, &QCheckBox::clicked, this, &DecodePage::OnAutoDecodeClicked);
+    connect(screenshotDecode_, &QPushButton::clicked, this, &DecodePage::OnScreenshotDecode);
+    connect(tickTimer_, &QTimer::timeout, this, &DecodePage::OnTimer);
 }
 
-void CTestDlg::initialise()
+void DecodePage::initialise()
 {
     WriteControls();
     setResultText(HelpText());
@@ -169,7 +171,7 @@ void CTestDlg::initialise()
     outputEncoding_->setCurrentIndex(LoadOutputEncoding());
     // Connected only now, so that filling the list shows nothing.
     connect(outputEncoding_, &QComboBox::currentIndexChanged, this,
-            &CTestDlg::OnOutputEncodingChanged);
+            &DecodePage::OnOutputEncodingChanged);
 
     pictureShown_ = false;
 
@@ -188,7 +190,7 @@ void CTestDlg::initialise()
     // later, its cameras are listed then.
     noCameraTimer_ = new QTimer(this);
     noCameraTimer_->setSingleShot(true);
-    connect(noCameraTimer_, &QTimer::timeout, this, &CTestDlg::sayNoCamera);
+    connect(noCameraTimer_, &QTimer::timeout, this, &DecodePage::sayNoCamera);
     noCameraTimer_->start(kCameraStackPatienceMs);
     camera_.Prepare([this] { onCameraStackReady(); });
 
@@ -196,7 +198,7 @@ void CTestDlg::initialise()
     tickTimer_->start();
 }
 
-void CTestDlg::onCameraStackReady()
+void DecodePage::onCameraStackReady()
 {
     cameraStackReady_ = true;
     OnDevicesChanged();
@@ -208,7 +210,7 @@ void CTestDlg::onCameraStackReady()
         noCameraTimer_->stop();
 }
 
-void CTestDlg::sayNoCamera()
+void DecodePage::sayNoCamera()
 {
     if (devices_->count() > 0 || noCameraSaid_)
         return;
@@ -216,21 +218,21 @@ void CTestDlg::sayNoCamera()
     ShowMessage(window(), QStringLiteral("无法获取摄像头信息"), MessageIcon::Error);
 }
 
-void CTestDlg::ReadControls()
+void DecodePage::ReadControls()
 {
     autoDecodeCheck_ = autoDecode_->isChecked() ? 1 : 0;
     previewCheck_ = preview_->isChecked() ? 1 : 0;
     intervalText_ = interval_->text();
 }
 
-void CTestDlg::WriteControls()
+void DecodePage::WriteControls()
 {
     autoDecode_->setChecked(autoDecodeCheck_ != 0);
     preview_->setChecked(previewCheck_ != 0);
     interval_->setText(intervalText_);
 }
 
-bool CTestDlg::event(QEvent* event)
+bool DecodePage::event(QEvent* event)
 {
     if (event->type() == NotifyEvent::eventType()) {
         handleNotify(static_cast<NotifyEvent*>(event)->code());
@@ -239,7 +241,7 @@ bool CTestDlg::event(QEvent* event)
     return QWidget::event(event);
 }
 
-bool CTestDlg::eventFilter(QObject* watched, QEvent* event)
+bool DecodePage::eventFilter(QObject* watched, QEvent* event)
 {
     // The flag decides whether a repaint of the picture area draws the held picture.
     if (watched == pictureArea_ && event->type() == QEvent::Paint)
@@ -247,7 +249,7 @@ bool CTestDlg::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void CTestDlg::handleNotify(int code)
+void DecodePage::handleNotify(int code)
 {
     ReadControls();
     switch (code) {
@@ -269,7 +271,7 @@ void CTestDlg::handleNotify(int code)
     }
 }
 
-void CTestDlg::showResults()
+void DecodePage::showResults()
 {
     const DecodeResultSnapshot results = ReadDecodeResults();
     if (results.count <= 0)
@@ -280,7 +282,7 @@ void CTestDlg::showResults()
     playSound_();
 }
 
-void CTestDlg::setResultText(const QString& text)
+void DecodePage::setResultText(const QString& text)
 {
     // The texts use CR LF line ends; the box keeps plain line feeds.
     QString lines = text;
@@ -288,7 +290,7 @@ void CTestDlg::setResultText(const QString& text)
     result_->setPlainText(lines);
 }
 
-void CTestDlg::showGrabbedFrame()
+void DecodePage::showGrabbedFrame()
 {
     const GrabbedFrame frame = TakeLastFrame();
     if (frame.picture.isNull())
@@ -306,7 +308,7 @@ void CTestDlg::showGrabbedFrame()
         frameFileWarned_ = false;
 }
 
-void CTestDlg::ShowPicture(const QImage& picture)
+void DecodePage::ShowPicture(const QImage& picture)
 {
     const QSize limit = pictureArea_->size() * kShownScale;
     shownPicture_.SetPicture(
@@ -318,7 +320,7 @@ void CTestDlg::ShowPicture(const QImage& picture)
     pictureArea_->redrawNow();
 }
 
-void CTestDlg::OnTimer()
+void DecodePage::OnTimer()
 {
     ++timerTicks_;
     if (!autoDecodeOn_)
@@ -329,12 +331,12 @@ void CTestDlg::OnTimer()
     }
 }
 
-void CTestDlg::OnCameraDecode()
+void DecodePage::OnCameraDecode()
 {
     camera_.RequestGrab();
 }
 
-void CTestDlg::OnPreviewClicked()
+void DecodePage::OnPreviewClicked()
 {
     ReadControls();
     if (previewRunning_) {
@@ -365,7 +367,7 @@ void CTestDlg::OnPreviewClicked()
     autoDecode_->setEnabled(true);
 }
 
-void CTestDlg::OnAutoDecodeClicked()
+void DecodePage::OnAutoDecodeClicked()
 {
     ReadControls();
     if (!previewRunning_) {
@@ -391,7 +393,7 @@ void CTestDlg::OnAutoDecodeClicked()
     WriteControls();
 }
 
-void CTestDlg::DisarmAutoDecode()
+void DecodePage::DisarmAutoDecode()
 {
     ReadControls();
     if (!autoDecodeCheck_)
@@ -401,7 +403,7 @@ void CTestDlg::DisarmAutoDecode()
     OnAutoDecodeClicked();
 }
 
-void CTestDlg::OnDevicesChanged()
+void DecodePage::OnDevicesChanged()
 {
     if (!cameraStackReady_)
         return;
@@ -414,7 +416,7 @@ void CTestDlg::OnDevicesChanged()
     preview_->setEnabled(cameras > 0 || previewRunning_);
 }
 
-void CTestDlg::OnOutputEncodingChanged()
+void DecodePage::OnOutputEncodingChanged()
 {
     SaveOutputEncoding(outputEncoding_->currentIndex());
     // Queued like the other notifications: the current results are shown again, if any.

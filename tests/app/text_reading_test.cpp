@@ -110,19 +110,19 @@ private slots:
 private:
     QString resultBox() const
     {
-        return decodePage_->findChild<QPlainTextEdit*>(QString::number(CTestDlg::IDC_RESULT))
+        return decodePage_->findChild<QPlainTextEdit*>(QString::number(DecodePage::IDC_RESULT))
             ->toPlainText();
     }
     QString copiedFromDecodePage() const
     {
         QGuiApplication::clipboard()->clear();
-        decodePage_->findChild<QPushButton*>(QString::number(CTestDlg::IDC_COPY))->click();
+        decodePage_->findChild<QPushButton*>(QString::number(DecodePage::IDC_COPY))->click();
         return QGuiApplication::clipboard()->text();
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<HistoryStore> store_;
-    std::unique_ptr<CTestDlg> decodePage_;
+    std::unique_ptr<DecodePage> decodePage_;
     std::unique_ptr<HistoryPage> historyPage_;
     int sounds_ = 0;
 };
@@ -139,7 +139,7 @@ void TextReadingTest::init()
     RouteResults(nullptr, store_.get());
     sounds_ = 0;
     decodePage_ =
-        std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>(), [this] { ++sounds_; });
+        std::make_unique<DecodePage>(std::make_unique<TestFrameSource>(), [this] { ++sounds_; });
     decodePage_->tickTimer()->stop();
     SetNotifyTarget(decodePage_.get());
     historyPage_ = std::make_unique<HistoryPage>(store_.get());
@@ -210,7 +210,7 @@ void TextReadingTest::sameRightTextEverywhere()
 
     // The decode page, as it starts: "自动识别".
     auto* entries =
-        decodePage_->findChild<QComboBox*>(QString::number(CTestDlg::IDC_OUTPUT_ENCODING));
+        decodePage_->findChild<QComboBox*>(QString::number(DecodePage::IDC_OUTPUT_ENCODING));
     QCOMPARE(entries->currentIndex(), 3);
     decodePage_->pictureInput()->DecodeFiles({file});
     decodePage_->pictureInput()->WaitForDecodes();
