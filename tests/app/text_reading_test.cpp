@@ -13,6 +13,7 @@
 #include "platform/message.h"
 #include "platform/notify.h"
 #include "tests/capture/camera/test_frame_source.h"
+#include "tests/common/generator_code.h"
 #include "tests/common/picture_samples.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QItemSelectionModel>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -31,49 +31,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <qrencode.h>
-
 #include <memory>
 #include <vector>
 
 namespace {
-
-// One segment of a code made by libqrencode, a generator that is not ours: an ECI designator
-// (-1 for none) and the bytes in byte or Kanji mode.
-struct Segment {
-    int eci;
-    QRencodeMode mode;
-    QByteArray bytes;
-};
-
-QImage GeneratorCode(const std::vector<Segment>& segments)
-{
-    QRinput* input = QRinput_new2(0, QR_ECLEVEL_M);
-    if (!input)
-        return {};
-    bool ok = true;
-    for (const Segment& segment : segments) {
-        ok = ok && (segment.eci < 0 || QRinput_appendECIheader(input, unsigned(segment.eci)) == 0);
-        ok = ok &&
-             QRinput_append(input, segment.mode, int(segment.bytes.size()),
-                            reinterpret_cast<const unsigned char*>(segment.bytes.constData())) == 0;
-    }
-    QRcode* code = ok ? QRcode_encodeInput(input) : nullptr;
-    QRinput_free(input);
-    if (!code)
-        return {};
-    constexpr int kModule = 4, kQuiet = 4;
-    QImage picture =
-        WhitePicture((code->width + 2 * kQuiet) * kModule, (code->width + 2 * kQuiet) * kModule);
-    QPainter painter(&picture);
-    for (int row = 0; row < code->width; ++row)
-        for (int column = 0; column < code->width; ++column)
-            if (code->data[row * code->width + column] & 1)
-                painter.fillRect((kQuiet + column) * kModule, (kQuiet + row) * kModule, kModule,
-                                 kModule, Qt::black);
-    QRcode_free(code);
-    return picture;
-}
 
 QByteArray Encoded(const QString& text, const char* encoding)
 {
@@ -175,15 +136,15 @@ void TextReadingTest::sameRightTextEverywhere_data()
     QTest::newRow("gbk, hanzi mode") << CodePicture({Encoded(hanzi, "GBK"), 4, 0, 0, true})
                                      << Encoded(hanzi, "GBK") << hanzi << "gb18030";
     QTest::newRow("shift jis with kana")
-        << GeneratorCode({{-1, QR_MODE_8, Encoded(japanese, "Shift_JIS")}})
+        << GeneratorCodePicture({{-1, GeneratorMode::Bytes, Encoded(japanese, "Shift_JIS")}})
         << Encoded(japanese, "Shift_JIS") << japanese << "shift_jis";
     // Kanji without kana are also GBK text; Kanji mode tells them apart.
     QTest::newRow("shift jis without kana, kanji mode")
-        << GeneratorCode({{-1, QR_MODE_KANJI, Encoded(kanji, "Shift_JIS")}})
+        << GeneratorCodePicture({{-1, GeneratorMode::Kanji, Encoded(kanji, "Shift_JIS")}})
         << Encoded(kanji, "Shift_JIS") << kanji << "shift_jis";
     // Without its designator this would pass for GBK.
     QTest::newRow("iso-8859-1, eci 3")
-        << GeneratorCode({{3, QR_MODE_8, Encoded(latin1, "ISO-8859-1")}})
+        << GeneratorCodePicture({{3, GeneratorMode::Bytes, Encoded(latin1, "ISO-8859-1")}})
         << Encoded(latin1, "ISO-8859-1") << latin1 << "iso-8859-1";
     QTest::newRow("utf-8") << CodePicture({utf8.toUtf8()}) << utf8.toUtf8() << utf8 << "utf-8";
     QTest::newRow("utf-8, eci 26")
@@ -192,7 +153,8 @@ void TextReadingTest::sameRightTextEverywhere_data()
     const QByteArray twoSets =
         Encoded(QStringLiteral("ÀÉ"), "ISO-8859-1") + Encoded(QStringLiteral("日本"), "Shift_JIS");
     QTest::newRow("eci 3, then eci 20")
-        << GeneratorCode({{3, QR_MODE_8, twoSets.left(2)}, {20, QR_MODE_8, twoSets.mid(2)}})
+        << GeneratorCodePicture({{3, GeneratorMode::Bytes, twoSets.left(2)},
+                                 {20, GeneratorMode::Bytes, twoSets.mid(2)}})
         << twoSets << QStringLiteral("ÀÉ日本") << "iso-8859-1+shift_jis";
 }
 
