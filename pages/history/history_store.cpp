@@ -22,7 +22,7 @@
 
 namespace {
 
-// 1: the first layout; 2: each entry's ECI designators, and search keys of the text shown.
+// 1: the first layout; 2: each entry's charset hints, and search keys of the text shown.
 constexpr int kSchemaVersion = 2;
 
 // SQLite's primary result codes that decide what is done about a failure.
