@@ -17,7 +17,6 @@
 #include "platform/window_title.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QTabWidget>
@@ -41,13 +40,7 @@ MainWindow::MainWindow(HistoryStore* history, DecodeService* decoder, QWidget* p
     sheet_->addTab(new AboutPage(sheet_), AboutPage::Caption());
     sheet_->setCurrentIndex(0);
 
-    // The history shows texts as the decode page reads them, and hands a text back to the
-    // single-generation page.
-    if (auto* encoding =
-            decodePage_->findChild<QComboBox*>(QString::number(DecodePage::IDC_OUTPUT_ENCODING))) {
-        historyPage->setEncoding(encoding->currentIndex());
-        connect(encoding, &QComboBox::currentIndexChanged, historyPage, &HistoryPage::setEncoding);
-    }
+    // The history hands a text back to the single-generation page.
     connect(historyPage, &HistoryPage::regenerateRequested, this,
             [this, makePage](const QString& text) {
                 makePage->setText(text);

@@ -39,6 +39,7 @@ void RouteResults(DecodeService& decoder, DataSender* sender, HistoryStore* hist
                                  HistoryEntry entry;
                                  entry.source = HistorySourceOf(report.source);
                                  entry.bytes = symbol.bytes;
+                                 entry.charsets = {symbol.eciSwitches, symbol.textModes};
                                  entry.version = symbol.version;
                                  entry.level = symbol.level;
                                  entry.file = report.pictures[std::size_t(symbol.picture)].file;

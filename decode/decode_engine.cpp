@@ -233,6 +233,13 @@ int FillResults(const std::vector<JoinedSymbol>& symbols, std::vector<DecodeResu
         r.data[symbol.bytes.size()] = 0;
         r.qrVersion = symbol.version;
         r.qrEccLevel = RecordLevel(symbol.level);
+        for (const auto& change : symbol.eciSwitches) {
+            if (r.eciSwitchCount == DECODE_MAX_ECI_SWITCHES)
+                break;
+            r.eciSwitches[r.eciSwitchCount++] = {std::int32_t(change.offset), change.eci};
+        }
+        r.textModes =
+            (symbol.kanjiText ? DECODE_TEXT_KANJI : 0) | (symbol.hanziText ? DECODE_TEXT_HANZI : 0);
         if (extras) {
             extras->centres.push_back({symbol.centre.x, symbol.centre.y});
             extras->ecis.push_back(symbol.eci);

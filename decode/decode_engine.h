@@ -36,6 +36,22 @@ inline constexpr std::int32_t DECODE_ECC_M = 1;
 inline constexpr std::int32_t DECODE_ECC_Q = 2;
 inline constexpr std::int32_t DECODE_ECC_H = 3;
 
+// Most ECI designators one record keeps. Data that switches character set more often reads
+// the rest in the set of the last one kept.
+inline constexpr int DECODE_MAX_ECI_SWITCHES = 16;
+
+// An ECI designator in the data: from byte `offset` of the data on (up to the next one), the
+// bytes are meant in the character set that the designator value `eci` names.
+struct DecodeEciSwitch {
+    std::int32_t offset;
+    std::int32_t eci;
+};
+
+// Bits of DecodeResult::textModes: the data holds Kanji-mode segments (Shift JIS bytes) or
+// Hanzi-mode segments (GB 2312 bytes), which tell the character set of the data around them.
+inline constexpr std::int32_t DECODE_TEXT_KANJI = 1;
+inline constexpr std::int32_t DECODE_TEXT_HANZI = 2;
+
 // One decoded symbol: a plain fixed-size record, so that arrays of it can be cleared and filled
 // in place.
 struct DecodeResult {
@@ -44,6 +60,10 @@ struct DecodeResult {
     char data[DECODE_DATA_BYTES]; // the data bytes, then one zero byte; the rest is meaningless
     std::int32_t qrVersion;       // 1 to 40; 0 for a joined structured-append group
     std::int32_t qrEccLevel;      // DECODE_ECC_L..H; 0 for a joined structured-append group
+    // The ECI designators in the data, in data order; 0 to DECODE_MAX_ECI_SWITCHES are used.
+    std::int32_t eciSwitchCount;
+    DecodeEciSwitch eciSwitches[DECODE_MAX_ECI_SWITCHES];
+    std::int32_t textModes; // DECODE_TEXT_KANJI and DECODE_TEXT_HANZI, or 0
 };
 
 // A gray image the caller owns: 8 bits per pixel (0 black, 255 white), rows from the top, each

@@ -237,11 +237,11 @@ bool ReadSegment(BitReader& in, unsigned mode, int version, SegmentState& state,
     case ModeByte:
         return ReadBytes(in, count, state.data);
     case ModeKanji:
-        out.doubleByteText = true;
+        out.doubleByteText = out.kanjiText = true;
         return ReadKanji(in, count, state.data);
     case ModeHanzi: {
         unsigned subset; // GB 2312 is the only subset in use; the value is not checked
-        out.doubleByteText = true;
+        out.doubleByteText = out.hanziText = true;
         return in.Take(4, subset) && in.Take(CountBits(mode, version), count) &&
                ReadHanzi(in, count, state.data);
     }
@@ -251,6 +251,10 @@ bool ReadSegment(BitReader& in, unsigned mode, int version, SegmentState& state,
             return false;
         if (out.eci < 0)
             out.eci = int(value);
+        if (!out.eciSwitches.empty() && out.eciSwitches.back().offset == state.data.size())
+            out.eciSwitches.back().eci = int(value);
+        else
+            out.eciSwitches.push_back({state.data.size(), int(value)});
         return true;
     }
     case ModeFnc1First:
@@ -291,5 +295,8 @@ bool ParseSegments(std::span<const std::uint8_t> dataCodewords, int version, Par
             return false;
     }
     out.bytes = state.indicator + state.data;
+    // The application indicator goes in front of the data the designators were counted in.
+    for (auto& change : out.eciSwitches)
+        change.offset += state.indicator.size();
     return true;
 }

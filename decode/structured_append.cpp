@@ -48,7 +48,8 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
         const auto& header = s.data.group;
         const PointF centre = 0.25 * (s.quad[0] + s.quad[1] + s.quad[2] + s.quad[3]);
         if (!header.present) {
-            out.push_back({s.data.bytes, s.version, s.level, centre, s.data.eci});
+            out.push_back({s.data.bytes, s.version, s.level, centre, s.data.eci, s.data.eciSwitches,
+                           s.data.kanjiText, s.data.hanziText});
             continue;
         }
         Group& g = groups[{header.count, header.parity}];
@@ -67,8 +68,12 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
                 complete = false;
                 break;
             }
-            joined.bytes += member->bytes;
             // A designator holds for the data after it, into the later members.
+            for (const auto& change : member->eciSwitches)
+                joined.eciSwitches.push_back({joined.bytes.size() + change.offset, change.eci});
+            joined.bytes += member->bytes;
+            joined.kanjiText = joined.kanjiText || member->kanjiText;
+            joined.hanziText = joined.hanziText || member->hanziText;
             if (joined.eci < 0)
                 joined.eci = member->eci;
             parityKnown = parityKnown && !member->doubleByteText;

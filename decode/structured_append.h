@@ -16,6 +16,9 @@ struct JoinedSymbol {
     std::optional<EcLevel> level; // none for a joined group
     PointF centre;                // of the symbol, or of the group's first member found
     int eci = -1; // first ECI designator in the data, in sequence order for a group; -1: none
+    std::vector<ParsedSymbolData::EciSwitch> eciSwitches; // every one, offsets in bytes
+    bool kanjiText = false;                               // holds Kanji-mode segments
+    bool hanziText = false;                               // holds Hanzi-mode segments
 };
 
 // Symbols in the order found; a joined group takes the place of its first member found.

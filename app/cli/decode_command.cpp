@@ -31,7 +31,7 @@ constexpr qsizetype kMostNameBytes = PATH_MAX;
 enum class OutputForm { Lines, Raw, Json };
 
 struct PrintOptions {
-    Interpretation interpretation = Interpretation::Auto;
+    TextReading interpretation = TextReading::Auto;
     OutputForm form = OutputForm::Lines;
     bool details = false;   // version and level before each text
     bool nameFiles = false; // the file's name before each text (several files or a list)
@@ -221,8 +221,7 @@ QByteArray RecordOutput(const QByteArray& file, const PictureFileOutcome& outcom
             out += RecordBytes(record) + '\n';
             continue;
         }
-        const InterpretedText text =
-            InterpretBytes(RecordBytes(record), options.interpretation, eci);
+        const SymbolText text = ReadRecordText(record, options.interpretation);
         QString line;
         if (options.form == OutputForm::Json) {
             // One arg() call: a name or text holding "%2" must not be substituted again.
@@ -231,7 +230,7 @@ QByteArray RecordOutput(const QByteArray& file, const PictureFileOutcome& outcom
                        .arg(JsonFileMembers(file), QString::number(index),
                             QString::number(record.qrVersion), LevelLetter(record),
                             eci < 0 ? QStringLiteral("null") : QString::number(eci),
-                            QLatin1String(text.encoding), JsonString(text.text),
+                            QString::fromLatin1(text.encoding), JsonString(text.text),
                             QString::fromLatin1(RecordBytes(record).toHex()));
         } else {
             if (options.nameFiles)
@@ -275,7 +274,7 @@ int RunDecodeCommand(const QByteArrayList& arguments)
         PrintError(QStringLiteral("qrtool decode: %1\n").arg(args.error()));
         return kExitError;
     }
-    std::optional<Interpretation> interpretation = Interpretation::Auto;
+    std::optional<TextReading> interpretation = TextReading::Auto;
     if (const auto name = args.value(QStringLiteral("encoding"))) {
         interpretation = InterpretationNamed(*name);
         if (!interpretation)

@@ -1,37 +1,18 @@
 #pragma once
 
+#include "pages/decode/core/symbol_text.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-// How decode turns a code's bytes into the lines it prints: which character set they are read
-// in, and the escaping that keeps one code on one line.
+// How decode turns a code's bytes into the lines it prints: the name of the reading asked for,
+// and the escaping that keeps one code on one line.
 
-enum class Interpretation { Auto, Utf8, Gbk, ShiftJis, Latin1, Hex };
-
-// The interpretation for a name given to --encoding ("auto", "utf-8", "gbk", "sjis", "latin1",
-// "hex" and their common spellings); nothing for an unknown name.
-std::optional<Interpretation> InterpretationNamed(const QString& name);
-
-struct InterpretedText {
-    QString text;
-    const char* encoding; // the character set used: "utf-8", "gb18030", "shift_jis", ...
-};
-
-// The character set an ECI designator value names (lower case: "shift_jis", "iso-8859-5", ...),
-// or nullptr for a value we do not know.
-const char* EciCharacterSet(int eci);
-
-// The text of a code's bytes. Auto follows the code's ECI designator (eci, -1 for none) when it
-// names a character set we know and the bytes are valid in it; otherwise it guesses, in this
-// order: UTF-8 when the bytes are valid UTF-8;
-// Shift JIS when they are valid Shift JIS and hold kana (Japanese text nearly always does, and
-// GBK Chinese read as Shift JIS never gives full-width kana); GB 18030 (a superset of GBK) when
-// valid; Shift JIS when valid; else ISO-8859-1, which reads any byte. Gbk is the generation
-// page's own reading; a fixed choice turns invalid sequences into U+FFFD.
-InterpretedText InterpretBytes(const QByteArray& bytes, Interpretation interpretation,
-                               int eci = -1);
+// The reading for a name given to --encoding ("auto", "utf-8", "gbk", "sjis", "latin1", "hex"
+// and their common spellings); nothing for an unknown name.
+std::optional<TextReading> InterpretationNamed(const QString& name);
 
 // The text with backslash, line breaks, tabs and other control characters written as C escapes
 // (\\, \n, \r, \t, \xHH), and the C1 controls and the line and paragraph separators U+2028 and

@@ -31,6 +31,10 @@ void DecodeService::ReadInto(DecodeReport& report, int pictureIndex, const QImag
         symbol.version = record.qrVersion;
         symbol.level = record.qrEccLevel;
         symbol.eci = i < found.ecis.size() ? found.ecis[i] : -1;
+        symbol.eciSwitches.assign(
+            record.eciSwitches,
+            record.eciSwitches + std::clamp(record.eciSwitchCount, 0, DECODE_MAX_ECI_SWITCHES));
+        symbol.textModes = record.textModes;
         symbol.picture = pictureIndex;
     }
 }

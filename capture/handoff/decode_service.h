@@ -8,6 +8,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include "decode/decode_engine.h"
+
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -27,6 +29,10 @@ struct DecodedSymbol {
     int version = 0;  // 1..40; 0 for a joined structured-append group
     int level = 0;    // DECODE_ECC_L..DECODE_ECC_H; 0 for a joined group
     int eci = -1;     // the first ECI designator's value, -1 where there is none
+    // Every ECI designator in data order, with the byte where it takes effect, and the
+    // double-byte modes its segments use (DECODE_TEXT_* bits): what tells its character sets.
+    std::vector<DecodeEciSwitch> eciSwitches;
+    int textModes = 0;
     // The symbol's four outer corners in its picture's pixels; empty where not known.
     QPolygonF outline;
     int picture = 0; // the index in DecodeReport::pictures of the picture it was read from

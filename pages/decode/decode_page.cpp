@@ -8,8 +8,8 @@
 #include "platform/app_dir.h"
 #include "platform/dialog_units.h"
 #include "platform/file_error.h"
-#include "platform/gbk.h"
 #include "platform/message.h"
+#include "platform/options_file.h"
 #include "platform/page_layout.h"
 #include "platform/skin.h"
 #include "platform/sound.h"
@@ -42,7 +42,23 @@ constexpr int kCameraStackPatienceMs = 15000;
 // sharp, small enough to repaint quickly.
 constexpr int kShownScale = 2;
 
+// The output encoding chosen last, kept in the options file.
+const QString kOutputEncodingKey = QStringLiteral("decode/outputEncoding");
+
 } // namespace
+
+int LoadOutputEncoding()
+{
+    bool number = false;
+    const int stored = LoadOption(kOutputEncodingKey, kOutputAuto).toInt(&number);
+    return number && stored >= kOutputAsIs && stored <= kOutputAuto ? stored : kOutputAuto;
+}
+
+void SaveOutputEncoding(int encoding)
+{
+    // A choice that cannot be stored (full disk) is still used for this run.
+    (void)SaveOption(kOutputEncodingKey, encoding);
+}
 
 DecodePage::DecodePage(QWidget* parent, DecodeService* decoder)
     : DecodePage(std::make_unique<QtCameraSource>(), {}, parent, decoder)
@@ -154,7 +170,8 @@ void DecodePage::initialise()
     outputEncoding_->insertItem(kOutputAsIs, QStringLiteral("UTF8编码"));
     outputEncoding_->insertItem(kOutputUtf8Oem, QStringLiteral("UNICODE编码"));
     outputEncoding_->insertItem(kOutputUtf8Ansi, QStringLiteral("中文编码"));
-    outputEncoding_->setCurrentIndex(kOutputUtf8Ansi);
+    outputEncoding_->insertItem(kOutputAuto, QStringLiteral("自动识别"));
+    outputEncoding_->setCurrentIndex(LoadOutputEncoding());
     // Connected only now, so that filling the list shows nothing.
     connect(outputEncoding_, &QComboBox::currentIndexChanged, this,
             &DecodePage::OnOutputEncodingChanged);
@@ -257,12 +274,15 @@ void DecodePage::showResults()
         record.data[record.dataLength] = 0;
         record.qrVersion = symbol.version;
         record.qrEccLevel = symbol.level;
+        record.eciSwitchCount =
+            std::int32_t(std::min<std::size_t>(symbol.eciSwitches.size(), DECODE_MAX_ECI_SWITCHES));
+        std::copy_n(symbol.eciSwitches.begin(), record.eciSwitchCount, record.eciSwitches);
+        record.textModes = symbol.textModes;
     }
     if (records.empty())
         return;
     const int count = int(records.size());
-    const QByteArray text = BuildResultText(records.data(), count, outputEncoding_->currentIndex());
-    setResultText(FromGbk(text));
+    setResultText(BuildResultText(records.data(), count, outputEncoding_->currentIndex()));
     resultActions_->SetRecords(records.data(), count, outputEncoding_->currentIndex());
 }
 
@@ -414,6 +434,7 @@ void DecodePage::OnDevicesChanged()
 
 void DecodePage::OnOutputEncodingChanged()
 {
+    SaveOutputEncoding(outputEncoding_->currentIndex());
     // The results on show, if any, are shown again in the chosen encoding, with the sound.
     if (shown_.symbols.empty())
         return;

@@ -133,3 +133,8 @@ private:
     PictureInput* pictureInput_ = nullptr;   // files, drops and pastes
     ResultActions* resultActions_ = nullptr; // copy, open, Wi-Fi beside the result box
 };
+
+// The output encoding (its index) chosen last, kept in AppFile(kOptionsFile); "自动识别" when
+// none was ever stored.
+int LoadOutputEncoding();
+void SaveOutputEncoding(int encoding);

@@ -1,18 +1,6 @@
 #include "pages/decode/record_payload.h"
 
-#include "decode/decode_engine.h"
-#include "pages/decode/result_text.h"
-#include "platform/gbk.h"
-
 #include <QRegularExpression>
-
-#include <cstring>
-
-QString RecordFullText(const DecodeResult& record, int encoding)
-{
-    const QByteArray bytes(record.data, qsizetype(strnlen(record.data, sizeof record.data)));
-    return encoding == kOutputAsIs ? FromGbk(bytes) : QString::fromUtf8(bytes);
-}
 
 std::optional<QUrl> WebAddressOf(const QString& text)
 {

@@ -5,14 +5,7 @@
 
 #include <optional>
 
-struct DecodeResult;
-
 // What a decoded record holds beyond plain text: a web address or a Wi-Fi network.
-
-// The record's whole text, its data up to the first zero byte read as the output encoding
-// reads it: GBK for "UTF8编码", UTF-8 for the other two. Nothing is cut or replaced by a code
-// page, so copies keep every character.
-QString RecordFullText(const DecodeResult& record, int encoding);
 
 // The web address the text is, when the whole text (surrounding spaces aside) is one http or
 // https address with a host; otherwise nullopt. Nothing else is ever offered for opening.

@@ -2,6 +2,7 @@
 
 #include "pages/decode/decode_page_ids.h"
 #include "pages/decode/record_payload.h"
+#include "pages/decode/result_text.h"
 #include "platform/desktop.h"
 #include "platform/window_title.h"
 

@@ -1,6 +1,6 @@
 #include "pages/decode/result_text.h"
 
-#include "pages/decode/text_conversion.h"
+#include "pages/decode/core/symbol_text.h"
 #include "platform/gbk.h"
 
 #include <QString>
@@ -26,26 +26,13 @@ QByteArray StagedData(const DecodeResult& record, bool utf8)
     return bytes.left(utf8 ? Utf8PrefixLength(bytes, limit) : GbkPrefixLength(bytes, limit));
 }
 
-QByteArray Converted(const QByteArray& staged, int (*convert)(const char*, char*, int))
-{
-    const int size = convert(staged.constData(), nullptr, 0);
-    if (size <= 0)
-        return {};
-    std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
-    const int written = convert(staged.constData(), buffer.data(), size);
-    return written > 0 ? QByteArray(buffer.data()) : QByteArray();
-}
-
+// The fixed entries, as their code page shows them: GBK bytes.
 QByteArray RecordText(const DecodeResult& record, int encoding)
 {
-    switch (encoding) {
-    case kOutputUtf8Ansi:
-        return Converted(StagedData(record, true), Utf8ToAnsiText);
-    case kOutputUtf8Oem:
-        return Converted(StagedData(record, true), Utf8ToOemText);
-    default:
+    if (encoding == kOutputAsIs)
         return StagedData(record, false);
-    }
+    // Read as UTF-8, then written in the code page: what it lacks becomes '?'.
+    return ToGbk(ReadSymbolText(StagedData(record, true), TextReading::Utf8).text);
 }
 
 } // namespace
@@ -76,8 +63,16 @@ qsizetype Utf8PrefixLength(const QByteArray& text, qsizetype limit)
     return at;
 }
 
-QByteArray BuildResultText(const DecodeResult* records, int count, int encoding)
+QString BuildResultText(const DecodeResult* records, int count, int encoding)
 {
+    if (encoding == kOutputAuto) {
+        // Held whole: nothing is cut, so the box shows what a copy of all records gives.
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("解码信息 %1 :\r\n").arg(i + 1) +
+                    RecordFullText(records[i], encoding) + QStringLiteral("\r\n");
+        return text;
+    }
     QByteArray text;
     for (int i = 0; i < count; ++i) {
         text += Heading(i + 1);
@@ -90,5 +85,16 @@ QByteArray BuildResultText(const DecodeResult* records, int count, int encoding)
         if (text.endsWith('\r'))
             text.chop(1); // never half a line break
     }
-    return text;
+    return ReadSymbolText(text, TextReading::Gbk).text;
+}
+
+QString RecordFullText(const DecodeResult& record, int encoding)
+{
+    if (encoding == kOutputAuto) {
+        const SymbolText text = ReadRecordText(record, TextReading::Auto);
+        return ShownText(text, QByteArrayView(record.data, qsizetype(record.dataLength)));
+    }
+    const QByteArray bytes(record.data, qsizetype(strnlen(record.data, sizeof record.data)));
+    return ReadSymbolText(bytes, encoding == kOutputAsIs ? TextReading::Gbk : TextReading::Utf8)
+        .text;
 }

@@ -36,15 +36,6 @@ void HistoryModel::setNeedle(const QString& needle)
     reload();
 }
 
-void HistoryModel::setEncoding(int encoding)
-{
-    if (encoding == encoding_)
-        return;
-    encoding_ = encoding;
-    if (!rows_.empty())
-        emit dataChanged(index(0, TextColumn), index(int(rows_.size()) - 1, TextColumn));
-}
-
 void HistoryModel::reload()
 {
     beginResetModel();
@@ -94,7 +85,7 @@ void HistoryModel::refresh()
 
 QString HistoryModel::text(int row) const
 {
-    return EntryText(entry(row), encoding_);
+    return EntryText(entry(row));
 }
 
 int HistoryModel::rowCount(const QModelIndex& parent) const
@@ -120,7 +111,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
         case SourceColumn:
             return SourceLabel(row.source);
         case TextColumn:
-            return OneLine(EntryText(row, encoding_));
+            return OneLine(EntryText(row));
         case CountColumn:
             return row.count;
         }
@@ -134,7 +125,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
         case SourceColumn:
             return row.file.isEmpty() ? QVariant() : QVariant(row.file);
         case TextColumn: {
-            const QString text = EntryText(row, encoding_);
+            const QString text = EntryText(row);
             return text.size() > kTooltipChars ? text.left(kTooltipChars) + QStringLiteral("…")
                                                : text;
         }

@@ -22,9 +22,6 @@ public:
     // The search text; rows are read again from the newest.
     void setNeedle(const QString& needle);
     QString needle() const { return needle_; }
-    // The output encoding the texts are shown in (the decode page's index).
-    void setEncoding(int encoding);
-    int encoding() const { return encoding_; }
 
     // Reads the newest rows again from scratch.
     void reload();
@@ -36,7 +33,7 @@ public:
     bool allRead() const { return exhausted_; }
 
     const HistoryRow& entry(int row) const { return rows_[std::size_t(row)]; }
-    // The row's text in the current encoding.
+    // The row's text as shown (EntryText).
     QString text(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -50,7 +47,6 @@ public:
 private:
     HistoryStore& store_;
     QString needle_;
-    int encoding_ = 0;
     std::vector<HistoryRow> rows_;
     bool exhausted_ = true;
 };

@@ -179,12 +179,6 @@ HistoryPage::HistoryPage(HistoryStore* store, QWidget* parent)
     updateStatus();
 }
 
-void HistoryPage::setEncoding(int encoding)
-{
-    if (model_ != nullptr)
-        model_->setEncoding(encoding);
-}
-
 void HistoryPage::refreshNow()
 {
     if (model_ == nullptr)
@@ -325,7 +319,7 @@ void HistoryPage::exportCsv()
     export_->setEnabled(false);
     exported_ = QStringLiteral("正在导出到 %1…").arg(QDir::toNativeSeparators(file));
     updateStatus();
-    store_->StartExport(file, model_->needle(), model_->encoding());
+    store_->StartExport(file, model_->needle());
 }
 
 void HistoryPage::exportFinished(const QString& file, const QString& error, qint64 rows)

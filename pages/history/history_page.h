@@ -15,7 +15,7 @@ class QTableView;
 class QTimer;
 
 // The history page (tab "历史记录"): what was read and made, newest first, with a search over
-// the text under every interpretation, and copy, open, generate again, delete, clear and
+// the texts shown, and copy, open, generate again, delete, clear and
 // export; "记录历史" switches recording off and on and is remembered.
 class HistoryPage : public QWidget {
     Q_OBJECT
@@ -37,9 +37,6 @@ public:
     explicit HistoryPage(HistoryStore* store, QWidget* parent = nullptr);
 
     static QString Caption();
-
-    // The decode page's output encoding (its index), in which texts are shown and copied.
-    void setEncoding(int encoding);
 
     // Replace the dialogs, e.g. in tests.
     using OpenConfirmer = std::function<bool(QWidget* parent, const QString& address)>;

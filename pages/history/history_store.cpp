@@ -2,7 +2,6 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_error.h"
-#include "platform/gbk.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,7 +24,8 @@
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 1: the first layout; 2: each entry's charset hints, and search keys of the text shown.
+constexpr int kSchemaVersion = 2;
 
 // SQLite's primary result codes that decide what is done about a failure.
 constexpr int kSqliteBusy = 5;
@@ -72,10 +72,60 @@ std::int64_t Digest(const QByteArray& bytes)
     return stored;
 }
 
-QByteArray UpToZero(const QByteArray& bytes)
+// Charset hints as stored: "offset:value" for each ECI designator, and "kanji" and "hanzi" for
+// the double-byte modes, separated by spaces.
+QString CharsetHintsText(const CharsetHints& charsets)
 {
-    const qsizetype zero = bytes.indexOf('\0');
-    return zero < 0 ? bytes : bytes.left(zero);
+    QStringList words;
+    for (const DecodeEciSwitch& change : charsets.eciSwitches)
+        words.append(QStringLiteral("%1:%2").arg(change.offset).arg(change.eci));
+    if (charsets.textModes & DECODE_TEXT_KANJI)
+        words.append(QStringLiteral("kanji"));
+    if (charsets.textModes & DECODE_TEXT_HANZI)
+        words.append(QStringLiteral("hanzi"));
+    return words.join(QLatin1Char(' '));
+}
+
+CharsetHints CharsetHintsFrom(const QString& text)
+{
+    CharsetHints charsets;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype colon = word.indexOf(QLatin1Char(':'));
+        bool offsetRead = false, valueRead = false;
+        const int offset = word.left(colon).toInt(&offsetRead);
+        const int eci = word.mid(colon + 1).toInt(&valueRead);
+        if (word == QLatin1String("kanji"))
+            charsets.textModes |= DECODE_TEXT_KANJI;
+        else if (word == QLatin1String("hanzi"))
+            charsets.textModes |= DECODE_TEXT_HANZI;
+        else if (colon > 0 && offsetRead && valueRead)
+            charsets.eciSwitches.push_back({offset, eci});
+    }
+    return charsets;
+}
+
+// Brings a database of the first layout up to date: the column of charset hints, and search
+// keys of the text now shown. Entries of that layout hold no hints.
+bool AddCharsetsColumn(QSqlDatabase& db, QSqlQuery& query)
+{
+    if (!query.exec(
+            QStringLiteral("ALTER TABLE entries ADD COLUMN charsets TEXT NOT NULL DEFAULT ''")) ||
+        !query.exec(QStringLiteral("SELECT id, source, data FROM entries")))
+        return false;
+    QSqlQuery update(db);
+    if (!update.prepare(QStringLiteral("UPDATE entries SET search = ? WHERE id = ?")))
+        return false;
+    while (query.next()) {
+        update.addBindValue(
+            SearchKey(HistorySource(query.value(1).toInt()), query.value(2).toByteArray(), {})
+                .toUtf8());
+        update.addBindValue(query.value(0));
+        if (!update.exec()) {
+            query = std::move(update);
+            return false;
+        }
+    }
+    return query.exec(QStringLiteral("PRAGMA user_version=2"));
 }
 
 // The selection shared by Fetch, Count and the export.
@@ -142,11 +192,12 @@ HistoryRow ReadRow(const QSqlQuery& query)
     row.bytes = query.value(6).toByteArray();
     row.version = query.value(7).toInt();
     row.level = query.value(8).toInt();
+    row.charsets = CharsetHintsFrom(query.value(9).toString());
     return row;
 }
 
 const QString kRowColumns = QStringLiteral("SELECT id, first_seen, last_seen, seen_count, source, "
-                                           "file, data, version, level FROM entries");
+                                           "file, data, version, level, charsets FROM entries");
 
 // SQLite follows a link at the database's name and creates the file it points at, and puts its
 // -wal and -shm files wherever the names lead. The store opens the files only when each of them
@@ -221,22 +272,21 @@ bool IsDecodeSource(HistorySource source)
            source == HistorySource::Picture;
 }
 
-QString HistoryText(const QByteArray& bytes, int encoding)
+QString EntryText(HistorySource source, const QByteArray& bytes, const CharsetHints& charsets)
 {
-    const QByteArray text = UpToZero(bytes);
-    return encoding == 0 ? FromGbk(text) : QString::fromUtf8(text);
+    if (!IsDecodeSource(source))
+        return ReadSymbolText(bytes, TextReading::Gbk).text;
+    return ShownText(ReadSymbolText(bytes, TextReading::Auto, charsets), bytes);
 }
 
-QString EntryText(const HistoryRow& row, int encoding)
+QString EntryText(const HistoryRow& row)
 {
-    return HistoryText(row.bytes, IsDecodeSource(row.source) ? encoding : 0);
+    return EntryText(row.source, row.bytes, row.charsets);
 }
 
-QString SearchKey(const QByteArray& bytes)
+QString SearchKey(HistorySource source, const QByteArray& bytes, const CharsetHints& charsets)
 {
-    const QString gbk = HistoryText(bytes, 0).toCaseFolded();
-    const QString utf8 = HistoryText(bytes, 1).toCaseFolded();
-    return gbk == utf8 ? gbk : gbk + QLatin1Char('\n') + utf8;
+    return EntryText(source, bytes, charsets).toCaseFolded();
 }
 
 QString DefaultHistoryPath()
@@ -467,8 +517,13 @@ bool HistoryStore::openWriter()
                  "digest INTEGER NOT NULL, search BLOB NOT NULL)")) &&
              query.exec(QStringLiteral(
                  "CREATE INDEX entries_by_digest ON entries (digest, source, last_seen)")) &&
-             query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion)) &&
-             db.commit();
+             query.exec(QStringLiteral("PRAGMA user_version=1")) && db.commit();
+        if (!ok)
+            db.rollback();
+        version = 1;
+    }
+    if (ok && version == 1) {
+        ok = db.transaction() && AddCharsetsColumn(db, query) && db.commit();
         if (!ok)
             db.rollback();
     }
@@ -597,8 +652,9 @@ bool HistoryStore::applyBatch(std::vector<Task>& batch)
                                     "seen_count = seen_count + 1 WHERE id = ?")) &&
         add.prepare(QStringLiteral(
             "INSERT INTO entries (first_seen, last_seen, seen_count, source, file, data, "
-            "version, level, digest, search) "
-            "VALUES (?, ?, 1, ?, coalesce(?, ''), coalesce(?, x''), ?, ?, ?, coalesce(?, x''))")) &&
+            "version, level, digest, search, charsets) "
+            "VALUES (?, ?, 1, ?, coalesce(?, ''), coalesce(?, x''), ?, ?, ?, coalesce(?, x''), "
+            "coalesce(?, ''))")) &&
         remove.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
     QSqlError error = db.lastError();
 
@@ -639,7 +695,8 @@ bool HistoryStore::applyBatch(std::vector<Task>& batch)
                 add.addBindValue(entry.version);
                 add.addBindValue(entry.level);
                 add.addBindValue(qint64(digest));
-                add.addBindValue(SearchKey(entry.bytes).toUtf8());
+                add.addBindValue(SearchKey(entry.source, entry.bytes, entry.charsets).toUtf8());
+                add.addBindValue(CharsetHintsText(entry.charsets));
                 ok = add.exec();
                 if (!ok)
                     error = add.lastError();
@@ -750,8 +807,7 @@ std::int64_t HistoryStore::Count(const QString& needle)
     return query.value(0).toLongLong();
 }
 
-QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int encoding,
-                                std::int64_t* written)
+QString HistoryStore::ExportCsv(const QString& file, const QString& needle, std::int64_t* written)
 {
     if (written)
         *written = 0;
@@ -767,7 +823,7 @@ QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int 
         if (!QFileInfo::exists(path_) || CheckDatabaseFiles(path_) != 0 || !db.open())
             error = QStringLiteral("历史记录文件无法读取");
         else
-            error = WriteCsv(db, file, needle, encoding, written);
+            error = WriteCsv(db, file, needle, written);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -775,7 +831,7 @@ QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int 
 }
 
 QString HistoryStore::WriteCsv(const QSqlDatabase& db, const QString& file, const QString& needle,
-                               int encoding, std::int64_t* written)
+                               std::int64_t* written)
 {
     // Written like every file the user names: aside, and renamed over the old file only once
     // whole, so a full disk or a damaged history leaves the old file as it was.
@@ -805,9 +861,8 @@ QString HistoryStore::WriteCsv(const QSqlDatabase& db, const QString& file, cons
                 .arg(count + qint64(rows.size()));
         }
         for (const HistoryRow& row : rows) {
-            line({TimeText(row.lastSeenMs), SourceLabel(row.source),
-                  CsvCell(EntryText(row, encoding), true), QString::number(row.count),
-                  TimeText(row.firstSeenMs), CsvCell(row.file, true),
+            line({TimeText(row.lastSeenMs), SourceLabel(row.source), CsvCell(EntryText(row), true),
+                  QString::number(row.count), TimeText(row.firstSeenMs), CsvCell(row.file, true),
                   row.version > 0 ? QString::number(row.version) : QString(),
                   row.version > 0 ? LevelText(row.level) : QString(),
                   QString::fromLatin1(row.bytes.toHex())});
@@ -827,15 +882,15 @@ QString HistoryStore::WriteCsv(const QSqlDatabase& db, const QString& file, cons
     return {};
 }
 
-void HistoryStore::StartExport(const QString& file, const QString& needle, int encoding)
+void HistoryStore::StartExport(const QString& file, const QString& needle)
 {
     if (exporting_.exchange(true))
         return;
     if (exporter_.joinable())
         exporter_.join();
-    exporter_ = std::thread([this, file, needle, encoding] {
+    exporter_ = std::thread([this, file, needle] {
         std::int64_t rows = 0;
-        const QString error = ExportCsv(file, needle, encoding, &rows);
+        const QString error = ExportCsv(file, needle, &rows);
         exporting_ = false;
         QMetaObject::invokeMethod(
             this, [this, file, error, rows] { emit exportFinished(file, error, qint64(rows)); },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/decode/core/symbol_text.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -41,6 +43,7 @@ bool IsDecodeSource(HistorySource source);
 struct HistoryEntry {
     HistorySource source = HistorySource::Camera;
     QByteArray bytes;        // the record's data bytes, or the bytes encoded
+    CharsetHints charsets;   // what the record tells of its bytes' character set
     int version = 0;         // 1..40; 0 unknown (a joined structured-append group)
     int level = 0;           // 0..3 = L, M, Q, H
     QString file;            // the picture read or the JPEG written; empty when there is none
@@ -56,6 +59,7 @@ struct HistoryRow {
     HistorySource source = HistorySource::Camera;
     QString file;
     QByteArray bytes;
+    CharsetHints charsets;
     int version = 0;
     int level = 0;
 };
@@ -67,17 +71,15 @@ inline constexpr std::chrono::milliseconds kRepeatWindow{10'000};
 // While recording is paused, a new entry tries the database again once this long has passed.
 inline constexpr std::chrono::milliseconds kRetryAfterPause{30'000};
 
-// The text of recorded bytes as the decode page's output encoding reads it (its index): GBK for
-// the first, UTF-8 for the others, up to the first zero byte.
-QString HistoryText(const QByteArray& bytes, int encoding);
+// An entry's text as shown, copied, searched and exported: decoded entries by the auto reading
+// with their hints, or their bytes in hexadecimal when they cannot be read as text;
+// generated ones as GBK, the code page the generation pages encode their text in, so they read
+// as typed.
+QString EntryText(HistorySource source, const QByteArray& bytes, const CharsetHints& charsets);
+QString EntryText(const HistoryRow& row);
 
-// An entry's text as shown, copied and exported: decoded entries under the decode page's output
-// encoding; generated ones always as GBK, the code page the generation pages encode their text
-// in, so they read as typed whatever the decode page's choice.
-QString EntryText(const HistoryRow& row, int encoding);
-
-// What a search compares against: the text under every interpretation, case-folded.
-QString SearchKey(const QByteArray& bytes);
+// What a search compares against: the entry's text, case-folded.
+QString SearchKey(HistorySource source, const QByteArray& bytes, const CharsetHints& charsets);
 
 // The database of this user: AppDataLocation (~/.local/share/qrtool) + "/history.sqlite3".
 QString DefaultHistoryPath();
@@ -119,15 +121,14 @@ public:
     std::int64_t Count(const QString& needle);
 
     // Writes the entries matching needle, newest first, as CSV (UTF-8 with a byte order mark,
-    // CR LF) with their text under the given encoding, as a file the user named (see
+    // CR LF) with their text as EntryText gives it, as a file the user named (see
     // FileRole::UserFile): the old file is replaced only by a whole export. Empty on success,
     // with written (when given) set to the number of entries; else why not, the file as it was.
     // Any thread but the writer's; it reads through a connection of its own.
-    QString ExportCsv(const QString& file, const QString& needle, int encoding,
-                      std::int64_t* written = nullptr);
+    QString ExportCsv(const QString& file, const QString& needle, std::int64_t* written = nullptr);
     // Window thread: runs ExportCsv on a thread of the store's own and emits exportFinished.
     // Ignored while an export is running.
-    void StartExport(const QString& file, const QString& needle, int encoding);
+    void StartExport(const QString& file, const QString& needle);
     bool exporting() const { return exporting_.load(); }
 
     // Whether recording is paused because the database cannot be written, and why.
@@ -178,7 +179,7 @@ private:
     void announceChange();
 
     QString WriteCsv(const QSqlDatabase& db, const QString& file, const QString& needle,
-                     int encoding, std::int64_t* written);
+                     std::int64_t* written);
 
     // Window thread.
     bool openReader();

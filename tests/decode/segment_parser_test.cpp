@@ -118,6 +118,63 @@ INSTANTIATE_TEST_SUITE_P(
                 200}),
     [](const testing::TestParamInfo<EciCase>& info) { return std::string(info.param.name); });
 
+// Every designator with the offset at which it takes effect, and the double-byte modes held.
+TEST(SegmentParserEciSwitches, KeepsEachDesignatorWhereItTakesEffect)
+{
+    using Switches = std::vector<std::pair<std::size_t, int>>;
+    const auto switches = [](const ParsedSymbolData& data) {
+        Switches out;
+        for (const auto& change : data.eciSwitches)
+            out.emplace_back(change.offset, change.eci);
+        return out;
+    };
+    ParsedSymbolData out;
+    // ECI 3, "A", ECI 26, "BC", Kanji 0x935F.
+    ASSERT_TRUE(ParseSegments(Pack({{0x7, 4},
+                                    {3, 8},
+                                    {0x4, 4},
+                                    {1, 8},
+                                    {'A', 8},
+                                    {0x7, 4},
+                                    {26, 8},
+                                    {0x4, 4},
+                                    {2, 8},
+                                    {'B', 8},
+                                    {'C', 8},
+                                    {0x8, 4},
+                                    {1, 8},
+                                    {3487, 13}}),
+                              1, out));
+    EXPECT_EQ(switches(out), (Switches{{0, 3}, {1, 26}}));
+    EXPECT_TRUE(out.kanjiText);
+    EXPECT_FALSE(out.hanziText);
+
+    // Two designators in a row: the second holds.
+    ASSERT_TRUE(ParseSegments(
+        Pack({{0x7, 4}, {20, 8}, {0x7, 4}, {26, 8}, {0x4, 4}, {1, 8}, {'A', 8}}), 1, out));
+    EXPECT_EQ(switches(out), (Switches{{0, 26}}));
+
+    // An FNC1 application indicator goes in front of the data: offsets move past it.
+    ASSERT_TRUE(ParseSegments(Pack({{0x9, 4},
+                                    {37, 8},
+                                    {0x4, 4},
+                                    {1, 8},
+                                    {'A', 8},
+                                    {0x7, 4},
+                                    {3, 8},
+                                    {0x4, 4},
+                                    {1, 8},
+                                    {0xE9, 8}}),
+                              1, out));
+    EXPECT_EQ(out.bytes, "37A\xE9");
+    EXPECT_EQ(switches(out), (Switches{{3, 3}}));
+
+    // Hanzi.
+    ASSERT_TRUE(ParseSegments(Pack({{0xD, 4}, {1, 4}, {1, 8}, {4655, 13}}), 1, out));
+    EXPECT_TRUE(out.hanziText);
+    EXPECT_TRUE(out.eciSwitches.empty());
+}
+
 TEST(SegmentParserGroup, ReadsTheStructuredAppendHeader)
 {
     ParsedSymbolData out;

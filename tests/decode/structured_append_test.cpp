@@ -34,6 +34,8 @@ std::vector<ReadSymbol> Symbols(const std::vector<Found>& found)
         ReadSymbol s;
         s.data.bytes = f.bytes;
         s.data.eci = f.eci;
+        if (f.eci >= 0)
+            s.data.eciSwitches = {{0, f.eci}};
         s.data.doubleByteText = f.doubleByteText;
         if (f.index >= 0)
             s.data.group = {true, f.index, f.count, f.parity};
@@ -123,6 +125,12 @@ TEST(JoinStructuredAppend, AJoinedGroupCarriesTheFirstDesignatorInSequenceOrder)
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_EQ(joined.front().bytes, "ABC");
     EXPECT_EQ(joined.front().eci, 26);
+    // Every designator, where it takes effect in the joined data.
+    ASSERT_EQ(joined.front().eciSwitches.size(), 2u);
+    EXPECT_EQ(joined.front().eciSwitches[0].offset, 1u);
+    EXPECT_EQ(joined.front().eciSwitches[0].eci, 26);
+    EXPECT_EQ(joined.front().eciSwitches[1].offset, 2u);
+    EXPECT_EQ(joined.front().eciSwitches[1].eci, 20);
     // No single version or level describes a group.
     EXPECT_EQ(joined.front().version, 0);
     EXPECT_FALSE(joined.front().level.has_value());

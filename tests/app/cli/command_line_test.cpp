@@ -2,6 +2,7 @@
 // generated pictures in each interpretation and output form, encode to every file type and
 // batch, their round trips through decode, zbarimg and zxing-cpp, bad input, and the exit
 // statuses.
+#include "tests/common/generator_code.h"
 #include "tests/common/picture_samples.h"
 #include "tests/common/second_user.h"
 
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <qrencode.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,28 +60,7 @@ QImage TerminalPicture(const QString& text)
 // the generator refuses.
 QImage GeneratorCodeWithEci(const QByteArray& bytes, int eci)
 {
-    QRinput* input = QRinput_new2(0, QR_ECLEVEL_M);
-    if (!input)
-        return {};
-    QRcode* code = nullptr;
-    if ((eci < 0 || QRinput_appendECIheader(input, unsigned(eci)) == 0) &&
-        QRinput_append(input, QR_MODE_8, int(bytes.size()),
-                       reinterpret_cast<const unsigned char*>(bytes.constData())) == 0)
-        code = QRcode_encodeInput(input);
-    QRinput_free(input);
-    if (!code)
-        return {};
-    constexpr int kModule = 4, kQuiet = 4;
-    QImage picture =
-        WhitePicture((code->width + 2 * kQuiet) * kModule, (code->width + 2 * kQuiet) * kModule);
-    QPainter painter(&picture);
-    for (int row = 0; row < code->width; ++row)
-        for (int column = 0; column < code->width; ++column)
-            if (code->data[row * code->width + column] & 1)
-                painter.fillRect((kQuiet + column) * kModule, (kQuiet + row) * kModule, kModule,
-                                 kModule, Qt::black);
-    QRcode_free(code);
-    return picture;
+    return GeneratorCodePicture({{eci, GeneratorMode::Bytes, bytes}});
 }
 
 } // namespace

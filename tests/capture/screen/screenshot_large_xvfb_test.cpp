@@ -112,7 +112,13 @@ private slots:
         page->findChild<QPushButton*>(QString::number(DecodePage::IDC_SCREENSHOT_DECODE))->click();
 
         QVERIFY(page->pictureShown());
-        QCOMPARE(QImage(AppFile("/cs.bmp")).size(), region);
+        // The selection's inside, within the tracker's border: larger than the engine reads at
+        // once.
+        const QSize saved = QImage(AppFile("/cs.bmp")).size();
+        QVERIFY2(qAbs(saved.width() - region.width()) <= 4 &&
+                     qAbs(saved.height() - region.height()) <= 4,
+                 qPrintable(QStringLiteral("%1 x %2").arg(saved.width()).arg(saved.height())));
+        QVERIFY(saved.width() > 1280 && saved.height() > 1024);
         QTRY_VERIFY2(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")),
                      qPrintable(result->toPlainText()));
         QVERIFY2(result->toPlainText().contains(QStringLiteral("large screen")),

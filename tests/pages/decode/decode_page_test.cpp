@@ -110,6 +110,7 @@ private slots:
     void autoDecodeNeedsInterval();
     void encodingSwitchBeforeDecodeDoesNothing();
     void encodingSwitchRerendersResults();
+    void outputEncodingIsRemembered();
     void nothingFoundAfterSuccess();
     void screenshotDecodeDisarmsTimedGrabs();
     void cameraTroubleStopsPreview_data();
@@ -198,11 +199,12 @@ void DecodePageTest::initialState()
     QVERIFY(messages_.isEmpty());
 
     auto* encodings = control<QComboBox>(DecodePage::IDC_OUTPUT_ENCODING);
-    QCOMPARE(encodings->count(), 3);
+    QCOMPARE(encodings->count(), 4);
     QCOMPARE(encodings->itemText(0), QStringLiteral("UTF8编码"));
     QCOMPARE(encodings->itemText(1), QStringLiteral("UNICODE编码"));
     QCOMPARE(encodings->itemText(2), QStringLiteral("中文编码"));
-    QCOMPARE(encodings->currentIndex(), 2);
+    QCOMPARE(encodings->itemText(3), QStringLiteral("自动识别"));
+    QCOMPARE(encodings->currentIndex(), 3);
 
     auto* devices = control<QComboBox>(DecodePage::IDC_VIDEO_DEVICES);
     QCOMPARE(devices->count(), 1);
@@ -466,27 +468,55 @@ void DecodePageTest::encodingSwitchRerendersResults()
     auto* encodings = control<QComboBox>(DecodePage::IDC_OUTPUT_ENCODING);
     const QString chinese = QStringLiteral("解码信息 1 :\n中文\n");
 
-    // GB 2312 bytes (a Hanzi-mode symbol): garbled as UTF-8, right as they stand.
+    // GB 2312 bytes (a Hanzi-mode symbol): right by the auto reading; garbled as UTF-8, right
+    // as they stand.
     source_->setFrame(Fixture("hanzi_given.png"));
     startPreview();
     grabAndWait();
     QTRY_COMPARE(sounds_, 1);
+    QCOMPARE(resultText(), chinese);
+    encodings->setCurrentIndex(2);
+    QTRY_COMPARE(sounds_, 2);
     QVERIFY(resultText() != chinese);
     encodings->setCurrentIndex(0);
-    QTRY_COMPARE(sounds_, 2);
+    QTRY_COMPARE(sounds_, 3);
     QCOMPARE(resultText(), chinese);
 
-    // UTF-8 bytes: right under "中文编码", garbled as they stand.
+    // UTF-8 bytes: right under "中文编码", garbled as they stand, right by the auto reading.
     source_->setFrame(EncodedFrame(QByteArray("\xE4\xB8\xAD\xE6\x96\x87")));
     grabAndWait();
-    QTRY_COMPARE(sounds_, 3);
+    QTRY_COMPARE(sounds_, 4);
     QVERIFY(resultText() != chinese);
     encodings->setCurrentIndex(2);
-    QTRY_COMPARE(sounds_, 4);
-    QCOMPARE(resultText(), chinese);
-    encodings->setCurrentIndex(1);
     QTRY_COMPARE(sounds_, 5);
     QCOMPARE(resultText(), chinese);
+    encodings->setCurrentIndex(1);
+    QTRY_COMPARE(sounds_, 6);
+    QCOMPARE(resultText(), chinese);
+    encodings->setCurrentIndex(3);
+    QTRY_COMPARE(sounds_, 7);
+    QCOMPARE(resultText(), chinese);
+}
+
+void DecodePageTest::outputEncodingIsRemembered()
+{
+    page_ = makePage();
+    control<QComboBox>(DecodePage::IDC_OUTPUT_ENCODING)->setCurrentIndex(1);
+    page_.reset();
+    page_ = makePage();
+    QCOMPARE(control<QComboBox>(DecodePage::IDC_OUTPUT_ENCODING)->currentIndex(), 1);
+    page_.reset();
+    QFile options(dir_->filePath("qrtool.ini"));
+    QVERIFY(options.open(QIODevice::ReadOnly));
+    QVERIFY(options.readAll().contains("outputEncoding=1"));
+    options.close();
+
+    // A choice this program does not know starts on "自动识别".
+    QVERIFY(options.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    options.write("[decode]\noutputEncoding=7\n");
+    options.close();
+    page_ = makePage();
+    QCOMPARE(control<QComboBox>(DecodePage::IDC_OUTPUT_ENCODING)->currentIndex(), 3);
 }
 
 void DecodePageTest::nothingFoundAfterSuccess()

@@ -1,7 +1,6 @@
-// Decoded bytes to result text: the code-page conversions, character-boundary cuts and the
-// assembled result text in each output encoding.
+// Decoded bytes to result text: the code page of the fixed entries, character-boundary cuts
+// and the assembled result text in each output encoding.
 #include "pages/decode/result_text.h"
-#include "pages/decode/text_conversion.h"
 #include "platform/gbk.h"
 #include "tests/common/test_seed.h"
 
@@ -18,55 +17,6 @@
 #include <vector>
 
 namespace {
-
-using Convert = int (*)(const char*, char*, int);
-
-class Utf8ToCodePage : public ::testing::TestWithParam<Convert> {};
-
-TEST_P(Utf8ToCodePage, NullSourceGivesZero)
-{
-    char target[8] = "xxxxxxx";
-    EXPECT_EQ(GetParam()(nullptr, nullptr, 0), 0);
-    EXPECT_EQ(GetParam()(nullptr, target, sizeof target), 0);
-    EXPECT_STREQ(target, "xxxxxxx");
-}
-
-TEST_P(Utf8ToCodePage, SizeQueryAndConversionAgree)
-{
-    const struct {
-        const char* utf8;
-        QByteArray gbk;
-    } cases[] = {
-        {"", ""},
-        {"abc", "abc"},
-        {"\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"}, // 中文
-        {"a\xE0\xB8\x81"
-         "b",
-         "a?b"},           // Thai, not in GBK
-        {"x\xFFy", "x?y"}, // invalid UTF-8
-    };
-    for (const auto& c : cases) {
-        const int needed = GetParam()(c.utf8, nullptr, 0);
-        EXPECT_EQ(needed, c.gbk.size() + 1) << c.utf8;
-        std::vector<char> target(needed + 4, '#');
-        EXPECT_EQ(GetParam()(c.utf8, target.data(), needed), needed) << c.utf8;
-        EXPECT_EQ(QByteArray(target.data(), needed), c.gbk + '\0') << c.utf8;
-        EXPECT_EQ(target[needed], '#') << "wrote past the capacity for " << c.utf8;
-    }
-}
-
-TEST_P(Utf8ToCodePage, TooSmallTargetGetsNothing)
-{
-    char target[4] = {'#', '#', '#', '#'};
-    EXPECT_EQ(GetParam()("abcd", target, 4), 0); // needs 5
-    EXPECT_EQ(std::string(target, 4), "####");
-}
-
-// Named, so that each case keeps one ctest name from run to run (not a function's address).
-INSTANTIATE_TEST_SUITE_P(OemAndAnsi, Utf8ToCodePage,
-                         ::testing::Values(&Utf8ToOemText, &Utf8ToAnsiText), [](const auto& info) {
-                             return std::string(info.param == &Utf8ToOemText ? "Oem" : "Ansi");
-                         });
 
 TEST(CharacterBoundary, CutsNeverSplitACharacter)
 {
@@ -105,7 +55,7 @@ std::unique_ptr<DecodeResult[]> Records(const std::vector<QByteArray>& data)
 QString Text(const std::vector<QByteArray>& data, int encoding)
 {
     const auto records = Records(data);
-    return FromGbk(BuildResultText(records.get(), static_cast<int>(data.size()), encoding));
+    return BuildResultText(records.get(), static_cast<int>(data.size()), encoding);
 }
 
 TEST(ResultText, NumbersEachRecordUnderItsHeading)
@@ -136,6 +86,29 @@ TEST(ResultText, EachEncodingReadsItsOwnBytes)
         EXPECT_EQ(Text({c.data}, c.encoding) == right, c.readsRight) << c.what;
 }
 
+// The UTF-8 entries show text in the GBK code page: what it lacks, and bytes that are no UTF-8,
+// become '?'.
+TEST(ResultText, Utf8EntriesShowWhatTheCodePageHolds)
+{
+    const struct {
+        QByteArray utf8;
+        QString shown;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {"\xE4\xB8\xAD\xE6\x96\x87", QStringLiteral("中文")},
+        {"a\xE0\xB8\x81"
+         "b",
+         "a?b"},           // Thai, not in GBK
+        {"x\xFFy", "x?y"}, // invalid UTF-8
+    };
+    for (const auto& c : cases)
+        for (const int encoding : {kOutputUtf8Oem, kOutputUtf8Ansi})
+            EXPECT_EQ(Text({c.utf8}, encoding),
+                      QStringLiteral("解码信息 1 :\r\n") + c.shown + QStringLiteral("\r\n"))
+                << c.utf8.toHex().constData();
+}
+
 TEST(ResultText, DataEndsAtItsFirstZeroByte)
 {
     const QByteArray withZero("ab\0cd", 5);
@@ -160,10 +133,11 @@ TEST(ResultText, WholeTextIsCutAtACharacterWithinItsBuffer)
     // Eight long records of Chinese text: far beyond 2,047 bytes.
     const std::vector<QByteArray> data(8, "a" + QByteArray("\xD6\xD0").repeated(600));
     const auto records = Records(data);
-    const QByteArray text = BuildResultText(records.get(), 8, kOutputAsIs);
+    const QString shown = BuildResultText(records.get(), 8, kOutputAsIs);
+    const QByteArray text = ToGbk(shown);
     EXPECT_LE(text.size(), kResultTextBytes - 1);
     EXPECT_GE(text.size(), kResultTextBytes - 3);
-    EXPECT_FALSE(FromGbk(text).contains(QChar::ReplacementCharacter));
+    EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
     EXPECT_EQ(GbkPrefixLength(text, text.size()), text.size());
     EXPECT_FALSE(text.endsWith('\r'));
     EXPECT_TRUE(text.startsWith(ToGbk(QStringLiteral("解码信息 1 :\r\na中中"))));
@@ -187,11 +161,12 @@ TEST(ResultText, RandomRecordsStayWithinTheBufferAndWholeCharacters)
         }
         const int encoding = static_cast<int>(random() % 3);
         const auto records = Records(data);
-        const QByteArray text =
+        const QString shown =
             BuildResultText(records.get(), static_cast<int>(data.size()), encoding);
+        const QByteArray text = ToGbk(shown);
         ASSERT_LE(text.size(), kResultTextBytes - 1) << "round " << round;
         if (encoding != kOutputAsIs) {
-            EXPECT_FALSE(FromGbk(text).contains(QChar::ReplacementCharacter)) << "round " << round;
+            EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter)) << "round " << round;
         }
         EXPECT_FALSE(text.endsWith('\r')) << "round " << round;
         EXPECT_TRUE(text.startsWith(ToGbk(QStringLiteral("解码信息 1 :\r\n"))))

@@ -127,10 +127,16 @@ void ResultActionsTest::copiesOneRecordOrAll()
 
 void ResultActionsTest::copyIsNeverCutShort()
 {
-    // The result box holds 2,048 bytes; the copy holds the whole record.
+    // Under "中文编码" the result box holds 2,048 bytes; the copy holds the whole record.
     const QByteArray longText = QByteArray("中文").repeated(700) + "end";
+    page_->findChild<QComboBox*>("1018")->setCurrentIndex(2);
     show({longText});
     QVERIFY(!page_->findChild<QPlainTextEdit*>("1006")->toPlainText().contains("end"));
+    copy()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(longText));
+    // "自动识别" shows the whole record, as the copy holds it.
+    page_->findChild<QComboBox*>("1018")->setCurrentIndex(3);
+    QTRY_VERIFY(page_->findChild<QPlainTextEdit*>("1006")->toPlainText().endsWith("end\n"));
     copy()->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(longText));
 }

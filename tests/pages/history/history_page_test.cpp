@@ -49,7 +49,7 @@ private slots:
 
     void modelReadsAPageAtATime();
     void refreshAddsNewRowsOnTopAndKeepsTheSelection();
-    void showsChineseTextsInTheDecodePagesEncoding();
+    void showsEachRowByItsOwnReading();
     void searchFiltersAfterTypingPauses();
     void buttonsActOnTheChosenRows();
     void openAsksFirstAndOpensOnlyWebAddresses();
@@ -155,38 +155,39 @@ void HistoryPageTest::refreshAddsNewRowsOnTopAndKeepsTheSelection()
     QTRY_COMPARE(model->rowCount(), 4);
 }
 
-void HistoryPageTest::showsChineseTextsInTheDecodePagesEncoding()
+void HistoryPageTest::showsEachRowByItsOwnReading()
 {
     store_->Record(Entry(HistorySource::Picture, ToGbk("国标文字"), kT0));
     store_->Record(Entry(HistorySource::Camera, QString("统一码文字\n第二行").toUtf8(), kT0 + 1));
+    // No text in any character set: its bytes in hexadecimal, never replacement characters.
+    store_->Record(Entry(HistorySource::Screen, QByteArray::fromHex("80ff0041c328"), kT0 + 2));
     store_->Flush();
     page_->refreshNow();
     HistoryModel* model = page_->model();
     const auto shown = [model](int row) {
         return model->data(model->index(row, HistoryModel::TextColumn)).toString();
     };
-    page_->setEncoding(1); // UTF-8
-    QCOMPARE(shown(0), QStringLiteral("统一码文字 ↵ 第二行"));
-    QCOMPARE(model->data(model->index(0, HistoryModel::SourceColumn)).toString(),
-             QStringLiteral("摄像头"));
+    QCOMPARE(shown(0), QStringLiteral("80ff0041c328"));
+    QCOMPARE(shown(1), QStringLiteral("统一码文字 ↵ 第二行"));
+    QCOMPARE(shown(2), QStringLiteral("国标文字"));
     QCOMPARE(model->data(model->index(1, HistoryModel::SourceColumn)).toString(),
+             QStringLiteral("摄像头"));
+    QCOMPARE(model->data(model->index(2, HistoryModel::SourceColumn)).toString(),
              QStringLiteral("图片"));
-    page_->setEncoding(0); // GBK
-    QCOMPARE(shown(1), QStringLiteral("国标文字"));
-    QCOMPARE(model->data(model->index(1, HistoryModel::TextColumn), Qt::ToolTipRole).toString(),
+    QCOMPARE(model->data(model->index(2, HistoryModel::TextColumn), Qt::ToolTipRole).toString(),
              QStringLiteral("国标文字"));
     QCOMPARE(model->headerData(HistoryModel::TextColumn, Qt::Horizontal).toString(),
              QStringLiteral("内容"));
-    QCOMPARE(control<QLabel>(HistoryPage::IDC_STATUS)->text(), QStringLiteral("共 2 条记录"));
+    QCOMPARE(control<QLabel>(HistoryPage::IDC_STATUS)->text(), QStringLiteral("共 3 条记录"));
 
-    // What the generation pages made is GBK text, and reads as typed under every choice.
-    store_->Record(Entry(HistorySource::Generated, ToGbk("生成的文字"), kT0 + 2));
+    // What the generation pages made is GBK text and reads as typed, also where its bytes would
+    // pass for UTF-8 ("谁" is CB AD).
+    store_->Record(Entry(HistorySource::Generated, ToGbk("生成的文字"), kT0 + 3));
+    store_->Record(Entry(HistorySource::Generated, ToGbk("谁"), kT0 + 4));
     store_->Flush();
     page_->refreshNow();
-    for (const int encoding : {0, 1, 2}) {
-        page_->setEncoding(encoding);
-        QCOMPARE(shown(0), QStringLiteral("生成的文字"));
-    }
+    QCOMPARE(shown(0), QStringLiteral("谁"));
+    QCOMPARE(shown(1), QStringLiteral("生成的文字"));
 }
 
 void HistoryPageTest::searchFiltersAfterTypingPauses()
@@ -244,7 +245,6 @@ void HistoryPageTest::openAsksFirstAndOpensOnlyWebAddresses()
     store_->Record(Entry(HistorySource::Camera, "https://example.org/路径", kT0 + 1));
     store_->Flush();
     page_->refreshNow();
-    page_->setEncoding(1); // the address's bytes are UTF-8
     QStringList asked;
     bool agree = false;
     page_->setOpenConfirmer([&](QWidget*, const QString& address) {
@@ -286,7 +286,6 @@ void HistoryPageTest::exportWritesTheChosenFile()
     store_->Record(Entry(HistorySource::Camera, QString("导出测试").toUtf8(), kT0));
     store_->Flush();
     page_->refreshNow();
-    page_->setEncoding(1);
     const QString target = dir_.filePath("out.csv");
     page_->setSaveNameChooser([&](QWidget*) { return target; });
     QSignalSpy finished(store_, &HistoryStore::exportFinished);

@@ -1,6 +1,6 @@
-// The history store over real SQLite files: recording and de-duplication, search across the
-// interpretations of the bytes, export, and what happens when the file is damaged, read-only
-// or on a full disk.
+// The history store over real SQLite files: recording and de-duplication, search over the texts
+// shown, the charset hints kept with each entry, the upgrade of a file of the first layout, export,
+// and what happens when the file is damaged, read-only or on a full disk.
 
 #include "pages/history/history_store.h"
 
@@ -93,7 +93,7 @@ TEST_F(HistoryStoreTest, KeepsWhatWasRecordedInAPrivateVersionedFile)
     {
         QSqlQuery query(db);
         ASSERT_TRUE(query.exec("PRAGMA user_version") && query.next());
-        EXPECT_EQ(query.value(0).toInt(), 1);
+        EXPECT_EQ(query.value(0).toInt(), 2);
         ASSERT_TRUE(query.exec("PRAGMA journal_mode") && query.next());
         EXPECT_EQ(query.value(0).toString(), "wal");
     }
@@ -130,7 +130,7 @@ TEST_F(HistoryStoreTest, ALinkAtTheDatabaseOrItsJournalsIsNotFollowed)
                 EXPECT_TRUE(store.pauseMessage().contains("链接"))
                     << store.pauseMessage().toStdString();
                 EXPECT_TRUE(store.Fetch({}, 0, -1).empty());
-                EXPECT_FALSE(store.ExportCsv(dir_.filePath("out.csv"), {}, 1).isEmpty());
+                EXPECT_FALSE(store.ExportCsv(dir_.filePath("out.csv"), {}).isEmpty());
             }
             EXPECT_EQ(QFileInfo::exists(target), !dangling) << "nothing made where it points";
             if (!dangling) {
@@ -211,7 +211,7 @@ TEST_F(HistoryStoreTest, TimedDecodeOfOneCodeKeepsOneRowWhileItStaysInView)
     EXPECT_EQ(rows[0].lastSeenMs, kT0 + 19 * 3'000);
 }
 
-TEST_F(HistoryStoreTest, SearchIsCaseInsensitiveOverEveryInterpretation)
+TEST_F(HistoryStoreTest, SearchIsCaseInsensitiveOverTheTextsShown)
 {
     HistoryStore store(dbPath());
     const QByteArray utf8 = QString("北京 Hello").toUtf8();
@@ -228,8 +228,8 @@ TEST_F(HistoryStoreTest, SearchIsCaseInsensitiveOverEveryInterpretation)
     };
     const Search searches[] = {
         {"hello", {utf8}},                    // case folded
-        {"北京", {utf8}},                     // the UTF-8 reading
-        {"上海", {gbk}},                      // the GBK reading
+        {"北京", {utf8}},                     // read as UTF-8
+        {"上海", {gbk}},                      // read as GBK
         {"SHANGHAI", {gbk}},                  // case folded in the GBK reading
         {"ärger", {accented}},                // beyond ASCII
         {"%", {percent}},                     // no wildcards
@@ -344,7 +344,7 @@ TEST_F(HistoryStoreTest, ExportReadsBackWithTextsAndExactBytes)
     store.Flush();
 
     const QString file = dir_.filePath("导出.csv");
-    ASSERT_EQ(store.ExportCsv(file, {}, 1), QString());
+    ASSERT_EQ(store.ExportCsv(file, {}), QString());
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
@@ -367,6 +367,7 @@ TEST_F(HistoryStoreTest, ExportReadsBackWithTextsAndExactBytes)
     // Cells a spreadsheet would run as formulas are kept as text.
     EXPECT_EQ(cellOf(2), "'=HYPERLINK(\"x\")");
     EXPECT_EQ(cellOf(3), "'-2+3");
+    EXPECT_EQ(cellOf(4), QString::fromLatin1("\xff\xfe raw")); // no other set reads FF
     EXPECT_EQ(cellOf(5), "a;=1+1");
     EXPECT_EQ(cellOf(6), "a\t=1+1");
     // A cell holding any separator a spreadsheet may split on is quoted, so it stays one cell.
@@ -375,17 +376,84 @@ TEST_F(HistoryStoreTest, ExportReadsBackWithTextsAndExactBytes)
     EXPECT_TRUE(csv.contains("\"a\t=1+1\"")) << csv.toStdString();
 
     // Only what the search finds.
-    ASSERT_EQ(store.ExportCsv(file, "LINE TWO", 1), QString());
+    ASSERT_EQ(store.ExportCsv(file, "LINE TWO"), QString());
     in.close();
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(ParseCsv(QString::fromUtf8(in.readAll().mid(3))).size(), 2);
+}
+
+// A code's ECI designators and double-byte modes are kept with its bytes: a row reads as the
+// decode page read it, part by part, and is found by that text.
+TEST_F(HistoryStoreTest, KeepsEachEntrysCharsetHints)
+{
+    HistoryStore store(dbPath());
+    // "ÀÉ" in ISO-8859-1, then "日本" in Shift JIS; alone, each pair of bytes passes for GBK.
+    HistoryEntry twoSets = Entry(HistorySource::Camera, QByteArray::fromHex("c0c993fa967b"), kT0);
+    twoSets.charsets.eciSwitches = {{0, 3}, {2, 20}};
+    HistoryEntry kanji = Entry(HistorySource::Camera, QByteArray::fromHex("93fa967b"), kT0 + 1);
+    kanji.charsets.textModes = DECODE_TEXT_KANJI;
+    HistoryEntry bare = Entry(HistorySource::Screen, QByteArray::fromHex("93fa967b"), kT0 + 2);
+    HistoryEntry binary = Entry(HistorySource::Screen, QByteArray::fromHex("00ff1b80"), kT0 + 3);
+    for (HistoryEntry* entry : {&twoSets, &kanji, &bare, &binary})
+        store.Record(*entry);
+    store.Flush();
+    const std::vector<HistoryRow> rows = store.Fetch({}, 0, -1);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(EntryText(rows[0]), "00ff1b80") << "no text: its bytes in hexadecimal";
+    EXPECT_EQ(EntryText(rows[1]), QStringLiteral("擔杮")) << "no hint: guessed as GB 18030";
+    EXPECT_EQ(EntryText(rows[2]), QStringLiteral("日本"));
+    EXPECT_EQ(rows[2].charsets.textModes, DECODE_TEXT_KANJI);
+    EXPECT_EQ(EntryText(rows[3]), QStringLiteral("ÀÉ日本"));
+    ASSERT_EQ(rows[3].charsets.eciSwitches.size(), 2u);
+    EXPECT_EQ(rows[3].charsets.eciSwitches[1].offset, 2);
+    EXPECT_EQ(rows[3].charsets.eciSwitches[1].eci, 20);
+    EXPECT_EQ(AllBytes(store, QStringLiteral("àé日")), QList<QByteArray>{twoSets.bytes});
+    EXPECT_EQ(AllBytes(store, "00FF"), QList<QByteArray>{binary.bytes});
+}
+
+// A file of the first layout (no hints, search keys of the GBK and UTF-8 readings) is brought
+// up to date when opened: its entries stay, and are found by the text now shown.
+TEST_F(HistoryStoreTest, FileOfTheFirstLayoutIsUpgraded)
+{
+    const QByteArray sjis = QByteArray::fromHex("82b182f182c982bf82cd"); // こんにちは
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "first-layout");
+        db.setDatabaseName(dbPath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(
+            "CREATE TABLE entries (id INTEGER PRIMARY KEY, first_seen INTEGER NOT NULL, "
+            "last_seen INTEGER NOT NULL, seen_count INTEGER NOT NULL DEFAULT 1, "
+            "source INTEGER NOT NULL, file TEXT NOT NULL DEFAULT '', data BLOB NOT NULL, "
+            "version INTEGER NOT NULL DEFAULT 0, level INTEGER NOT NULL DEFAULT 0, "
+            "digest INTEGER NOT NULL, search BLOB NOT NULL)"));
+        ASSERT_TRUE(query.prepare("INSERT INTO entries (first_seen, last_seen, source, data, "
+                                  "digest, search) VALUES (?, ?, 1, ?, 0, ?)"));
+        query.addBindValue(qint64(kT0));
+        query.addBindValue(qint64(kT0));
+        query.addBindValue(sjis);
+        query.addBindValue(FromGbk(sjis).toUtf8());
+        ASSERT_TRUE(query.exec());
+        ASSERT_TRUE(query.exec("PRAGMA user_version=1"));
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("first-layout");
+
+    HistoryStore store(dbPath());
+    store.Record(Entry(HistorySource::Picture, "after", kT0 + 1));
+    store.Flush();
+    EXPECT_EQ(AllBytes(store), (QList<QByteArray>{"after", sjis}));
+    EXPECT_EQ(AllBytes(store, QStringLiteral("こんにちは")), QList<QByteArray>{sjis});
+    EXPECT_EQ(EntryText(store.Fetch({}, 0, -1).back()), QStringLiteral("こんにちは"));
+    EXPECT_FALSE(store.paused());
 }
 
 TEST_F(HistoryStoreTest, ExportToAFolderThatCannotBeWrittenSaysWhy)
 {
     HistoryStore store(dbPath());
     store.Record(Entry(HistorySource::Picture, "x", kT0));
-    EXPECT_FALSE(store.ExportCsv(dir_.filePath("missing/folder/out.csv"), {}, 0).isEmpty());
+    EXPECT_FALSE(store.ExportCsv(dir_.filePath("missing/folder/out.csv"), {}).isEmpty());
 }
 
 // What an export left behind: the file's bytes and the names in its folder.
@@ -425,7 +493,7 @@ TEST_F(HistoryStoreTest, ExportOnAFullDiskKeepsTheOldFileAndSaysWhy)
     // fail alike.
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::int64_t written = -1;
-        const QString error = store.ExportCsv(file, {}, 1, &written);
+        const QString error = store.ExportCsv(file, {}, &written);
         EXPECT_TRUE(error.contains("磁盘空间不足")) << error.toStdString();
         EXPECT_EQ(written, 0);
         const ExportResult after = Leftover(file);
@@ -460,14 +528,14 @@ TEST_F(HistoryStoreTest, ExportOfADamagedHistoryFailsWithTheReasonAndWritesNothi
         old.write("the previous export\r\n");
     }
     std::int64_t written = -1;
-    const QString error = store.ExportCsv(file, {}, 1, &written);
+    const QString error = store.ExportCsv(file, {}, &written);
     EXPECT_TRUE(error.contains("读取历史记录时出错")) << error.toStdString();
     EXPECT_EQ(written, 0);
     EXPECT_EQ(Leftover(file).bytes, "the previous export\r\n");
 
     // Run by the page's way, off the calling thread, the end is told by a signal.
     QSignalSpy finished(&store, &HistoryStore::exportFinished);
-    store.StartExport(file, {}, 1);
+    store.StartExport(file, {});
     ASSERT_TRUE(finished.wait(60'000));
     EXPECT_TRUE(finished[0][1].toString().contains("读取历史记录时出错"));
     EXPECT_EQ(Leftover(file).bytes, "the previous export\r\n");
