@@ -23,12 +23,31 @@ command -v gnome-shell >/dev/null || skip "gnome-shell is not installed"
 if [ "$(id -u)" -eq 0 ] && [ -z "${QRTOOL_GNOME_PRIVATE_TMP:-}" ]; then
   last=""
   for arg in "$@"; do last=$arg; done
+  id nobody >/dev/null 2>&1 || skip "there is no user nobody to run the shell as"
   if ! setpriv --reuid=nobody --regid=nogroup --clear-groups -- test -x "$last"; then
     skip "the user nobody cannot reach $last; run from a checkout others may read"
   fi
+  if ! error=$(unshare --mount --propagation unchanged -- true 2>&1); then
+    skip "no mount namespace here (unshare --mount: ${error##*: })"
+  fi
   export QRTOOL_GNOME_PRIVATE_TMP=1
-  exec unshare --mount --propagation private -- sh -c '
-    mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix || exit 77
+  # Every mount of the namespace is made private first, so that its /tmp reaches no other
+  # program. In a chroot whose root is a plain folder rather than a mount point of its own, the
+  # root's propagation cannot be changed (EINVAL); the mounts that hold it are then reached
+  # through the root of process 1, which is a mount point, and changed there, in this namespace
+  # only. (A bind mount of / onto itself would do as well where the mount holding it is
+  # private, but where that mount is shared the bind mount would spread to the machine's own
+  # namespace and stay there.)
+  exec unshare --mount --propagation unchanged -- sh -c '
+    skip() {
+      echo "SKIP: $*"
+      exit 77
+    }
+    mount --make-rprivate / 2>/dev/null || mount --make-rprivate /proc/1/root 2>/dev/null ||
+      skip "cannot make the mounts of a mount namespace private: / is no mount point" \
+        "and the root of process 1 is out of reach"
+    mount -t tmpfs -o mode=1777 tmpfs /tmp || skip "cannot mount a tmpfs on /tmp in a mount namespace"
+    mkdir -m 1777 /tmp/.X11-unix
     exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- sh "$@"' session "$0" "$@"
 fi
 
