@@ -9,7 +9,7 @@
 # runs beside the builds of the sanitizer trees (which yield the processor to it) rather than
 # after them.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 jobs=$(nproc)
 failed=()
 timings=()
