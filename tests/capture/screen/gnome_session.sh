@@ -31,21 +31,30 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${QRTOOL_GNOME_PRIVATE_TMP:-}" ]; then
     skip "no mount namespace here (unshare --mount: ${error##*: })"
   fi
   export QRTOOL_GNOME_PRIVATE_TMP=1
-  # Every mount of the namespace is made private first, so that its /tmp reaches no other
-  # program. In a chroot whose root is a plain folder rather than a mount point of its own, the
-  # root's propagation cannot be changed (EINVAL); the mounts that hold it are then reached
-  # through the root of process 1, which is a mount point, and changed there, in this namespace
-  # only. (A bind mount of / onto itself would do as well where the mount holding it is
-  # private, but where that mount is shared the bind mount would spread to the machine's own
-  # namespace and stay there.)
+  # The namespace's mounts are made private first, so that its /tmp reaches no other program.
+  # In a chroot whose root is a plain folder rather than a mount point, / cannot be changed
+  # (EINVAL), and neither can the mount that holds it by that name; it is reached through the
+  # root of process 1 where that is allowed. Where it is not, a bind mount of /tmp onto itself
+  # shows the holding mount's propagation: private, and the tmpfs below stays in this namespace;
+  # shared with the machine's namespace, and the bind mount is undone at once (its removal
+  # spreads like its creation) and the session skipped.
   exec unshare --mount --propagation unchanged -- sh -c '
     skip() {
       echo "SKIP: $*"
       exit 77
     }
-    mount --make-rprivate / 2>/dev/null || mount --make-rprivate /proc/1/root 2>/dev/null ||
-      skip "cannot make the mounts of a mount namespace private: / is no mount point" \
-        "and the root of process 1 is out of reach"
+    if ! mount --make-rprivate / 2>/dev/null &&
+      ! mount --no-canonicalize --make-rprivate /proc/1/root 2>/dev/null; then
+      mount --no-canonicalize --bind /tmp /tmp ||
+        skip "cannot bind-mount /tmp in a mount namespace"
+      probe=$(awk "\$5 == \"/tmp\"" /proc/self/mountinfo | tail -n 1)
+      umount /tmp
+      case "$probe" in
+      *shared:*) skip "/ is no mount point and the mount holding it is shared with the" \
+        "machine, so no private /tmp can be made; make the root a mount point" \
+        "(mount --bind ROOT ROOT) before entering it" ;;
+      esac
+    fi
     mount -t tmpfs -o mode=1777 tmpfs /tmp || skip "cannot mount a tmpfs on /tmp in a mount namespace"
     mkdir -m 1777 /tmp/.X11-unix
     exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- sh "$@"' session "$0" "$@"
