@@ -17,13 +17,19 @@ skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$ctest_output
 
 # For each test in the log: the skipped ones with the first reason line they printed (our
 # scripts print "SKIP: reason"; GoogleTest prints "file:line: Skipped" and the reason on the
-# next line), and QtTest's "SKIP   : Class::case() reason" lines of the others.
+# next line), and, of the passing ones, QtTest's "SKIP   : Class::case() reason" lines. A case
+# skipped the same way in several runs of one program (the desktop sessions) is listed once.
 awk -v skipped="$skipped" '
   BEGIN {
     n = split(skipped, names, "\n")
     for (i = 1; i <= n; ++i) if (names[i] != "") wanted[names[i]] = 1
   }
-  /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); reason = ""; next_is_reason = 0; inside = 0; next }
+  /^[0-9]+\/[0-9]+ Test: / {
+    name = $0
+    sub(/^[0-9]+\/[0-9]+ Test: /, "", name)
+    reason = ""; next_is_reason = 0; inside = 0; held = 0
+    next
+  }
   /^Output:$/ { inside = 1; next }
   /^<end of output>$/ {
     inside = 0
@@ -33,6 +39,15 @@ awk -v skipped="$skipped" '
     }
     next
   }
+  /^Test Passed\.$/ || /^Test Pass Reason:$/ {
+    for (i = 1; i <= held; ++i) {
+      c = held_case[i]
+      if (c in runs) runs[c] = runs[c] ", " name
+      else { order[++case_count] = c; runs[c] = name }
+    }
+    held = 0
+    next
+  }
   !inside { next }
   next_is_reason { if (reason == "") reason = $0; next_is_reason = 0; next }
   /^SKIP: / { if (reason == "") reason = substr($0, 7); next }
@@ -40,7 +55,7 @@ awk -v skipped="$skipped" '
   /^SKIP   : / {
     line = substr($0, 10)
     sub(/^[^ ]*::/, "", line)
-    cases[++case_count] = sprintf("  %s: %s", name, line)
+    held_case[++held] = line
   }
   END {
     if (whole_count) {
@@ -49,7 +64,7 @@ awk -v skipped="$skipped" '
     }
     if (case_count) {
       print "Skipped cases inside passing QtTest programs (" case_count "):"
-      for (i = 1; i <= case_count; ++i) print cases[i]
+      for (i = 1; i <= case_count; ++i) printf "  %s [%s]\n", order[i], runs[order[i]]
     }
   }
 ' "$log"

@@ -25,6 +25,11 @@ if [ "$(id -u)" -eq 0 ]; then
   fi
   exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- sh "$0" "$@"
 fi
+# wlroots keeps the desktop's buffers in shared memory under /dev/shm (a chroot entered with a
+# plain bind mount of /dev has only the folder there, which the user may not write).
+probe=/dev/shm/qrtool-session-probe.$$
+(: >"$probe") 2>/dev/null || skip "$(id -un) cannot write /dev/shm, where sway keeps its buffers"
+rm -f "$probe"
 runtime=$(mktemp -d)
 # The document portal may have mounted its file system in the runtime folder.
 trap 'fusermount3 -u "$runtime/doc" 2>/dev/null || true
