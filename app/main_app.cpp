@@ -5,6 +5,7 @@
 #include "result_routing.h"
 #include "single_instance.h"
 
+#include "capture/handoff/decode_service.h"
 #include "pages/history/history_store.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
@@ -54,10 +55,12 @@ int CMainApp::InitInstance(const QStringList& pictures)
     // Other windows (the screen-capture overlay) come and go while the main window is hidden;
     // only closing the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The history outlives the window, whose decodes may still hand records over as it closes.
+    // The history and the decode service outlive the window, whose decodes may still hand
+    // reports over as it closes.
     HistoryStore history(DefaultHistoryPath());
-    RouteResults(&TheDataSender(), &history);
-    MainWindow mainWindow(&history);
+    DecodeService decoder;
+    RouteResults(decoder, &TheDataSender(), &history);
+    MainWindow mainWindow(&history, &decoder);
     guard.SetShowHandler([&mainWindow] {
         NotifyEvent request(NOTIFY_SHOW);
         QCoreApplication::sendEvent(&mainWindow, &request);
@@ -74,7 +77,6 @@ int CMainApp::InitInstance(const QStringList& pictures)
     if (!pictures.isEmpty())
         openPictures(pictures);
     const int status = QApplication::exec();
-    StopRoutingResults();
 
     SkinH_Detach();
     return status;

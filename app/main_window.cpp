@@ -22,12 +22,13 @@
 #include <QIcon>
 #include <QTabWidget>
 
-MainWindow::MainWindow(HistoryStore* history, QWidget* parent) : QWidget(parent)
+MainWindow::MainWindow(HistoryStore* history, DecodeService* decoder, QWidget* parent)
+    : QWidget(parent)
 {
     sheet_ = new QTabWidget(this);
     sheet_->setObjectName(QStringLiteral("sheet"));
 
-    decodePage_ = new DecodePage(sheet_);
+    decodePage_ = new DecodePage(sheet_, decoder);
     sheet_->addTab(decodePage_, QStringLiteral("二维码分析"));
     auto* makePage = new GeneratePage(sheet_);
     sheet_->addTab(makePage, QStringLiteral("二维码生成"));
@@ -71,9 +72,6 @@ MainWindow::MainWindow(HistoryStore* history, QWidget* parent) : QWidget(parent)
     connect(&sender, &DataSender::statusChanged, interfacePage, &InterfacePage::ShowSendStatus);
     connect(interfacePage, &InterfacePage::interfaceSwitched, &sender,
             [&sender](bool on) { sender.Configure(CurrentSettings(), on); });
-
-    // Decode results and captured frames are announced to the decode page.
-    SetNotifyTarget(decodePage_);
 
     // The sheet is as large as its largest page; the window as large as the sheet.
     sheet_->resize(sheet_->minimumSizeHint());

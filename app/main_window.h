@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class DecodeService;
 class HistoryStore;
 class QTabWidget;
 
@@ -12,8 +13,10 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // history: what the history page shows; null when no history is kept.
-    explicit MainWindow(HistoryStore* history = nullptr, QWidget* parent = nullptr);
+    // history: what the history page shows; null when no history is kept. decoder: the decode
+    // service whose reports the decode page shows (the page's own when null).
+    explicit MainWindow(HistoryStore* history = nullptr, DecodeService* decoder = nullptr,
+                        QWidget* parent = nullptr);
 
     QTabWidget* sheet() const { return sheet_; }
     QWidget* decodePage() const { return decodePage_; }

@@ -2,11 +2,9 @@
 
 #include "data_interface.h"
 
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "pages/generate/core/generated_symbols.h"
 #include "pages/history/history_store.h"
-
-#include <QFile>
 
 namespace {
 
@@ -25,26 +23,28 @@ HistorySource HistorySourceOf(DecodeSource source)
 
 } // namespace
 
-void RouteResults(DataSender* sender, HistoryStore* history)
+void RouteResults(DecodeService& decoder, DataSender* sender, HistoryStore* history)
 {
-    SetDecodeObserver([sender, history](DecodeSource source, const DecodeResult* records, int count,
-                                        const std::vector<std::string>& pictureNames) {
-        for (int i = 0; i < count; ++i) {
-            const DecodeResult& record = records[i];
-            if (sender != nullptr)
-                sender->Send(record.data, record.dataLength);
-            if (history != nullptr) {
-                HistoryEntry entry;
-                entry.source = HistorySourceOf(source);
-                entry.bytes = QByteArray(record.data, record.dataLength);
-                entry.version = record.qrVersion;
-                entry.level = record.qrEccLevel;
-                entry.file =
-                    QFile::decodeName(QByteArray::fromStdString(pictureNames[std::size_t(i)]));
-                history->Record(std::move(entry));
-            }
-        }
-    });
+    // Each connection ends with the object it serves.
+    if (sender != nullptr)
+        QObject::connect(&decoder, &DecodeService::decoded, sender,
+                         [sender](const DecodeReport& report) {
+                             for (const DecodedSymbol& symbol : report.symbols)
+                                 sender->Send(symbol.bytes.constData(), int(symbol.bytes.size()));
+                         });
+    if (history != nullptr)
+        QObject::connect(&decoder, &DecodeService::decoded, history,
+                         [history](const DecodeReport& report) {
+                             for (const DecodedSymbol& symbol : report.symbols) {
+                                 HistoryEntry entry;
+                                 entry.source = HistorySourceOf(report.source);
+                                 entry.bytes = symbol.bytes;
+                                 entry.version = symbol.version;
+                                 entry.level = symbol.level;
+                                 entry.file = report.pictures[std::size_t(symbol.picture)].file;
+                                 history->Record(std::move(entry));
+                             }
+                         });
 }
 
 void RecordGenerated(HistoryStore& history, const GeneratedSymbol& symbol)
@@ -56,9 +56,4 @@ void RecordGenerated(HistoryStore& history, const GeneratedSymbol& symbol)
     entry.level = symbol.level;
     entry.file = symbol.file;
     history.Record(std::move(entry));
-}
-
-void StopRoutingResults()
-{
-    SetDecodeObserver({});
 }

@@ -31,5 +31,6 @@ void SetSharedAppDir(const QString& dir);
 QString AppFile(const char* name);
 
 // The settings kept beside pa.dat that its fixed 24 bytes have no room for (the interface's
-// on/off state, whether history is recorded), as an INI file read through QSettings.
+// on/off state, whether history is recorded), as an INI file read and written only through
+// LoadOption and SaveOption (platform/options_file.h).
 inline constexpr char kOptionsFile[] = "/qrtool.ini";

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <deque>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -121,88 +123,193 @@ int WriteAll(int fd, const ByteRange& part)
     return 0;
 }
 
+// The names of a path, in order, without empty ones ("a//b/" is "a", "b").
+std::deque<std::string> Components(const std::string& path)
+{
+    std::deque<std::string> names;
+    std::size_t begin = 0;
+    while (begin < path.size()) {
+        std::size_t end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > begin)
+            names.push_back(path.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return names;
+}
+
 } // namespace
 
 int ResolveUserFile(const std::string& path, std::string& real)
 {
     if (path.empty())
         return ENOENT;
-    real = path;
-    bool throughLink = false;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat info {};
-        if (::lstat(real.c_str(), &info) != 0) {
-            if (errno == ENOENT && throughLink)
-                return ENOLINK; // a dangling link creates nothing where it points
-            return errno == ENOENT ? 0 : errno;
-        }
-        if (!S_ISLNK(info.st_mode))
-            return 0;
-        struct stat folder {};
-        if (::stat(FolderOf(real).c_str(), &folder) != 0)
+    // Walked one name at a time from a folder known to hold no link, so that a link anywhere in
+    // the path, not only at its end, is followed only under the rule.
+    std::string resolved;
+    if (path.front() == '/') {
+        resolved = "/";
+    } else {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (!cwd)
             return errno;
-        if (!MayFollow(info, folder))
-            return EACCES;
-        std::string link(std::size_t(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-        const ssize_t length = ::readlink(real.c_str(), link.data(), link.size());
-        if (length < 0)
-            return errno;
-        if (std::size_t(length) >= link.size())
-            return ENAMETOOLONG; // the link changed while being read
-        link.resize(std::size_t(length));
-        real = link.front() == '/' ? link : FolderOf(real) + "/" + link;
-        throughLink = true;
+        resolved = cwd;
+        std::free(cwd);
     }
-    return ELOOP;
+    std::deque<std::string> rest = Components(path);
+    // Whether the last name left comes from a link that was itself the last name: a target
+    // missing there is a dangling link, which creates nothing where it points.
+    bool lastThroughLink = false;
+    int hops = 0;
+    while (!rest.empty()) {
+        const std::string name = rest.front();
+        rest.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            resolved = FolderOf(resolved);
+            continue;
+        }
+        const std::string candidate = (resolved == "/" ? "" : resolved) + "/" + name;
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) != 0) {
+            if (errno != ENOENT || !rest.empty())
+                return errno;
+            if (lastThroughLink)
+                return ENOLINK;
+            real = candidate;
+            return 0;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (++hops > kMaxLinkHops)
+                return ELOOP;
+            struct stat folder {};
+            if (::stat(resolved.c_str(), &folder) != 0)
+                return errno;
+            if (!MayFollow(info, folder))
+                return EACCES;
+            std::string link(std::size_t(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+            const ssize_t length = ::readlink(candidate.c_str(), link.data(), link.size());
+            if (length < 0)
+                return errno;
+            if (std::size_t(length) >= link.size())
+                return ENAMETOOLONG; // the link changed while being read
+            link.resize(std::size_t(length));
+            if (link.empty())
+                return ENOENT;
+            lastThroughLink = rest.empty();
+            std::deque<std::string> target = Components(link);
+            rest.insert(rest.begin(), target.begin(), target.end());
+            if (link.front() == '/')
+                resolved = "/";
+            continue;
+        }
+        if (!rest.empty() && !S_ISDIR(info.st_mode))
+            return ENOTDIR;
+        resolved = candidate;
+    }
+    real = resolved;
+    return 0;
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    Abandon();
+}
+
+int AtomicFileWriter::Open(const std::string& path, FileRole role)
+{
+    Abandon();
+    error_ = 0;
+    if (path.empty())
+        return error_ = ENOENT;
+    target_ = path;
+    if (role == FileRole::UserFile) {
+        if (const int error = ResolveUserFile(path, target_))
+            return error_ = error;
+    }
+    struct stat existing {};
+    const bool replacing = ::lstat(target_.c_str(), &existing) == 0;
+    if (!replacing && errno != ENOENT)
+        return error_ = errno;
+    if (replacing && !S_ISREG(existing.st_mode))
+        return error_ = NotPlainFileError(existing.st_mode);
+    if (replacing && role == FileRole::UserFile && !MayWrite(target_, existing))
+        return error_ = EPERM;
+
+    fd_ = CreateTemporaryBeside(target_, temporary_);
+    if (fd_ < 0)
+        return error_ = errno ? errno : EEXIST;
+    // Owner first: a change of owner clears the set-user-ID and set-group-ID bits, which the
+    // permission bits then put back.
+    if (replacing) {
+        KeepOwnership(fd_, existing);
+        if (::fchmod(fd_, existing.st_mode & 07777) != 0)
+            error_ = errno;
+    }
+    if (error_ != 0)
+        Abandon();
+    return error_;
+}
+
+int AtomicFileWriter::Append(const void* data, std::size_t size)
+{
+    if (error_ == 0 && fd_ < 0)
+        error_ = EBADF;
+    if (error_ == 0)
+        error_ = WriteAll(fd_, {data, size});
+    if (error_ != 0)
+        Abandon();
+    return error_;
+}
+
+int AtomicFileWriter::Commit()
+{
+    if (error_ == 0 && fd_ < 0)
+        error_ = EBADF;
+    if (error_ != 0) {
+        Abandon();
+        return error_;
+    }
+    if (::fsync(fd_) != 0)
+        error_ = errno;
+    if (::close(fd_) != 0 && error_ == 0)
+        error_ = errno;
+    fd_ = -1;
+    // rename replaces whatever the name holds by then without following it.
+    if (error_ == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0)
+        error_ = errno;
+    if (error_ != 0) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        return error_;
+    }
+    temporary_.clear();
+    return error_ = FlushFolderOf(target_);
+}
+
+void AtomicFileWriter::Abandon()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
 }
 
 int WriteFileAtomically(const std::string& path, std::initializer_list<ByteRange> parts,
                         FileRole role)
 {
-    if (path.empty())
-        return ENOENT;
-    std::string target = path;
-    if (role == FileRole::UserFile) {
-        if (const int error = ResolveUserFile(path, target))
+    AtomicFileWriter writer;
+    if (const int error = writer.Open(path, role))
+        return error;
+    for (const ByteRange& part : parts) {
+        if (const int error = writer.Append(part.data, part.size))
             return error;
     }
-    struct stat existing {};
-    const bool replacing = ::lstat(target.c_str(), &existing) == 0;
-    if (!replacing && errno != ENOENT)
-        return errno;
-    if (replacing && !S_ISREG(existing.st_mode))
-        return NotPlainFileError(existing.st_mode);
-    if (replacing && role == FileRole::UserFile && !MayWrite(target, existing))
-        return EPERM;
-
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(target, temporary);
-    if (fd < 0)
-        return errno ? errno : EEXIST;
-    // Owner first: a change of owner clears the set-user-ID and set-group-ID bits, which the
-    // permission bits then put back.
-    int error = 0;
-    if (replacing) {
-        KeepOwnership(fd, existing);
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
-            error = errno;
-    }
-    for (const ByteRange& part : parts) {
-        if (error == 0)
-            error = WriteAll(fd, part);
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    // rename replaces whatever the name holds by then without following it.
-    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    return FlushFolderOf(target);
+    return writer.Commit();
 }
 
 int ReadWorkingFile(const std::string& path, std::size_t maxBytes, std::string& bytes)

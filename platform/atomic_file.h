@@ -13,12 +13,14 @@ enum class FileRole {
     // file is replaced. A symbolic link, FIFO, device or folder in its place is neither followed
     // nor opened, and the write fails with ELOOP (link) or EEXIST (anything else).
     WorkingFile,
-    // A file the user named (Save As, batch files, the command line's output). A symbolic link
-    // is followed to the file it names, which is then replaced in its own folder, as editors
-    // do, but only where the kernel's protected-symlinks rule would follow it too: a link in a
-    // sticky, world-writable folder (/tmp) is followed only when it belongs to the user or to
-    // the folder's owner; any other fails with EACCES, so another user's planted link never
-    // redirects a save. A link that names no file fails with ENOLINK rather than creating a
+    // A file the user named (Save As, batch files, the command line's output, the history
+    // export). A symbolic link is followed to the file it names, which is then replaced in its
+    // own folder, as editors do, but only where the kernel's protected-symlinks rule would
+    // follow it too: a link in a sticky, world-writable folder (/tmp) is followed only when it
+    // belongs to the user or to the folder's owner; any other fails with EACCES, so another
+    // user's planted link never redirects a save. The rule holds for a link anywhere in the
+    // path, a folder on the way as well as the file itself. A link that names no file fails with
+    // ENOLINK rather than creating a
     // file wherever it points. A file the user may not write (no write bit for anyone, or no
     // write permission for this user) is refused with EPERM, not renamed over. A FIFO, device
     // or folder there fails with EEXIST.
@@ -50,9 +52,41 @@ struct ByteRange {
 [[nodiscard]] int WriteFileAtomically(const std::string& path,
                                       std::initializer_list<ByteRange> parts, FileRole role);
 
+// WriteFileAtomically part by part, for output too long to hold in memory at once (an export):
+// the same rule, the same temporary file, the same flushes. Nothing replaces the target before
+// Commit succeeds; an abandoned or failed writer (or one destroyed before Commit) removes its
+// temporary file and leaves the target as it was. Each call returns 0 or the errno value that
+// stopped the write; after a failure every later call returns the same value.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Checks path under role's rule and creates the temporary file beside the file it names.
+    [[nodiscard]] int Open(const std::string& path, FileRole role);
+    [[nodiscard]] int Append(const void* data, std::size_t size);
+    // Flushes the bytes, renames them over the target and flushes the folder.
+    [[nodiscard]] int Commit();
+    // Drops what was written; the target stays as it was.
+    void Abandon();
+
+    // The file being written: path with its links followed (see ResolveUserFile).
+    const std::string& target() const { return target_; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    std::string target_;
+    std::string temporary_;
+};
+
 // The file a write of path as a UserFile would replace or create, links followed under the
-// rule above: 0 and real set, or the errno value the write would fail with. Callers that ask
-// before replacing name this file, which differs from path when path is a link.
+// rule above: 0 and real set to an absolute path without links, ".", ".." or doubled
+// separators, or the errno value the write would fail with (ENOENT or ENOTDIR when a folder on
+// the way is missing or is no folder). Callers that ask before replacing name this file, which
+// differs from path when the path holds a link.
 int ResolveUserFile(const std::string& path, std::string& real);
 
 // Reads a working file whole, up to maxBytes + 1 bytes (so a longer file shows as longer). The

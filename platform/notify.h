@@ -2,16 +2,10 @@
 
 #include <QEvent>
 
-class QObject;
+// Code of the request a later copy of the program sends to the running one: show the window.
+inline constexpr int NOTIFY_SHOW = 99;
 
-// Codes carried by the application notification.
-inline constexpr int NOTIFY_NO_RESULT = 1;   // a decode found nothing or failed
-inline constexpr int NOTIFY_RESULTS = 2;     // DecodeResultArea holds results to show
-inline constexpr int NOTIFY_FRAME_SAVED = 3; // a camera frame was written to ph.bmp
-inline constexpr int NOTIFY_SHOW = 99;       // a second instance asks to show the window
-
-// The event that carries one notification code. Posted, never sent, so that it is queued
-// behind what the receiving thread already has to do.
+// The event that carries a request code to the main window.
 class NotifyEvent : public QEvent {
 public:
     explicit NotifyEvent(int code);
@@ -21,10 +15,3 @@ public:
 private:
     int code_;
 };
-
-// The object that receives decode notifications (the decode page). Null clears it.
-void SetNotifyTarget(QObject* target);
-
-// Posts a notification to the registered target. Safe from any thread; does nothing when no
-// target is registered.
-void PostNotify(int code);

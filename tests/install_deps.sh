@@ -19,7 +19,7 @@ testing=(
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon librsvg2-bin
   desktop-file-utils appstream dpkg-dev file debootstrap lintian
   sway xwayland pipewire grim xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-  gnome-shell xdg-desktop-portal-gnome libglib2.0-bin procps
+  gnome-shell xdg-desktop-portal-gnome libglib2.0-bin procps sqlite3
   libwayland-dev libwayland-bin librust-wayland-protocols-dev
 )
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <climits>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +25,8 @@ constexpr qint64 kMemoryPerJob = 512LL * 1024 * 1024;
 // Decodes allowed to run ahead of the file whose output is next, so a slow picture does not let
 // the outcomes of thousands of later ones pile up.
 constexpr int kAheadPerJob = 4;
+// The longest file name line read from standard input: the system's limit for a path.
+constexpr qsizetype kMostNameBytes = PATH_MAX;
 
 enum class OutputForm { Lines, Raw, Json };
 
@@ -33,6 +36,17 @@ struct PrintOptions {
     bool details = false;   // version and level before each text
     bool nameFiles = false; // the file's name before each text (several files or a list)
 };
+
+// The JSON value of "file": the name as it is when it is UTF-8; otherwise escaped as the line
+// output writes it, followed by a member "file_hex" with the name's exact bytes.
+QString JsonFileMembers(const QByteArray& file)
+{
+    const QString text = QString::fromUtf8(file);
+    if (text.toUtf8() == file)
+        return JsonString(text);
+    return JsonString(EscapedName(file)) +
+           QStringLiteral(",\"file_hex\":\"%1\"").arg(QString::fromLatin1(file.toHex()));
+}
 
 QString LevelLetter(const DecodeResult& record)
 {
@@ -93,13 +107,24 @@ public:
         }
     }
 
+    // Whether standard input gave a line too long to be a file name: the names after it are not
+    // read.
+    bool overlongName() const { return overlongName_; }
+
 private:
     std::optional<QByteArray> readInputLine()
     {
+        if (overlongName_)
+            return std::nullopt;
         QByteArray line;
         int c = 0;
-        while ((c = std::getc(stdin)) != EOF && c != '\n')
+        while ((c = std::getc(stdin)) != EOF && c != '\n') {
+            if (line.size() == kMostNameBytes) {
+                overlongName_ = true;
+                return std::nullopt;
+            }
             line.append(char(c));
+        }
         if (c == EOF && line.isEmpty())
             return std::nullopt;
         if (line.isEmpty()) // an empty line names no file
@@ -110,6 +135,7 @@ private:
     const QByteArrayList& arguments_;
     qsizetype argument_ = 0;
     bool readingInput_ = false;
+    bool overlongName_ = false;
 };
 
 // Decodes the files on up to `jobs` threads and hands each outcome to `take` in the files'
@@ -202,7 +228,7 @@ QByteArray RecordOutput(const QByteArray& file, const PictureFileOutcome& outcom
             // One arg() call: a name or text holding "%2" must not be substituted again.
             line = QStringLiteral("{\"file\":%1,\"index\":%2,\"version\":%3,\"level\":\"%4\","
                                   "\"eci\":%5,\"encoding\":\"%6\",\"text\":%7,\"hex\":\"%8\"}")
-                       .arg(JsonString(QString::fromUtf8(file)), QString::number(index),
+                       .arg(JsonFileMembers(file), QString::number(index),
                             QString::number(record.qrVersion), LevelLetter(record),
                             eci < 0 ? QStringLiteral("null") : QString::number(eci),
                             QLatin1String(text.encoding), JsonString(text.text),
@@ -291,6 +317,14 @@ int RunDecodeCommand(const QByteArrayList& arguments)
         std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
         std::fflush(stdout);
     });
+    if (names.overlongName()) {
+        PrintError(
+            QStringLiteral("qrtool decode: 标准输入中有一行超过 %1 字节，不是文件名，其后未读 "
+                           "(a line on standard input is longer than %1 bytes, no file "
+                           "name; the rest was not read)\n")
+                .arg(kMostNameBytes));
+        anyError = true;
+    }
     if (anyError)
         return kExitError;
     return anyRead ? kExitDone : kExitNothingRead;

@@ -59,7 +59,47 @@ quint32 LittleEndian(const QByteArray& data, qsizetype at, int bytes)
     return value;
 }
 
+// Whether run-length BMP data (RLE8, or RLE4 when fourBits) from offset reaches its
+// end-of-bitmap mark: without it the reader paints the rows announced but missing in the
+// background colour, whatever size the header claims.
+bool RunLengthIsComplete(const QByteArray& data, qint64 offset, bool fourBits)
+{
+    qint64 at = offset;
+    while (at >= 0 && at + 2 <= data.size()) {
+        const uchar count = uchar(data[at]);
+        const uchar code = uchar(data[at + 1]);
+        at += 2;
+        if (count != 0 || code == 0) // a run, or the end of a line
+            continue;
+        if (code == 1) // the end of the bitmap
+            return true;
+        if (code == 2) { // a jump: two more bytes
+            at += 2;
+            continue;
+        }
+        // code pixels given one by one, padded to an even number of bytes
+        const qint64 bytes = fourBits ? (code + 1) / 2 : code;
+        at += bytes + (bytes & 1);
+    }
+    return false;
+}
+
 } // namespace
+
+bool PngIsComplete(const QByteArray& data)
+{
+    // Chunks carry their lengths; a whole file ends with its IEND chunk.
+    qint64 at = 8;
+    while (at + 12 <= data.size()) {
+        const qint64 length = (qint64(uchar(data[at])) << 24) | (uchar(data[at + 1]) << 16) |
+                              (uchar(data[at + 2]) << 8) | uchar(data[at + 3]);
+        const bool end = data.mid(at + 4, 4) == "IEND";
+        at += 12 + length;
+        if (end)
+            return at <= data.size();
+    }
+    return false;
+}
 
 bool BmpIsComplete(const QByteArray& data)
 {
@@ -72,6 +112,8 @@ bool BmpIsComplete(const QByteArray& data)
     const qint64 height = qint32(LittleEndian(data, 22, 4));
     const qint64 bitsPerPixel = LittleEndian(data, 28, 2);
     const quint32 compression = LittleEndian(data, 30, 4);
+    if (compression == 1 || compression == 2)
+        return RunLengthIsComplete(data, offset, compression == 2);
     if (compression != 0 && compression != 3)
         return true;
     const qint64 rowBytes = BitmapRowBytes(width, int(bitsPerPixel));
@@ -145,7 +187,8 @@ PictureFileOutcome DecodePictureFile(const QByteArray& path)
         return outcome;
     }
     if ((loaded.format == "jpeg" && !JpegIsComplete(data)) ||
-        (loaded.format == "bmp" && !BmpIsComplete(data)))
+        (loaded.format == "bmp" && !BmpIsComplete(data)) ||
+        (loaded.format == "png" && !PngIsComplete(data)))
         outcome.error = damaged;
     PictureDecode decoded = DecodeGrayPicture(GrayPicture(loaded.image), DECODE_MAX_SYMBOLS);
     outcome.records = std::move(decoded.records);

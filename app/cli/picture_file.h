@@ -20,7 +20,7 @@ struct PictureFileOutcome {
 
 // Opens the file without waiting (a FIFO or device is refused, never read), reads it whole,
 // recognises the picture format from its contents and decodes every code in it. A picture whose
-// data ends early (a cut-off JPEG or BMP) is reported as damaged rather than as one without a
+// data ends early (a cut-off JPEG, BMP or PNG) is reported as damaged rather than as one without a
 // code.
 PictureFileOutcome DecodePictureFile(const QByteArray& path);
 
@@ -28,6 +28,10 @@ PictureFileOutcome DecodePictureFile(const QByteArray& path);
 // picture whose lower part is gray.
 bool JpegIsComplete(const QByteArray& data);
 
-// Whether an uncompressed BMP holds all the rows its header announces: the reader fills missing
-// ones without a word.
+// Whether a BMP holds all the rows its header announces (uncompressed), or its run-length data
+// reaches its end-of-bitmap mark (RLE8, RLE4): the reader fills missing rows without a word.
 bool BmpIsComplete(const QByteArray& data);
+
+// Whether a PNG's chunks run to its IEND chunk: the reader shows a cut-off file's missing rows
+// without a word.
+bool PngIsComplete(const QByteArray& data);

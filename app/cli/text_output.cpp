@@ -24,6 +24,15 @@ bool HoldsKana(const QString& text)
     return false;
 }
 
+// The C1 controls (NEL U+0085 and CSI U+009B among them) and the Unicode line and paragraph
+// separators, which line-splitting readers (Python's splitlines, some terminals) take as the end
+// of a line or the start of a command, though they are not ASCII controls.
+bool SplitsLines(QChar c)
+{
+    return (c.unicode() >= 0x80 && c.unicode() <= 0x9F) || c.unicode() == 0x2028 ||
+           c.unicode() == 0x2029;
+}
+
 void AppendEscaped(QString& out, QChar c)
 {
     switch (c.unicode()) {
@@ -44,6 +53,8 @@ void AppendEscaped(QString& out, QChar c)
     }
     if (c.unicode() < 0x20 || c.unicode() == 0x7F)
         out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    else if (SplitsLines(c))
+        out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     else
         out += c;
 }
@@ -179,7 +190,7 @@ QString JsonString(const QString& text)
             out += QLatin1String("\\t");
             break;
         default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || SplitsLines(c))
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 out += c;

@@ -6,8 +6,9 @@
 #include "capture/camera/bgr_frame.h"
 #include "capture/camera/frame_file.h"
 #include "capture/camera/save_frame.h"
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -54,12 +55,17 @@ void BM_FrameToResult(benchmark::State& state)
     const QImage frame = CameraFrame(state.range(0) != 0);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ph.bmp"));
+    DecodeService decoder;
+    int found = 0;
+    QObject::connect(&decoder, &DecodeService::decoded,
+                     [&found](const DecodeReport& report) { found = int(report.symbols.size()); });
     for (auto _ : state) {
         const BgrFrame bgr = ToBottomUpBgr(frame);
-        SaveFrameAndDecode(bgr.pixels.data(), bgr.pixels.size(), bgr.width, bgr.height, path);
-        benchmark::DoNotOptimize(ReadDecodeResults().count);
+        SaveFrameAndDecode(bgr.pixels.data(), bgr.pixels.size(), bgr.width, bgr.height, path,
+                           &decoder);
+        QCoreApplication::sendPostedEvents(&decoder);
     }
-    state.counters["found"] = ReadDecodeResults().count;
+    state.counters["found"] = found;
 }
 
 void BM_BareZbarScan(benchmark::State& state)
@@ -94,9 +100,12 @@ void BM_StepFrameFile(benchmark::State& state)
 void BM_StepGrayAndDecode(benchmark::State& state)
 {
     const BgrFrame bgr = ToBottomUpBgr(CameraFrame(state.range(0) != 0));
-    for (auto _ : state)
-        DecodeFrame(bgr.pixels.data(), bgr.pixels.size(), bgr.width, bgr.height, 24,
-                    DecodeSource::Camera);
+    DecodeService decoder;
+    for (auto _ : state) {
+        decoder.DecodeFrame(bgr.pixels.data(), bgr.pixels.size(), bgr.width, bgr.height, 24,
+                            DecodeSource::Camera, {});
+        QCoreApplication::sendPostedEvents(&decoder);
+    }
 }
 
 } // namespace
@@ -107,4 +116,12 @@ BENCHMARK(BM_StepGrayAndDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameToResult)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareZbarScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Reports are delivered through the event queue.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

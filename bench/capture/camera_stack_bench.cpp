@@ -7,9 +7,8 @@
 // Arguments: width, height, 0 = YUYV or 1 = MJPEG; the camera runs at 30 frames a second, so a
 // grab first waits for the next frame (about 17 ms on average).
 #include "capture/camera/camera_capture.h"
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "platform/app_dir.h"
-#include "platform/notify.h"
 #include "tests/capture/camera/virtual_camera/virtual_camera_rig.h"
 #include "tests/common/zbar_scan.h"
 
@@ -37,11 +36,17 @@ VirtualCameraRig* Rig()
     return &rig;
 }
 
-// Runs the event loop until a decode notification arrives or the wait runs out.
+// Runs the event loop until a decode report arrives or the wait runs out.
 class ResultWaiter : public QObject {
 public:
-    ResultWaiter() { SetNotifyTarget(this); }
-    ~ResultWaiter() override { SetNotifyTarget(nullptr); }
+    explicit ResultWaiter(DecodeService& decoder)
+    {
+        connect(&decoder, &DecodeService::decoded, this, [this](const DecodeReport& report) {
+            found = int(report.symbols.size());
+            arrived_ = true;
+            loop_.quit();
+        });
+    }
 
     bool wait()
     {
@@ -52,18 +57,7 @@ public:
         return arrived_;
     }
 
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != NotifyEvent::eventType())
-            return QObject::event(event);
-        const int code = static_cast<NotifyEvent*>(event)->code();
-        if (code == NOTIFY_RESULTS || code == NOTIFY_NO_RESULT) {
-            arrived_ = true;
-            loop_.quit();
-        }
-        return true;
-    }
+    int found = 0; // symbols in the last report
 
 private:
     QEventLoop loop_;
@@ -109,7 +103,9 @@ void BM_GrabRequestToResult(benchmark::State& state)
     QWidget owner;
     owner.resize(320, 240);
     CCameraCapture camera;
-    ResultWaiter waiter;
+    DecodeService decoder;
+    camera.setDecoder(&decoder);
+    ResultWaiter waiter(decoder);
     if (camera.StartPreview(0, &owner) != 0) {
         state.SkipWithError("the preview did not start");
         return;
@@ -136,7 +132,7 @@ void BM_GrabRequestToResult(benchmark::State& state)
         camera.waitForGrab();
     }
     camera.waitForGrab();
-    state.counters["found"] = ReadDecodeResults().count;
+    state.counters["found"] = waiter.found;
     camera.StopPreview();
 }
 

@@ -1,6 +1,5 @@
 #include "capture/camera/camera_capture.h"
 
-#include "capture/camera/grab_request.h"
 #include "capture/camera/qt_camera_source.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
@@ -189,5 +188,6 @@ void CCameraCapture::giveUp(Trouble trouble, const QString& detail)
 
 void CCameraCapture::RequestGrab()
 {
-    GrabRequested.store(true);
+    ++grabsRequested_;
+    worker_.requestGrab();
 }

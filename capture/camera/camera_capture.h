@@ -15,7 +15,7 @@ class QWidget;
 
 // The decode page's camera: lists the video devices, runs one device's live picture inside a
 // widget of the page and, on request, writes the next frame to AppDir + "/ph.bmp" and decodes
-// it on a worker thread (NOTIFY_FRAME_SAVED, then NOTIFY_NO_RESULT or NOTIFY_RESULTS).
+// it on a worker thread through the decode service, whose report carries the frame.
 //
 // A running preview is watched: when no frame arrives for a while or the camera reports an
 // error, the camera is restarted once; when that does not help, or the device is unplugged,
@@ -52,6 +52,11 @@ public:
     // Asks for the next frame to be written and decoded. A request made while a grab runs is
     // absorbed by it.
     void RequestGrab();
+    // Whether a grab was asked for and has not finished yet, and how many were asked for.
+    bool grabRequested() const { return worker_.grabRequested(); }
+    int grabsRequested() const { return grabsRequested_; }
+    // Who decodes the grabbed frames (none: they are only written). Set before a preview runs.
+    void setDecoder(DecodeService* decoder) { worker_.setDecoder(decoder); }
 
     // Called on the window thread after the camera has stopped a running preview by itself,
     // with the text that tells the user what happened and what to try.
@@ -82,6 +87,7 @@ private:
     PreviewWatchdog watchdog_{kFramePatience};
     QTimer watchTimer_;
     bool previewing_ = false;
+    int grabsRequested_ = 0;
     PreviewLostHandler previewLost_;
     std::function<void()> devicesChanged_;
 };

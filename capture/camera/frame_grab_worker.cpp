@@ -1,6 +1,5 @@
 #include "capture/camera/frame_grab_worker.h"
 
-#include "capture/camera/grab_request.h"
 #include "capture/camera/save_frame.h"
 
 FrameGrabWorker::FrameGrabWorker(std::function<void()> grabStartHook)
@@ -24,14 +23,20 @@ void FrameGrabWorker::setFramePath(const QString& path)
     framePath_ = path;
 }
 
+void FrameGrabWorker::setDecoder(DecodeService* decoder)
+{
+    std::lock_guard lock(mutex_);
+    decoder_ = decoder;
+}
+
 bool FrameGrabWorker::wantsFrame() const
 {
-    return GrabRequested.load() && !busy_.load();
+    return requested_.load() && !busy_.load();
 }
 
 void FrameGrabWorker::deliverFrame(const QImage& frame)
 {
-    if (!GrabRequested.load())
+    if (!requested_.load())
         return;
     bool idle = false;
     if (!busy_.compare_exchange_strong(idle, true))
@@ -61,16 +66,17 @@ void FrameGrabWorker::run()
         BgrFrame frame = std::move(*pending_);
         pending_.reset();
         const QString path = framePath_;
+        DecodeService* decoder = decoder_;
         lock.unlock();
 
         if (grabStartHook_)
             grabStartHook_();
         if (!frame.pixels.empty())
             SaveFrameAndDecode(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height,
-                               path);
+                               path, decoder);
 
         lock.lock();
-        GrabRequested.store(false);
+        requested_.store(false);
         busy_.store(false);
         idle_.notify_all();
     }

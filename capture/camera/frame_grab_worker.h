@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+class DecodeService;
+
 // The camera's frame handling on a thread of its own: the first frame after a grab request is
 // written to the frame file and decoded there, so the thread that delivers frames (the window
 // thread with Qt Multimedia) never waits for a decode. Frames that arrive while a grab runs
@@ -27,8 +29,15 @@ public:
     FrameGrabWorker(const FrameGrabWorker&) = delete;
     FrameGrabWorker& operator=(const FrameGrabWorker&) = delete;
 
-    // Where grabbed frames are written. Set before frames flow.
+    // Where grabbed frames are written, and who decodes them. Set before frames flow.
     void setFramePath(const QString& path);
+    void setDecoder(DecodeService* decoder);
+
+    // Asks for the next frame to be written and decoded. Set by the window thread, cleared by
+    // the worker only after that frame's save and decode have finished, so a request made while
+    // a grab runs is absorbed by it.
+    void requestGrab() { requested_.store(true); }
+    bool grabRequested() const { return requested_.load(); }
 
     bool wantsFrame() const override;
     void deliverFrame(const QImage& frame) override;
@@ -44,6 +53,8 @@ private:
     std::condition_variable idle_;
     std::optional<BgrFrame> pending_;
     QString framePath_;
+    DecodeService* decoder_ = nullptr;
+    std::atomic<bool> requested_{false};
     const std::function<void()> grabStartHook_; // fixed before the thread starts
     bool quit_ = false;
     std::atomic<bool> busy_{false};

@@ -1,25 +1,16 @@
 #include "capture/camera/save_frame.h"
 
 #include "capture/camera/frame_file.h"
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "platform/atomic_file.h"
 #include "platform/bitmap_writer.h"
-#include "platform/notify.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <cstring>
-#include <mutex>
-#include <utility>
 
 namespace {
-
-std::mutex lastFrameLock;
-GrabbedFrame& LastFrame()
-{
-    static GrabbedFrame frame;
-    return frame;
-}
 
 // The picture of 24-bit rows stored bottom row first, each padded to 4 bytes; null when the
 // bytes are too few for the size.
@@ -42,24 +33,14 @@ QImage PictureOfRows(const std::uint8_t* pixels, std::size_t pixelBytes, int wid
 } // namespace
 
 int SaveFrameAndDecode(const std::uint8_t* pixels, std::size_t pixelBytes, int width, int height,
-                       const QString& path)
+                       const QString& path, DecodeService* decoder)
 {
-    ResetDecodeResultCount();
     const auto headers = FrameFileHeader(width, height, std::uint32_t(pixelBytes));
     const int error = WriteFileAtomically(QFile::encodeName(path).toStdString(),
                                           {{headers.data(), headers.size()}, {pixels, pixelBytes}},
                                           FileRole::WorkingFile);
-    {
-        std::lock_guard lock(lastFrameLock);
-        LastFrame() = {PictureOfRows(pixels, pixelBytes, width, height), error};
-    }
-    PostNotify(NOTIFY_FRAME_SAVED);
-    DecodeFrame(pixels, pixelBytes, width, height, 24, DecodeSource::Camera);
+    if (decoder != nullptr)
+        decoder->DecodeFrame(pixels, pixelBytes, width, height, 24, DecodeSource::Camera,
+                             PictureOfRows(pixels, pixelBytes, width, height), error);
     return error;
-}
-
-GrabbedFrame TakeLastFrame()
-{
-    std::lock_guard lock(lastFrameLock);
-    return std::exchange(LastFrame(), GrabbedFrame{});
 }

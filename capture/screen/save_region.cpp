@@ -1,6 +1,5 @@
 #include "capture/screen/save_region.h"
 
-#include "capture/handoff/decode_frame.h"
 #include "platform/atomic_file.h"
 
 #include <QFile>
@@ -38,20 +37,14 @@ QByteArray BitmapPixels(const QImage& bitmap, const BitmapInfo& info)
     return pixels;
 }
 
-int SaveBitmapAndDecode(const QString& path, const BitmapInfo& info, const QImage& bitmap)
+int SaveBitmap(const QString& path, const BitmapInfo& info, const QImage& bitmap)
 {
     const QByteArray pixels = BitmapPixels(bitmap, info);
     if (pixels.isEmpty())
         return ENOMEM;
     const auto headers = BitmapFileHeaders(info);
-    const int error = WriteFileAtomically(
+    return WriteFileAtomically(
         QFile::encodeName(path).toStdString(),
         {{headers.data(), headers.size()}, {pixels.constData(), std::size_t(pixels.size())}},
         FileRole::WorkingFile);
-    // The pixels are decoded from memory whether or not the file could be written, so a full
-    // disk never leaves an older result standing as if it were this one's.
-    DecodeFrame(reinterpret_cast<const unsigned char*>(pixels.constData()),
-                static_cast<std::size_t>(pixels.size()), info.width, info.height, info.bitCount,
-                DecodeSource::Screen);
-    return error;
 }

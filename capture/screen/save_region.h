@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-// A captured screen region as a bitmap file ("cs.bmp", in the layout of platform/bitmap_writer.h)
-// and its hand-off to the decoder.
+// A captured screen region as a bitmap file ("cs.bmp", in the layout of platform/bitmap_writer.h).
 
 // The header for a picture. A picture of 24 bits per pixel is stored at 24; every other one at
 // 32, so that the decoder reads it correctly. None for a null picture.
@@ -20,8 +19,6 @@ std::optional<BitmapInfo> MakeBitmapInfo(const QImage& bitmap);
 // bits per pixel), rows bottom row first, padded. Empty when the buffer cannot be had.
 QByteArray BitmapPixels(const QImage& bitmap, const BitmapInfo& info);
 
-// Writes the picture to path and decodes the same pixels, which posts NOTIFY_NO_RESULT or
-// NOTIFY_RESULTS to the decode page. The pixels are decoded even when the file cannot be
-// written. Returns 0, or the errno value that kept the file from being written (ENOMEM when
-// the pixels could not be had, and nothing was decoded).
-int SaveBitmapAndDecode(const QString& path, const BitmapInfo& info, const QImage& bitmap);
+// Writes the picture to path. Returns 0, or the errno value that kept the file from being
+// written (ENOMEM when the pixels could not be had).
+int SaveBitmap(const QString& path, const BitmapInfo& info, const QImage& bitmap);

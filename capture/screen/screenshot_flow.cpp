@@ -1,5 +1,6 @@
 #include "capture/screen/screenshot_flow.h"
 
+#include "capture/handoff/decode_service.h"
 #include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/save_region.h"
 #include "capture/screen/screen_cap_dlg.h"
@@ -87,8 +88,11 @@ QImage RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber,
     if (!info)
         return {};
     const QString path = AppFile("/cs.bmp");
-    const int error = SaveBitmapAndDecode(path, *info, bitmap);
+    // Decoded from memory whether or not the file could be written, so a full disk never leaves
+    // an older result standing as if it were this one's.
+    const int error = SaveBitmap(path, *info, bitmap);
     page.ShowPicture(bitmap);
+    page.Decoder().DecodePicture(DecodeSource::Screen, bitmap, error);
     if (error != 0)
         ShowMessage(mainWindow,
                     WorkingFileNotWritten(QStringLiteral("cs.bmp"), error) +

@@ -6,6 +6,7 @@
 #include <functional>
 
 class CScreenCapDlg;
+class DecodeService;
 class QWidget;
 class ScreenGrabber;
 
@@ -19,6 +20,8 @@ public:
     virtual QWidget* MainWindow() = 0;
     // Shows the captured picture in the page's picture area and keeps it shown.
     virtual void ShowPicture(const QImage& picture) = 0;
+    // Who decodes the captured region for the page.
+    virtual DecodeService& Decoder() = 0;
 };
 
 // The pause before the screen is frozen and the overlay's modal run, given to the flow so that a
@@ -35,12 +38,13 @@ inline constexpr int HideSettleMs = 500;
 // and run the overlay modally.
 ScreenshotHooks DefaultScreenshotHooks();
 // The screen-region decode: hide the program, freeze the screen (as grabber gives it) under the
-// overlay, and when the user captured a region, write it to AppDir()/cs.bmp, decode it and
-// show it on the page. The picture shown and decoded is the one in memory; the file is never
-// read back. Where it cannot be written the region is still decoded and shown, and the user is
-// told why the file was not written and in which folder. Cancelling leaves the file, the clipboard
-// and the page's picture as they were. When the screen cannot be taken and the grabber says why,
-// the program comes back with that message. Returns the region captured, null when none was.
+// overlay, and when the user captured a region, write it to AppDir()/cs.bmp, show it on the page
+// and have the page's decoder decode it (its report arrives later, as every report does). The
+// picture shown and decoded is the one in memory; the file is never read back. Where it cannot be
+// written the region is still decoded and shown, and the user is told why the file was not written
+// and in which folder. Cancelling leaves the file, the clipboard and the page's picture as they
+// were. When the screen cannot be taken and the grabber says why, the program comes back with that
+// message. Returns the region captured, null when none was.
 QImage RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber,
                            const ScreenshotHooks& hooks = {});
 

@@ -1,8 +1,6 @@
 #include "pages/decode/decode_page.h"
 
 #include "capture/camera/qt_camera_source.h"
-#include "capture/camera/save_frame.h"
-#include "capture/handoff/decode_frame.h"
 #include "pages/decode/picture_input.h"
 #include "pages/decode/result_actions.h"
 #include "pages/decode/result_text.h"
@@ -12,7 +10,6 @@
 #include "platform/file_error.h"
 #include "platform/gbk.h"
 #include "platform/message.h"
-#include "platform/notify.h"
 #include "platform/page_layout.h"
 #include "platform/skin.h"
 #include "platform/sound.h"
@@ -20,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +27,9 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -45,15 +44,19 @@ constexpr int kShownScale = 2;
 
 } // namespace
 
-DecodePage::DecodePage(QWidget* parent) : DecodePage(std::make_unique<QtCameraSource>(), {}, parent)
+DecodePage::DecodePage(QWidget* parent, DecodeService* decoder)
+    : DecodePage(std::make_unique<QtCameraSource>(), {}, parent, decoder)
 {
 }
 
 DecodePage::DecodePage(std::unique_ptr<FrameSource> cameraSource, std::function<void()> playSound,
-                       QWidget* parent)
-    : QWidget(parent), camera_(std::move(cameraSource)),
+                       QWidget* parent, DecodeService* decoder)
+    : QWidget(parent), decoder_(decoder ? decoder : new DecodeService(this)),
+      camera_(std::move(cameraSource)),
       playSound_(playSound ? std::move(playSound) : PlayNotifySound)
 {
+    camera_.setDecoder(decoder_);
+    connect(decoder_, &DecodeService::decoded, this, &DecodePage::showReport);
     buildControls();
     initialise();
 }
@@ -129,7 +132,7 @@ void DecodePage::buildControls()
     PictureInput::PageHooks hooks;
     hooks.disarmAutoDecode = [this] { DisarmAutoDecode(); };
     hooks.showPicture = [this](const QImage& picture) { ShowPicture(picture); };
-    pictureInput_ = new PictureInput(*this, result_, std::move(hooks));
+    pictureInput_ = new PictureInput(*this, result_, *decoder_, std::move(hooks));
     pictureInput_->openButton()->setObjectName(QString::number(IDC_OPEN_PICTURE));
     du.place(pictureInput_->openButton(), 74, 261, 45, 17);
 
@@ -138,6 +141,9 @@ void DecodePage::buildControls()
     connect(autoDecode_, &QCheckBox::clicked, this, &DecodePage::OnAutoDecodeClicked);
     connect(screenshotDecode_, &QPushButton::clicked, this, &DecodePage::OnScreenshotDecode);
     connect(tickTimer_, &QTimer::timeout, this, &DecodePage::OnTimer);
+    // The chosen record's code stands out in the picture.
+    connect(resultActions_, &ResultActions::recordChosen, pictureArea_,
+            &PictureArea::setHighlighted);
 }
 
 void DecodePage::initialise()
@@ -212,15 +218,6 @@ void DecodePage::WriteControls()
     interval_->setText(intervalText_);
 }
 
-bool DecodePage::event(QEvent* event)
-{
-    if (event->type() == NotifyEvent::eventType()) {
-        handleNotify(static_cast<NotifyEvent*>(event)->code());
-        return true;
-    }
-    return QWidget::event(event);
-}
-
 bool DecodePage::eventFilter(QObject* watched, QEvent* event)
 {
     // The flag decides whether a repaint of the picture area draws the held picture.
@@ -229,39 +226,44 @@ bool DecodePage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void DecodePage::handleNotify(int code)
+void DecodePage::showReport(const DecodeReport& report)
 {
     ReadControls();
-    switch (code) {
-    case NOTIFY_NO_RESULT:
+    if (report.source == DecodeSource::Camera && !report.pictures.empty())
+        showCameraFrame(report.pictures.front());
+    shown_ = report;
+    showMarks();
+    if (report.symbols.empty()) {
         setResultText(QStringLiteral("无解码内容"));
         resultActions_->Clear();
-        break;
-    case NOTIFY_RESULTS:
-        showResults();
-        break;
-    case NOTIFY_FRAME_SAVED:
-        showGrabbedFrame();
-        break;
-    case NOTIFY_SHOW:
-        show();
-        break;
-    default:
-        break;
+        return;
     }
+    showResults();
+    playSound_();
 }
 
 void DecodePage::showResults()
 {
-    const DecodeResultSnapshot results = ReadDecodeResults();
-    if (results.count <= 0)
+    // The text functions read the engine's fixed records.
+    std::vector<DecodeResult> records;
+    for (const DecodedSymbol& symbol : shown_.symbols) {
+        if (int(records.size()) == kMostReportedSymbols)
+            break;
+        DecodeResult& record = records.emplace_back();
+        record.symbolType = DECODE_SYMBOL_QR;
+        record.dataLength =
+            std::int32_t(std::min<qsizetype>(symbol.bytes.size(), DECODE_DATA_SKIP_LENGTH - 1));
+        std::memcpy(record.data, symbol.bytes.constData(), std::size_t(record.dataLength));
+        record.data[record.dataLength] = 0;
+        record.qrVersion = symbol.version;
+        record.qrEccLevel = symbol.level;
+    }
+    if (records.empty())
         return;
-    const int count = std::min<int>(results.count, DECODE_AREA_RECORDS);
-    const QByteArray text =
-        BuildResultText(results.records, count, outputEncoding_->currentIndex());
+    const int count = int(records.size());
+    const QByteArray text = BuildResultText(records.data(), count, outputEncoding_->currentIndex());
     setResultText(FromGbk(text));
-    resultActions_->SetRecords(results.records, count, outputEncoding_->currentIndex());
-    playSound_();
+    resultActions_->SetRecords(records.data(), count, outputEncoding_->currentIndex());
 }
 
 void DecodePage::setResultText(const QString& text)
@@ -272,21 +274,31 @@ void DecodePage::setResultText(const QString& text)
     result_->setPlainText(lines);
 }
 
-void DecodePage::showGrabbedFrame()
+void DecodePage::showMarks()
 {
-    const GrabbedFrame frame = TakeLastFrame();
-    if (frame.picture.isNull())
+    // Every symbol keeps its number; those read from pictures other than the one on show have
+    // nothing to mark there.
+    std::vector<QPolygonF> outlines;
+    for (const DecodedSymbol& symbol : shown_.symbols)
+        outlines.push_back(symbol.picture == 0 ? symbol.outline : QPolygonF());
+    const QSize size = shown_.pictures.empty() ? QSize() : shown_.pictures.front().image.size();
+    pictureArea_->setMarks(std::move(outlines), size);
+}
+
+void DecodePage::showCameraFrame(const DecodedPicture& frame)
+{
+    if (frame.image.isNull())
         return;
-    ShowPicture(frame.picture);
+    ShowPicture(frame.image);
     // Said once while the file keeps failing, not at every timed grab.
-    if (frame.writeError != 0 && !frameFileWarned_) {
+    if (frame.workingFileError != 0 && !frameFileWarned_) {
         frameFileWarned_ = true;
         ShowMessage(this,
-                    WorkingFileNotWritten(QStringLiteral("ph.bmp"), frame.writeError) +
+                    WorkingFileNotWritten(QStringLiteral("ph.bmp"), frame.workingFileError) +
                         QStringLiteral("\n\n视频画面仍照常解码，显示的是本次的画面和结果。"),
                     MessageIcon::Warning);
     }
-    if (frame.writeError == 0)
+    if (frame.workingFileError == 0)
         frameFileWarned_ = false;
 }
 
@@ -298,6 +310,8 @@ void DecodePage::ShowPicture(const QImage& picture)
             ? picture.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation)
             : picture);
     pictureShown_ = true;
+    // Marks belong to the picture they were found in; the next report brings this one's.
+    pictureArea_->clearMarks();
     pictureArea_->setPictureShown(true);
     pictureArea_->redrawNow();
 }
@@ -400,6 +414,9 @@ void DecodePage::OnDevicesChanged()
 
 void DecodePage::OnOutputEncodingChanged()
 {
-    // Queued like the other notifications: the current results are shown again, if any.
-    QCoreApplication::postEvent(this, new NotifyEvent(NOTIFY_RESULTS));
+    // The results on show, if any, are shown again in the chosen encoding, with the sound.
+    if (shown_.symbols.empty())
+        return;
+    showResults();
+    playSound_();
 }

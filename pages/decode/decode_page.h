@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/camera/camera_capture.h"
+#include "capture/handoff/decode_service.h"
 #include "pages/decode/decode_page_ids.h"
 #include "pages/display/display_image.h"
 
@@ -24,18 +25,20 @@ class QTimer;
 
 // The decode page (tab "二维码分析"): camera preview, camera frames decoded by hand or at an
 // interval, the screen-region decode, the choice of how decoded bytes become text, and the
-// results. It receives the decode notifications (NotifyEvent) once registered as their target.
-// Its controls' ids are those of DecodePageIds.
+// results. It shows every report of its decode service. Its controls' ids are those of
+// DecodePageIds.
 class DecodePage : public QWidget, public DecodePageIds {
     Q_OBJECT
 
 public:
-    // With the real camera and the real sound.
-    explicit DecodePage(QWidget* parent = nullptr);
+    // With the real camera and the real sound, showing what decoder reports (a decode service
+    // of the page's own when null).
+    explicit DecodePage(QWidget* parent = nullptr, DecodeService* decoder = nullptr);
     // With the given camera source (tests pass a TestFrameSource) and what to play when a decode
     // has found something (PlayNotifySound when empty; tests count the plays instead).
     explicit DecodePage(std::unique_ptr<FrameSource> cameraSource,
-                        std::function<void()> playSound = {}, QWidget* parent = nullptr);
+                        std::function<void()> playSound = {}, QWidget* parent = nullptr,
+                        DecodeService* decoder = nullptr);
     ~DecodePage() override;
 
     // What the result box shows before the first decode.
@@ -62,6 +65,7 @@ public:
     void ShowPicture(const QImage& picture);
 
     CCameraCapture& camera() { return camera_; }
+    DecodeService& decoder() { return *decoder_; }
     PictureArea* pictureArea() const { return pictureArea_; }
     PictureInput* pictureInput() const { return pictureInput_; }
     ResultActions* resultActions() const { return resultActions_; }
@@ -77,7 +81,6 @@ public:
     const CDisplayImage& shownPicture() const { return shownPicture_; }
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -85,9 +88,10 @@ private:
     void initialise();
     void onCameraStackReady();
     void sayNoCamera();
-    void handleNotify(int code);
+    void showReport(const DecodeReport& report);
     void showResults();
-    void showGrabbedFrame();
+    void showMarks();
+    void showCameraFrame(const DecodedPicture& frame);
     void setResultText(const QString& text);
 
     // Control states copied into the members (ReadControls) and back (WriteControls).
@@ -107,6 +111,8 @@ private:
     QString intervalText_ = QStringLiteral("1");
     bool frameFileWarned_ = false; // told that ph.bmp cannot be written; again once it was
 
+    DecodeService* decoder_ = nullptr;
+    DecodeReport shown_; // the report whose results are on show
     CCameraCapture camera_;
     std::function<void()> playSound_;
 

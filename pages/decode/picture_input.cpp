@@ -1,6 +1,6 @@
 #include "pages/decode/picture_input.h"
 
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "capture/picture/picture_decode.h"
 #include "platform/message.h"
 
@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -19,8 +18,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -86,9 +83,10 @@ QString ProblemsMessage(const QStringList& problems)
 
 } // namespace
 
-PictureInput::PictureInput(QWidget& page, QWidget* resultBox, PageHooks hooks)
-    : QObject(&page), page_(page), hooks_(std::move(hooks)), resultBox_(resultBox),
-      chooseFiles_(ChoosePictureFiles)
+PictureInput::PictureInput(QWidget& page, QWidget* resultBox, DecodeService& decoder,
+                           PageHooks hooks)
+    : QObject(&page), page_(page), decoder_(decoder), hooks_(std::move(hooks)),
+      resultBox_(resultBox), chooseFiles_(ChoosePictureFiles)
 {
     pool_.setMaxThreadCount(1);
 
@@ -114,7 +112,7 @@ PictureInput::PictureInput(QWidget& page, QWidget* resultBox, PageHooks hooks)
 
 PictureInput::~PictureInput()
 {
-    // Decodes still running only touch the result area; they are let finish.
+    // Decodes still running only hand their report to the decode service; they are let finish.
     pool_.waitForDone();
 }
 
@@ -188,21 +186,21 @@ void PictureInput::decodePictures(const QImage& first, const QString& firstName,
     const auto superseded = std::make_shared<std::atomic<bool>>(false);
     superseded_ = superseded;
     pool_.start([this, first, firstName, morePaths, problems, superseded] {
-        std::vector<DecodeResult> records;
-        std::vector<std::string> names; // the file of each record, empty for picture data
-        const auto decode = [&records, &names, &superseded](const QImage& picture,
-                                                            const QString& name) {
-            const int room = DECODE_AREA_RECORDS - int(records.size());
-            const PictureDecode outcome =
-                DecodeGrayPicture(GrayPicture(picture), room, superseded.get());
-            records.insert(records.end(), outcome.records.begin(), outcome.records.end());
-            names.resize(records.size(), QFile::encodeName(name).toStdString());
+        DecodeReport report;
+        report.source = DecodeSource::Picture;
+        const auto decode = [&report, &superseded](const QImage& picture, const QString& name) {
+            // Only the first picture is kept with the report: many large photos are never held
+            // in memory together.
+            const int index = int(report.pictures.size());
+            report.pictures.push_back({index == 0 ? picture : QImage(), name, 0});
+            const int room = kMostReportedSymbols - int(report.symbols.size());
+            DecodeService::ReadInto(report, index, GrayPicture(picture), room, superseded.get());
         };
         decode(first, firstName);
         QStringList unreadable = problems;
-        // Once the result area is full, further files could add nothing to it.
+        // Once the report is full, further files could add nothing to it.
         for (const QString& path : morePaths) {
-            if (int(records.size()) >= DECODE_AREA_RECORDS || superseded->load())
+            if (int(report.symbols.size()) >= kMostReportedSymbols || superseded->load())
                 break;
             const LoadedPicture loaded = LoadPicture(path);
             if (loaded.error == PictureError::None)
@@ -211,7 +209,7 @@ void PictureInput::decodePictures(const QImage& first, const QString& firstName,
                 unreadable.append(ProblemText(loaded.error, path));
         }
         if (!superseded->load())
-            PublishDecodeResults(records.data(), int(records.size()), DecodeSource::Picture, names);
+            decoder_.Deliver(std::move(report));
         // The destructor waits for this worker, so this object still exists here.
         QMetaObject::invokeMethod(
             this,

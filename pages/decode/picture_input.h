@@ -9,15 +9,16 @@
 #include <functional>
 #include <memory>
 
+class DecodeService;
 class QMimeData;
 class QPushButton;
 class QWidget;
 
 // Pictures the user already has, decoded on the decode page: files opened with "打开图片",
 // files or picture data dropped onto the page, and a picture pasted with Ctrl+V. The first
-// picture is shown in the picture area; the codes of all of them reach the result box through
-// the result area and its notification, exactly as camera and screen decodes do. Decoding runs
-// on a worker thread, one request after another, so large photos never stall the window.
+// picture is shown in the picture area; the codes of all of them reach the page in one report of
+// the page's decode service, as camera and screen decodes do. Decoding runs on a worker thread,
+// one request after another, so large photos never stall the window.
 class PictureInput : public QObject {
     Q_OBJECT
 
@@ -33,15 +34,15 @@ public:
     // Makes the "打开图片" button on page (the page places it) and takes drops and Ctrl+V there.
     // resultBox, when not null, is the page's text box of results: it keeps its own text drops
     // and pastes, but pictures dropped or pasted there are decoded as well.
-    PictureInput(QWidget& page, QWidget* resultBox, PageHooks hooks);
+    PictureInput(QWidget& page, QWidget* resultBox, DecodeService& decoder, PageHooks hooks);
     ~PictureInput() override;
 
     // Asks which files to open (tests replace the file dialog).
     using FileChooser = std::function<QStringList(QWidget* parent)>;
     void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
 
-    // Decodes picture files, as many as give up to the result area's records. Files that cannot
-    // be read are named in one message; the others are still decoded.
+    // Decodes picture files, as many as give up to the symbols one report holds. Files that
+    // cannot be read are named in one message; the others are still decoded.
     void DecodeFiles(const QStringList& paths);
     // Decodes a picture held in memory.
     void DecodeImage(const QImage& image);
@@ -68,6 +69,7 @@ private:
                         const QStringList& problems);
 
     QWidget& page_;
+    DecodeService& decoder_;
     PageHooks hooks_;
     QPushButton* openButton_ = nullptr;
     QWidget* resultBox_ = nullptr;

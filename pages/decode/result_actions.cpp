@@ -115,6 +115,7 @@ void ResultActions::updateAction()
     const bool wifi = WifiNetworkOf(text).has_value();
     action_->setText(wifi ? kShowWifi : kOpenAddress);
     action_->setEnabled(wifi || WebAddressOf(text).has_value());
+    emit recordChosen(chosen);
 }
 
 void ResultActions::actOnChosen()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/handoff/decode_frame.h"
+#include "decode/decode_engine.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -35,6 +35,10 @@ public:
 
     // The text "复制" puts on the clipboard for the current choice.
     QString ChosenText() const;
+
+signals:
+    // The record chosen, from 0, or -1 for all of them; also when records are set.
+    void recordChosen(int record);
 
 private:
     void copyChosen();

@@ -12,6 +12,7 @@ public:
     void DisarmAutoDecode() override { page_.DisarmAutoDecode(); }
     QWidget* MainWindow() override { return page_.window(); }
     void ShowPicture(const QImage& picture) override { page_.ShowPicture(picture); }
+    DecodeService& Decoder() override { return page_.decoder(); }
 
 private:
     DecodePage& page_;

@@ -179,23 +179,17 @@ void GeneratePage::generate()
     }
 
     // The picture shown and saved is the one made here, held in memory; the working file is a
-    // copy for other programs and is never read back. One that cannot be written would leave
-    // an older file under a success line, so it is reported and nothing is shown.
+    // copy for other programs and is never read back. One that cannot be written is said once
+    // while it keeps failing; the code is shown all the same, so that it can still be saved.
     std::vector<std::uint8_t> jpeg;
-    const QString workingFile = AppFile(kWorkingFile);
-    int error = ENOMEM;
-    if (WriteSymbolJpegToMemory(symbol.get(), choice.modulePixels, jpeg) == 1)
-        error = WriteFileAtomically(QFile::encodeName(workingFile).toStdString(),
-                                    {{jpeg.data(), jpeg.size()}}, FileRole::WorkingFile);
-    if (error != 0) {
-        setStatus(QStringLiteral("二维码生成失败：无法写入文件 %1 ")
-                      .arg(QDir::toNativeSeparators(workingFile)));
-        ShowMessage(this,
-                    QStringLiteral("二维码图片写入失败：%1\n原因：%2")
-                        .arg(QDir::toNativeSeparators(workingFile), FileErrorReason(error)),
-                    MessageIcon::Error);
+    if (WriteSymbolJpegToMemory(symbol.get(), choice.modulePixels, jpeg) != 1) {
+        setStatus(QStringLiteral("二维码生成失败：内存不足 "));
+        ShowMessage(this, QStringLiteral("生成二维码失败"), MessageIcon::Error);
         return;
     }
+    const QString workingFile = AppFile(kWorkingFile);
+    const int error = WriteFileAtomically(QFile::encodeName(workingFile).toStdString(),
+                                          {{jpeg.data(), jpeg.size()}}, FileRole::WorkingFile);
     jpeg_ = QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
     picture_.SetPicture(QImage::fromData(jpeg_, "JPEG"));
     shownSymbol_ = std::make_unique<QrSymbol>(*symbol);
@@ -204,8 +198,17 @@ void GeneratePage::generate()
     pictureArea_->redrawNow();
     const int side = SymbolImageSide(symbol->width, choice.modulePixels);
     setStatus(SuccessLine(symbol->levelOption, symbol->versionOption, side));
-    emit symbolGenerated(
-        {false, text, symbol->versionOption, symbol->levelOption - 1, workingFile});
+    emit symbolGenerated({false, text, symbol->versionOption, symbol->levelOption - 1,
+                          error == 0 ? workingFile : QString()});
+    if (error != 0 && !workingFileWarned_) {
+        workingFileWarned_ = true;
+        ShowMessage(this,
+                    WorkingFileNotWritten(QStringLiteral("qr.jpg"), error) +
+                        QStringLiteral("\n\n二维码仍照常显示，可以用“保存”存到别处。"),
+                    MessageIcon::Warning);
+    }
+    if (error == 0)
+        workingFileWarned_ = false;
 }
 
 void GeneratePage::setText(const QString& text)

@@ -90,6 +90,7 @@ private:
     std::unique_ptr<QrSymbol> shownSymbol_;
     int shownModuleSize_ = 0;
     int characterLimit_ = 300;
+    bool workingFileWarned_ = false; // qr.jpg failed and was said; cleared once it is written
     SaveNameChooser chooseSaveName_;
     ReplaceConfirmer confirmReplace_;
 };

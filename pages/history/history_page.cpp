@@ -7,7 +7,9 @@
 #include "platform/app_dir.h"
 #include "platform/desktop.h"
 #include "platform/dialog_units.h"
+#include "platform/file_error.h"
 #include "platform/message.h"
+#include "platform/options_file.h"
 #include "platform/page_layout.h"
 
 #include <QApplication>
@@ -21,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableView>
 #include <QTimer>
 
@@ -58,14 +59,12 @@ QString ChooseCsvFile(QWidget* parent)
 
 bool LoadRecordHistory()
 {
-    return QSettings(AppFile(kOptionsFile), QSettings::IniFormat).value(kRecordKey, true).toBool();
+    return LoadOption(kRecordKey, true).toBool();
 }
 
-void SaveRecordHistory(bool on)
+int SaveRecordHistory(bool on)
 {
-    QSettings options(AppFile(kOptionsFile), QSettings::IniFormat);
-    options.setValue(kRecordKey, on);
-    options.sync();
+    return SaveOption(kRecordKey, on);
 }
 
 QString HistoryPage::Caption()
@@ -163,6 +162,14 @@ HistoryPage::HistoryPage(HistoryStore* store, QWidget* parent)
     connect(refreshDelay_, &QTimer::timeout, this, &HistoryPage::refreshNow);
     connect(store_, &HistoryStore::recordingPaused, this, &HistoryPage::updateStatus);
     connect(store_, &HistoryStore::recordingResumed, this, &HistoryPage::updateStatus);
+    connect(store_, &HistoryStore::exportFinished, this, &HistoryPage::exportFinished);
+    connect(store_, &HistoryStore::waitingChanged, this, &HistoryPage::updateStatus);
+    connect(store_, &HistoryStore::damagedFileMovedAside, this, [this](const QString& aside) {
+        ShowMessage(this,
+                    QStringLiteral("历史记录文件已损坏，已原样移到\n%1\n并新建了历史记录。")
+                        .arg(QDir::toNativeSeparators(aside)),
+                    MessageIcon::Warning);
+    });
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HistoryPage::updateButtons);
@@ -210,7 +217,7 @@ void HistoryPage::updateButtons()
     regenerate_->setEnabled(one);
     open_->setEnabled(one && WebAddressOf(model_->text(rows.front())).has_value());
     clear_->setEnabled(model_ != nullptr && model_->rowCount() > 0);
-    export_->setEnabled(model_ != nullptr && model_->rowCount() > 0);
+    export_->setEnabled(model_ != nullptr && model_->rowCount() > 0 && !store_->exporting());
 }
 
 void HistoryPage::updateStatus()
@@ -218,6 +225,11 @@ void HistoryPage::updateStatus()
     if (store_->paused()) {
         status_->setStyleSheet(QStringLiteral("color: #b00000;"));
         status_->setText(store_->pauseMessage());
+        return;
+    }
+    if (const QString waiting = store_->waitMessage(); !waiting.isEmpty()) {
+        status_->setStyleSheet(QStringLiteral("color: #b00000;"));
+        status_->setText(waiting);
         return;
     }
     status_->setStyleSheet(QString());
@@ -245,7 +257,13 @@ void HistoryPage::updateStatus()
 void HistoryPage::recordingSwitched(bool on)
 {
     store_->setRecording(on);
-    SaveRecordHistory(on);
+    if (const int error = SaveRecordHistory(on)) {
+        ShowMessage(this,
+                    WorkingFileNotWritten(QStringLiteral("qrtool.ini"), error) +
+                        (on ? QStringLiteral("\n\n本次运行记录历史；下次启动时仍按原设置。")
+                            : QStringLiteral("\n\n本次运行不再记录；下次启动时仍按原设置。")),
+                    MessageIcon::Warning);
+    }
     updateStatus();
 }
 
@@ -283,9 +301,10 @@ void HistoryPage::deleteSelected()
         ids.append(model_->entry(row).id);
     if (ids.isEmpty())
         return;
+    // Done by the store's writer: the window never waits for the database, which another
+    // program may hold; the table follows once the store says it changed.
     store_->Remove(ids);
-    store_->Flush();
-    refreshNow();
+    table_->clearSelection();
 }
 
 void HistoryPage::clearAll()
@@ -293,28 +312,35 @@ void HistoryPage::clearAll()
     if (!AskYesNo(this, QStringLiteral("确定要清空全部历史记录吗？此操作无法撤销。")))
         return;
     store_->Clear();
-    store_->Flush();
-    model_->reload();
-    exported_.clear();
-    updateStatus();
-    updateButtons();
 }
 
 void HistoryPage::exportCsv()
 {
+    if (store_->exporting())
+        return;
     const QString file = chooseSaveName_(this);
     if (file.isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const QString error = store_->ExportCsv(file, model_->needle(), model_->encoding());
-    QApplication::restoreOverrideCursor();
+    // A long history is written off the window thread; the page says so meanwhile.
+    export_->setEnabled(false);
+    exported_ = QStringLiteral("正在导出到 %1…").arg(QDir::toNativeSeparators(file));
+    updateStatus();
+    store_->StartExport(file, model_->needle(), model_->encoding());
+}
+
+void HistoryPage::exportFinished(const QString& file, const QString& error, qint64 rows)
+{
+    exported_.clear();
+    updateButtons();
     if (!error.isEmpty()) {
+        updateStatus();
         ShowMessage(
             this,
             QStringLiteral("历史记录导出失败：%1\n%2").arg(QDir::toNativeSeparators(file), error),
             MessageIcon::Error);
         return;
     }
-    exported_ = QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(file));
+    exported_ =
+        QStringLiteral("已导出 %1 条记录到 %2").arg(rows).arg(QDir::toNativeSeparators(file));
     updateStatus();
 }

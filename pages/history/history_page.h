@@ -56,6 +56,7 @@ public:
     void regenerateSelected();
     void deleteSelected();
     void clearAll();
+    // Asks for a file and starts the export, which ends in exportFinished.
     void exportCsv();
 
     // Reads the store's changes now instead of at the next quiet moment (tests).
@@ -66,6 +67,7 @@ signals:
     void regenerateRequested(const QString& text);
 
 private:
+    void exportFinished(const QString& file, const QString& error, qint64 rows);
     QList<int> selectedRows() const;
     void updateButtons();
     void updateStatus();
@@ -91,5 +93,6 @@ private:
 };
 
 // Whether history is recorded ("记录历史"), kept in AppFile(kOptionsFile); on when never stored.
+// SaveRecordHistory returns 0 or the errno value that kept it from being stored.
 bool LoadRecordHistory();
-void SaveRecordHistory(bool on);
+[[nodiscard]] int SaveRecordHistory(bool on);

@@ -1,5 +1,7 @@
 #include "pages/history/history_store.h"
 
+#include "platform/atomic_file.h"
+#include "platform/file_error.h"
 #include "platform/gbk.h"
 
 #include <QDateTime>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,12 +28,17 @@ namespace {
 constexpr int kSchemaVersion = 1;
 
 // SQLite's primary result codes that decide what is done about a failure.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
 
 // Entries waiting for the writer beyond this are dropped: a writer stuck on a locked file must
 // not let a camera fill the memory.
 constexpr std::size_t kMaxQueued = 10'000;
+
+// Work held back while another program holds the database is tried again this often.
+constexpr std::chrono::seconds kBusyRetry{1};
 
 // Rows read per query while exporting.
 constexpr int kExportChunk = 2'000;
@@ -96,17 +102,17 @@ void BindWhere(QSqlQuery& query, const QString& needle, std::int64_t beforeId,
         query.addBindValue(needle.toCaseFolded().toUtf8()); // bytes: compared byte by byte
 }
 
-// A cell as spreadsheet programs read it back: quoted when it holds a separator, quote or
-// line break. Texts come from codes anyone can print, so one that a spreadsheet would take as
-// a formula (=, +, -, @, tab, CR) gets a leading apostrophe; the exact bytes are in the
-// hexadecimal column anyway.
+// A cell as spreadsheet programs read it back: quoted when it holds a quote, a line break or
+// any separator a spreadsheet may be set to split on (comma, semicolon, tab). Texts come from codes
+// anyone can print, so one that a spreadsheet would take as a formula (=, +, -, @, tab, CR) gets a
+// leading apostrophe; the exact bytes are in the hexadecimal column anyway.
 QString CsvCell(QString text, bool guardFormula)
 {
     static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
     if (guardFormula && !text.isEmpty() && kFormulaStarts.contains(text.front()))
         text.prepend(QLatin1Char('\''));
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+    static const QString kNeedQuotes = QStringLiteral(",;\t\"\n\r");
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return kNeedQuotes.contains(c); })) {
         text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         text = QLatin1Char('"') + text + QLatin1Char('"');
     }
@@ -141,6 +147,54 @@ HistoryRow ReadRow(const QSqlQuery& query)
 
 const QString kRowColumns = QStringLiteral("SELECT id, first_seen, last_seen, seen_count, source, "
                                            "file, data, version, level FROM entries");
+
+// SQLite follows a link at the database's name and creates the file it points at, and puts its
+// -wal and -shm files wherever the names lead. The store opens the files only when each of them
+// is a plain file or missing, as the other working files are: 0, or ELOOP for a link and EEXIST
+// for anything else standing there.
+int CheckDatabaseFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &info) != 0)
+            continue;
+        if (S_ISLNK(info.st_mode))
+            return ELOOP;
+        if (!S_ISREG(info.st_mode))
+            return EEXIST;
+    }
+    return 0;
+}
+
+// Reads the entries chosen as in Fetch into rows. False with why set when the query could not
+// run or stopped before its end (a damaged page, an I/O error): rows then holds only what came
+// before.
+bool ReadRows(const QSqlDatabase& db, const QString& needle, std::int64_t beforeId, int limit,
+              std::int64_t fromId, std::vector<HistoryRow>& rows, QString& why)
+{
+    rows.clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(kRowColumns + WhereClause(needle, beforeId, fromId) +
+                       QStringLiteral(" ORDER BY id DESC LIMIT ?"))) {
+        why = Describe(query.lastError());
+        return false;
+    }
+    BindWhere(query, needle, beforeId, fromId);
+    query.addBindValue(limit);
+    if (!query.exec()) {
+        why = Describe(query.lastError());
+        return false;
+    }
+    while (query.next())
+        rows.push_back(ReadRow(query));
+    // next() is false at the end and on an error alike; only the error leaves one behind.
+    if (query.lastError().isValid()) {
+        why = Describe(query.lastError());
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -208,6 +262,8 @@ HistoryStore::~HistoryStore()
     }
     wake_.notify_all();
     writer_.join();
+    if (exporter_.joinable())
+        exporter_.join();
     closeReader();
 }
 
@@ -272,13 +328,22 @@ void HistoryStore::push(Task task)
 void HistoryStore::writerLoop()
 {
     for (;;) {
-        std::vector<Task> batch;
+        // Work held back while another program holds the database goes first, tried again
+        // after a while or with the next work asked for.
+        std::vector<Task> batch = std::move(held_);
+        held_.clear();
+        bool lastTry = false;
         {
             std::unique_lock lock(lock_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
+            const auto due = [this] { return stopping_ || !queue_.empty(); };
+            if (batch.empty())
+                wake_.wait(lock, due);
+            else
+                wake_.wait_for(lock, kBusyRetry, due);
+            if (queue_.empty() && batch.empty())
                 break; // stopping, and everything is written
-            batch.assign(std::make_move_iterator(queue_.begin()),
+            lastTry = stopping_;
+            batch.insert(batch.end(), std::make_move_iterator(queue_.begin()),
                          std::make_move_iterator(queue_.end()));
             queue_.clear();
         }
@@ -308,9 +373,14 @@ void HistoryStore::writerLoop()
         if ((retry || work) && (!wasPaused || retry)) {
             if (retry && wasPaused)
                 closeWriter(); // the cause may have been the open connection itself
+            busy_ = false;
             bool ok = writerOpen_ || openWriter();
             if (ok && work)
                 ok = applyBatch(batch);
+            if (!ok && busy_ && !lastTry)
+                holdBack(batch);
+            if (ok)
+                setWaitMessage({});
             if (ok && wasPaused) {
                 {
                     std::lock_guard lock(lock_);
@@ -342,6 +412,11 @@ bool HistoryStore::openWriter()
     if (!QFileInfo::exists(folder)) {
         QDir().mkpath(QFileInfo(folder).absolutePath());
         ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    }
+    if (const int error = CheckDatabaseFiles(path_)) {
+        pause(QStringLiteral("历史记录文件 %1 未打开（%2）")
+                  .arg(QDir::toNativeSeparators(path_), FileErrorReason(error)));
+        return false;
     }
     const int fd = ::open(QFile::encodeName(path_).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -425,9 +500,50 @@ void HistoryStore::closeWriter()
     QSqlDatabase::removeDatabase(writerName_);
 }
 
+void HistoryStore::holdBack(const std::vector<Task>& batch)
+{
+    std::size_t inserts = 0;
+    for (const Task& task : batch) {
+        const bool insert = std::holds_alternative<Insert>(task);
+        if (insert && inserts >= kMaxQueued)
+            continue;
+        if (insert || std::holds_alternative<RemoveIds>(task) ||
+            std::holds_alternative<ClearAll>(task)) {
+            held_.push_back(task);
+            inserts += insert ? 1 : 0;
+        }
+    }
+}
+
+void HistoryStore::setWaitMessage(const QString& message)
+{
+    {
+        std::lock_guard lock(lock_);
+        if (waitMessage_ == message)
+            return;
+        waitMessage_ = message;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { emit waitingChanged(); }, Qt::QueuedConnection);
+}
+
+QString HistoryStore::waitMessage() const
+{
+    std::lock_guard lock(lock_);
+    return waitMessage_;
+}
+
 void HistoryStore::handleFailure(const QString& what, int code)
 {
     closeWriter();
+    if (code == kSqliteBusy || code == kSqliteLocked) {
+        // Another program holds the database: nothing is lost, the work waits for it.
+        busy_ = true;
+        setWaitMessage(QStringLiteral("历史记录文件 %1 正被其他程序占用（%2），"
+                                      "删除、清空和新记录将在其释放后完成")
+                           .arg(QDir::toNativeSeparators(path_), what));
+        return;
+    }
     if (code != kSqliteCorrupt && code != kSqliteNotADatabase) {
         pause(QStringLiteral("历史记录文件 %1 无法写入（%2）")
                   .arg(QDir::toNativeSeparators(path_), what));
@@ -444,6 +560,8 @@ void HistoryStore::handleFailure(const QString& what, int code)
     QFile::rename(path_ + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
     QFile::remove(path_ + QStringLiteral("-shm"));
     ++epoch_;
+    QMetaObject::invokeMethod(
+        this, [this, aside] { emit damagedFileMovedAside(aside); }, Qt::QueuedConnection);
     openWriter();
 }
 
@@ -577,7 +695,7 @@ bool HistoryStore::openReader()
     if (readerOpen_ && readerEpoch_ == epoch_.load())
         return true;
     closeReader();
-    if (!QFileInfo::exists(path_))
+    if (!QFileInfo::exists(path_) || CheckDatabaseFiles(path_) != 0)
         return false;
     readerEpoch_ = epoch_.load();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), readerName_);
@@ -611,19 +729,10 @@ std::vector<HistoryRow> HistoryStore::Fetch(const QString& needle, std::int64_t 
                                             std::int64_t fromId)
 {
     std::vector<HistoryRow> rows;
-    if (!openReader())
-        return rows;
-    QSqlQuery query(QSqlDatabase::database(readerName_, false));
-    query.setForwardOnly(true);
-    if (!query.prepare(kRowColumns + WhereClause(needle, beforeId, fromId) +
-                       QStringLiteral(" ORDER BY id DESC LIMIT ?")))
-        return rows;
-    BindWhere(query, needle, beforeId, fromId);
-    query.addBindValue(limit);
-    if (!query.exec())
-        return rows;
-    while (query.next())
-        rows.push_back(ReadRow(query));
+    QString why;
+    if (openReader())
+        ReadRows(QSqlDatabase::database(readerName_, false), needle, beforeId, limit, fromId, rows,
+                 why);
     return rows;
 }
 
@@ -641,14 +750,41 @@ std::int64_t HistoryStore::Count(const QString& needle)
     return query.value(0).toLongLong();
 }
 
-QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int encoding)
+QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int encoding,
+                                std::int64_t* written)
 {
+    if (written)
+        *written = 0;
     Flush();
-    if (!openReader())
-        return QStringLiteral("历史记录文件无法读取");
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
+    // A connection of the calling thread's own, so that an export can run off the window thread.
+    static std::atomic<std::uint64_t> serial{0};
+    const QString name = QStringLiteral("history-export-%1").arg(serial.fetch_add(1));
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path_);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!QFileInfo::exists(path_) || CheckDatabaseFiles(path_) != 0 || !db.open())
+            error = QStringLiteral("历史记录文件无法读取");
+        else
+            error = WriteCsv(db, file, needle, encoding, written);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
+QString HistoryStore::WriteCsv(const QSqlDatabase& db, const QString& file, const QString& needle,
+                               int encoding, std::int64_t* written)
+{
+    // Written like every file the user names: aside, and renamed over the old file only once
+    // whole, so a full disk or a damaged history leaves the old file as it was.
+    AtomicFileWriter out;
+    const auto failed = [&file](int code) {
+        return FileErrorReason(code) + QStringLiteral("（%1）").arg(QDir::toNativeSeparators(file));
+    };
+    if (const int code = out.Open(QFile::encodeName(file).toStdString(), FileRole::UserFile))
+        return failed(code);
     QByteArray chunk("\xEF\xBB\xBF");
     const auto line = [&chunk](const QStringList& cells) {
         chunk += cells.join(QLatin1Char(',')).toUtf8();
@@ -658,8 +794,16 @@ QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int 
           QStringLiteral("次数"), QStringLiteral("首次时间"), QStringLiteral("文件"),
           QStringLiteral("版本"), QStringLiteral("纠错级别"), QStringLiteral("数据（十六进制）")});
     std::int64_t before = 0;
+    std::int64_t count = 0;
     for (;;) {
-        const std::vector<HistoryRow> rows = Fetch(needle, before, kExportChunk);
+        std::vector<HistoryRow> rows;
+        QString why;
+        if (!ReadRows(db, needle, before, kExportChunk, 0, rows, why)) {
+            out.Abandon();
+            return QStringLiteral("读取历史记录时出错（%1），已读 %2 条，未写入文件")
+                .arg(why)
+                .arg(count + qint64(rows.size()));
+        }
         for (const HistoryRow& row : rows) {
             line({TimeText(row.lastSeenMs), SourceLabel(row.source),
                   CsvCell(EntryText(row, encoding), true), QString::number(row.count),
@@ -668,14 +812,33 @@ QString HistoryStore::ExportCsv(const QString& file, const QString& needle, int 
                   row.version > 0 ? LevelText(row.level) : QString(),
                   QString::fromLatin1(row.bytes.toHex())});
         }
-        if (out.write(chunk) != chunk.size())
-            return out.errorString();
+        count += qint64(rows.size());
+        if (const int code = out.Append(chunk.constData(), std::size_t(chunk.size())))
+            return failed(code);
         chunk.clear();
         if (int(rows.size()) < kExportChunk)
             break;
         before = rows.back().id;
     }
-    if (!out.commit())
-        return out.errorString();
+    if (const int code = out.Commit())
+        return failed(code);
+    if (written)
+        *written = count;
     return {};
+}
+
+void HistoryStore::StartExport(const QString& file, const QString& needle, int encoding)
+{
+    if (exporting_.exchange(true))
+        return;
+    if (exporter_.joinable())
+        exporter_.join();
+    exporter_ = std::thread([this, file, needle, encoding] {
+        std::int64_t rows = 0;
+        const QString error = ExportCsv(file, needle, encoding, &rows);
+        exporting_ = false;
+        QMetaObject::invokeMethod(
+            this, [this, file, error, rows] { emit exportFinished(file, error, qint64(rows)); },
+            Qt::QueuedConnection);
+    });
 }

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+class QSqlDatabase;
+
 // The history of what was read and made: one SQLite database (through Qt SQL) that the decode
 // and generation paths add to and the history page reads. Adding never waits on the disk: the
 // entries are queued and written by a thread of the store's own, so the camera's capture
@@ -117,12 +119,23 @@ public:
     std::int64_t Count(const QString& needle);
 
     // Writes the entries matching needle, newest first, as CSV (UTF-8 with a byte order mark,
-    // CR LF) with their text under the given encoding. Empty on success, else why not.
-    QString ExportCsv(const QString& file, const QString& needle, int encoding);
+    // CR LF) with their text under the given encoding, as a file the user named (see
+    // FileRole::UserFile): the old file is replaced only by a whole export. Empty on success,
+    // with written (when given) set to the number of entries; else why not, the file as it was.
+    // Any thread but the writer's; it reads through a connection of its own.
+    QString ExportCsv(const QString& file, const QString& needle, int encoding,
+                      std::int64_t* written = nullptr);
+    // Window thread: runs ExportCsv on a thread of the store's own and emits exportFinished.
+    // Ignored while an export is running.
+    void StartExport(const QString& file, const QString& needle, int encoding);
+    bool exporting() const { return exporting_.load(); }
 
     // Whether recording is paused because the database cannot be written, and why.
     bool paused() const;
     QString pauseMessage() const;
+    // Why entries, removals and clearing wait, when another program holds the database (they are
+    // kept and tried again every second until it lets go); empty otherwise.
+    QString waitMessage() const;
 
 signals:
     // Entries were added, changed or removed, or the database was begun anew (coalesced).
@@ -131,6 +144,12 @@ signals:
     void recordingPaused(const QString& message);
     // Recording goes on again after a pause.
     void recordingResumed();
+    // waitMessage() changed.
+    void waitingChanged();
+    // A damaged database was moved aside under this name and a new one begun.
+    void damagedFileMovedAside(const QString& aside);
+    // An export begun by StartExport ended: error empty and rows written, or why not.
+    void exportFinished(const QString& file, const QString& error, qint64 rows);
 
 private:
     struct Insert {
@@ -153,8 +172,13 @@ private:
     void closeWriter();
     bool applyBatch(std::vector<Task>& batch);
     void handleFailure(const QString& what, int code);
+    void holdBack(const std::vector<Task>& batch);
+    void setWaitMessage(const QString& message);
     void pause(const QString& message);
     void announceChange();
+
+    QString WriteCsv(const QSqlDatabase& db, const QString& file, const QString& needle,
+                     int encoding, std::int64_t* written);
 
     // Window thread.
     bool openReader();
@@ -178,12 +202,18 @@ private:
     std::atomic<bool> changePending_{false};
     std::atomic<std::uint64_t> epoch_{0}; // counts databases begun anew, so readers reopen
 
+    QString waitMessage_;
+
     // Writer thread only.
     bool writerOpen_ = false;
+    bool busy_ = false;      // the last failure was another program holding the database
+    std::vector<Task> held_; // work waiting for it to let go
 
     // Window thread only.
     bool readerOpen_ = false;
     std::uint64_t readerEpoch_ = 0;
 
     std::thread writer_;
+    std::thread exporter_;
+    std::atomic<bool> exporting_{false};
 };

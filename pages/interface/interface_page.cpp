@@ -126,10 +126,21 @@ void InterfacePage::enableClicked(bool checked)
 {
     // Switching on needs valid values; switching off always happens, the values being stored
     // as well when they are valid.
-    const bool stored = Store();
+    QString warning;
+    const bool stored = Store(&warning);
     const bool on = checked && stored;
     enable_->setChecked(on);
-    SaveInterfaceEnabled(on);
+    // The switch holds for this run either way: off is never sent on, stored or not. Both files
+    // failing (a full or read-only disk) is said in one message.
+    if (const int error = SaveInterfaceEnabled(on)) {
+        warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                   WorkingFileNotWritten(QStringLiteral("qrtool.ini"), error) +
+                   (on ? QStringLiteral("\n\n接口仅在本次运行中启用。")
+                       : QStringLiteral("\n\n接口已关闭，本次运行不再发送；"
+                                        "下次启动时仍按文件中的原设置。"));
+    }
+    if (!warning.isEmpty())
+        ShowMessage(this, warning, MessageIcon::Warning);
     emit interfaceSwitched(on);
 }
 
@@ -138,7 +149,7 @@ void InterfacePage::ShowSendStatus(const QString& text)
     sendStatus_->setText(text);
 }
 
-bool InterfacePage::Store()
+bool InterfacePage::Store(QString* warning)
 {
     if (port_->text().isEmpty()) {
         port_->setFocus();
@@ -161,10 +172,13 @@ bool InterfacePage::Store()
     settings.port = port_->text().toInt();
     settings.repeatInterval = interval_->text().toInt();
     // The values hold for this run either way; a file that cannot be written is said.
-    if (SaveSettings() != 1)
-        ShowMessage(this,
-                    WorkingFileNotWritten(QStringLiteral("pa.dat"), errno) +
-                        QStringLiteral("\n\n设置仅在本次运行中有效。"),
-                    MessageIcon::Warning);
+    if (SaveSettings() != 1) {
+        const QString text = WorkingFileNotWritten(QStringLiteral("pa.dat"), errno) +
+                             QStringLiteral("\n\n设置仅在本次运行中有效。");
+        if (warning)
+            *warning = text;
+        else
+            ShowMessage(this, text, MessageIcon::Warning);
+    }
     return true;
 }

@@ -30,8 +30,9 @@ public:
     // Shows the current settings in the controls. Runs once, when the page is first shown.
     void Initialise();
     // Validates the fields in the order port, interval, address and saves them. False when a
-    // field was refused (its message shown, nothing stored).
-    bool Store();
+    // field was refused (its message shown, nothing stored). A pa.dat that cannot be written is
+    // said in a message, or put in warning when one is given.
+    bool Store(QString* warning = nullptr);
 
     // Shows the sender's state on the status line.
     void ShowSendStatus(const QString& text);

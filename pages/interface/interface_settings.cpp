@@ -2,9 +2,9 @@
 
 #include "platform/app_dir.h"
 #include "platform/atomic_file.h"
+#include "platform/options_file.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QtEndian>
 
 #include <cerrno>
@@ -100,14 +100,11 @@ int SaveSettings()
 
 bool LoadInterfaceEnabled()
 {
-    return QSettings(AppFile(kOptionsFile), QSettings::IniFormat)
-        .value(kEnabledKey, false)
-        .toBool();
+    // A file that cannot be read says nothing, and nothing is sent on nothing.
+    return LoadOption(kEnabledKey, false).toBool();
 }
 
-void SaveInterfaceEnabled(bool enabled)
+int SaveInterfaceEnabled(bool enabled)
 {
-    QSettings options(AppFile(kOptionsFile), QSettings::IniFormat);
-    options.setValue(kEnabledKey, enabled);
-    options.sync();
+    return SaveOption(kEnabledKey, enabled);
 }

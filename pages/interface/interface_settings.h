@@ -41,6 +41,7 @@ int LoadSettings();
 int SaveSettings();
 
 // Whether "启用接口" is on, kept in AppFile(kOptionsFile) so that pa.dat keeps its 24 bytes.
-// Off when never stored.
+// Off when never stored or when the file cannot be read. SaveInterfaceEnabled returns 0 or the
+// errno value that kept it from being stored.
 bool LoadInterfaceEnabled();
-void SaveInterfaceEnabled(bool enabled);
+[[nodiscard]] int SaveInterfaceEnabled(bool enabled);

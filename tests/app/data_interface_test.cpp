@@ -4,12 +4,11 @@
 #include "app/data_interface.h"
 #include "app/result_routing.h"
 
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "pages/generate/core/generated_symbols.h"
 #include "pages/history/history_store.h"
 #include "pages/interface/interface_settings.h"
-#include "platform/notify.h"
-#include "tests/common/notify_recorder.h"
+#include "tests/common/report_recorder.h"
 #include "tests/common/small_tmpfs.h"
 #include "tests/decode/gray_image.h"
 
@@ -91,7 +90,8 @@ class DataInterfaceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { StopRoutingResults(); }
+    void init() { service = std::make_unique<DecodeService>(); }
+    void cleanup() { service.reset(); }
 
     void decodedPictureArrivesAsItsExactBytes();
     void sameBytesWaitForTheRepeatInterval();
@@ -101,6 +101,9 @@ private slots:
     void aClosedReceiverIsReportedAndTheNextDatagramStillSent();
     void eachSourceIsRecordedOnceAndGeneratedSymbolsToo();
     void decodingGoesOnWhileTheHistoryCannotBeWritten();
+
+private:
+    std::unique_ptr<DecodeService> service;
 };
 
 void DataInterfaceTest::decodedPictureArrivesAsItsExactBytes()
@@ -108,14 +111,14 @@ void DataInterfaceTest::decodedPictureArrivesAsItsExactBytes()
     Listener listener;
     DataSender sender(NewUdpSocket());
     sender.Configure(Settings(listener.port(), 1), true);
-    RouteResults(&sender, nullptr);
+    RouteResults(*service, &sender, nullptr);
 
     const std::string text = "数据接口 ✓ 12345"; // UTF-8, several kinds of character
     int width = 0, height = 0;
     const auto frame = FrameWith(text, width, height);
-    NotifyRecorder recorder;
-    DecodeFrame(frame.data(), frame.size(), width, height, 24, DecodeSource::Camera);
-    QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
+    ReportRecorder recorder(*service);
+    service->DecodeFrame(frame.data(), frame.size(), width, height, 24, DecodeSource::Camera, {});
+    QCOMPARE(recorder.texts(), std::vector<QByteArray>{QByteArray::fromStdString(text)});
     const auto received = listener.receive();
     QVERIFY(received.has_value());
     QCOMPARE(*received, QByteArray::fromStdString(text));
@@ -162,9 +165,10 @@ void DataInterfaceTest::nothingIsSentWhileOff()
     sender.Configure(Settings(listener.port(), 0), true);
     sender.Configure(Settings(listener.port(), 0), false); // ticked, then unticked
     QCOMPARE(sender.status(), QStringLiteral("接口未启用"));
-    RouteResults(&sender, nullptr);
-    const DecodeResult record{DECODE_SYMBOL_QR, 5, "hello", 1, 0};
-    PublishDecodeResults(&record, 1, DecodeSource::Screen);
+    RouteResults(*service, &sender, nullptr);
+    ReportRecorder recorder(*service);
+    service->Deliver(ReportOf(DecodeSource::Screen, {"hello"}));
+    QCOMPARE(recorder.reports().size(), std::size_t(1));
     QVERIFY(!sender.Send("x", 1));
     QVERIFY(!listener.receive(300).has_value());
 }
@@ -210,18 +214,21 @@ void DataInterfaceTest::eachSourceIsRecordedOnceAndGeneratedSymbolsToo()
 {
     QTemporaryDir dir;
     HistoryStore history(dir.filePath("history.sqlite3"));
-    RouteResults(nullptr, &history);
-    NotifyRecorder recorder;
+    RouteResults(*service, nullptr, &history);
+    ReportRecorder recorder(*service);
 
     int width = 0, height = 0;
     const auto camera = FrameWith("from the camera", width, height);
-    DecodeFrame(camera.data(), camera.size(), width, height, 24, DecodeSource::Camera);
+    service->DecodeFrame(camera.data(), camera.size(), width, height, 24, DecodeSource::Camera, {});
     const auto screen = FrameWith("from the screen", width, height);
-    DecodeFrame(screen.data(), screen.size(), width, height, 24, DecodeSource::Screen);
-    // Two pictures, read together: each record keeps its file.
-    DecodeResult records[2] = {{DECODE_SYMBOL_QR, 3, "one", 1, DECODE_ECC_H},
-                               {DECODE_SYMBOL_QR, 3, "two", 2, DECODE_ECC_L}};
-    PublishDecodeResults(records, 2, DecodeSource::Picture, {"/pics/1.png", "/pics/2.png"});
+    service->DecodeFrame(screen.data(), screen.size(), width, height, 24, DecodeSource::Screen, {});
+    // Two pictures, read together: each symbol keeps its file.
+    DecodeReport pictures =
+        ReportOf(DecodeSource::Picture, {"one", "two"}, {"/pics/1.png", "/pics/2.png"});
+    pictures.symbols[0].level = DECODE_ECC_H;
+    pictures.symbols[1].version = 2;
+    service->Deliver(pictures);
+    QCOMPARE(recorder.reports().size(), std::size_t(3));
     RecordGenerated(history, {false, "made", 3, 2, "/app/qr.jpg"});
     RecordGenerated(history, {true, "batch line", 4, 0, "/out/p1.jpg"});
     history.Flush();
@@ -264,15 +271,15 @@ void DataInterfaceTest::decodingGoesOnWhileTheHistoryCannotBeWritten()
     Listener listener;
     DataSender sender(NewUdpSocket());
     sender.Configure(Settings(listener.port(), 0), true);
-    RouteResults(&sender, &history);
+    RouteResults(*service, &sender, &history);
 
-    NotifyRecorder recorder;
+    ReportRecorder recorder(*service);
     int width = 0, height = 0;
     const auto frame = FrameWith("still read", width, height);
     for (int i = 0; i < 3; ++i)
-        DecodeFrame(frame.data(), frame.size(), width, height, 24, DecodeSource::Camera);
-    QCOMPARE(recorder.codes(), (QVector<int>{NOTIFY_RESULTS, NOTIFY_RESULTS, NOTIFY_RESULTS}));
-    QCOMPARE(QByteArray(ReadDecodeResults().records[0].data), QByteArray("still read"));
+        service->DecodeFrame(frame.data(), frame.size(), width, height, 24, DecodeSource::Camera,
+                             {});
+    QCOMPARE(recorder.texts(), std::vector<QByteArray>(3, QByteArray("still read")));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(listener.receive().value_or("-"), QByteArray("still read"));
     history.Flush();

@@ -2,7 +2,7 @@
 #include "app/main_window.h"
 #include "app/result_routing.h"
 
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "pages/generate/batch_page.h"
 #include "pages/generate/generate_page.h"
 #include "pages/history/history_store.h"
@@ -103,7 +103,7 @@ void MainWindowTest::showRequestLeavesAMinimisedWindowMinimised()
 void MainWindowTest::otherCodesAreIgnored()
 {
     MainWindow window;
-    NotifyEvent results(NOTIFY_RESULTS);
+    NotifyEvent results(2); // any code but the show request
     QApplication::sendEvent(&window, &results);
     QVERIFY(!window.isVisible());
 }
@@ -124,11 +124,12 @@ static int ListenOnLoopback(int& fd)
 void MainWindowTest::switchedOnInterfaceSendsWhatIsDecoded()
 {
     InitDataInterface();
-    RouteResults(&TheDataSender(), nullptr);
+    DecodeService decoder;
+    RouteResults(decoder, &TheDataSender(), nullptr);
     int listener = -1;
     const int port = ListenOnLoopback(listener);
 
-    MainWindow window;
+    MainWindow window(nullptr, &decoder);
     window.show();
     auto* page = window.findChild<InterfacePage*>();
     QVERIFY(page != nullptr);
@@ -140,8 +141,11 @@ void MainWindowTest::switchedOnInterfaceSendsWhatIsDecoded()
     QVERIFY2(status->text().contains(QString("127.0.0.1:%1").arg(port)),
              qPrintable(status->text()));
 
-    const DecodeResult record{DECODE_SYMBOL_QR, 6, "abc\0de", 1, 0};
-    PublishDecodeResults(&record, 1, DecodeSource::Picture);
+    DecodeReport report;
+    report.pictures.push_back({});
+    report.symbols.push_back({QByteArray("abc\0de", 6), 1, 0, -1, {}, 0});
+    decoder.Deliver(report);
+    QCoreApplication::sendPostedEvents(&decoder);
     pollfd ready{listener, POLLIN, 0};
     QCOMPARE(::poll(&ready, 1, 2000), 1);
     char got[64];
@@ -152,9 +156,9 @@ void MainWindowTest::switchedOnInterfaceSendsWhatIsDecoded()
     // Off again: nothing more is sent.
     QTest::mouseClick(page->findChild<QCheckBox*>("1073"), Qt::LeftButton);
     QCOMPARE(status->text(), QString("接口未启用"));
-    PublishDecodeResults(&record, 1, DecodeSource::Picture);
+    decoder.Deliver(report);
+    QCoreApplication::sendPostedEvents(&decoder);
     QCOMPARE(::poll(&ready, 1, 300), 0);
-    StopRoutingResults();
     ::close(listener);
 }
 

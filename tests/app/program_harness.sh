@@ -16,6 +16,9 @@ cp "$program" "$work/qrtool"
 # A runtime folder of its own, so that a copy the developer is running does not answer for it.
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A data folder of its own as well: the history there is this run's, not one that another
+# build (perhaps of a newer schema) left in the user's.
+export XDG_DATA_HOME="$work/data"
 
 fail() { echo "FAIL: $*"; exit 1; }
 

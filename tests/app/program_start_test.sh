@@ -61,3 +61,12 @@ kill -9 "$first"
 wait "$first" 2>/dev/null || true
 for _ in $(seq 1 50); do [ "$(visible_windows)" -eq 0 ] && break; sleep 0.1; done
 start_first
+
+# A FIFO in place of qrtool.ini, as anyone who may write a shared folder can leave one, is
+# neither opened nor waited on: the window still appears.
+kill -9 "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null || true
+for _ in $(seq 1 50); do [ "$(visible_windows)" -eq 0 ] && break; sleep 0.1; done
+mkfifo "$work/qrtool.ini"
+start_first
+[ -p "$work/qrtool.ini" ] || fail "the FIFO at qrtool.ini was replaced at start-up"

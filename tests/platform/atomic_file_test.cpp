@@ -351,6 +351,83 @@ TEST_F(AtomicFileTest, UserFileFollowsLinksInAStickyFolderOnlyUnderTheProtectedS
     EXPECT_EQ(Contents(victim), "jpeg");
 }
 
+TEST_F(AtomicFileTest, UserFileFollowsAFolderLinkOnThePathOnlyUnderTheSameRule)
+{
+    const SecondUser other;
+    if (!other.ok())
+        GTEST_SKIP() << other.reason();
+    // Our own folder with a file in it, and a shared sticky folder where a link named "sub"
+    // points at our folder.
+    const std::string shared = file("shared");
+    const std::string ours = file("ours");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(ours.c_str(), 0700), 0);
+    const std::string victim = ours + "/x.jpg";
+    const std::string through = shared + "/sub/x.jpg";
+    const std::string link = shared + "/sub";
+    for (const LinkOwner owner : {LinkOwner::OtherUser, LinkOwner::Us}) {
+        SCOPED_TRACE(owner == LinkOwner::Us ? "our own link" : "other user's link");
+        Put(victim, "secret");
+        if (owner == LinkOwner::OtherUser)
+            ASSERT_TRUE(other.asUser([&] { return ::symlink(ours.c_str(), link.c_str()) == 0; }));
+        else
+            ASSERT_EQ(::symlink("../ours", link.c_str()), 0);
+        const int expected = owner == LinkOwner::Us ? 0 : EACCES;
+        std::string real;
+        EXPECT_EQ(ResolveUserFile(through, real), expected);
+        if (expected == 0) {
+            EXPECT_EQ(real, victim); // the replace question names our file
+        }
+        EXPECT_EQ(Write(through, "jpeg", FileRole::UserFile), expected);
+        EXPECT_EQ(Write(shared + "/sub/new.jpg", "jpeg", FileRole::UserFile), expected);
+        EXPECT_EQ(Contents(victim), expected == 0 ? "jpeg" : "secret");
+        EXPECT_EQ(::access((ours + "/new.jpg").c_str(), F_OK), expected == 0 ? 0 : -1);
+        ::unlink(link.c_str());
+        ::unlink((ours + "/new.jpg").c_str());
+    }
+}
+
+TEST_F(AtomicFileTest, ResolvedUserFileNamesTheFileWithoutLinksOrDots)
+{
+    ASSERT_EQ(::mkdir(file("a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(file("a/b").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("a/b", file("to-b").c_str()), 0);
+    ASSERT_EQ(::symlink(file("a").c_str(), file("to-a").c_str()), 0);
+    ASSERT_EQ(::symlink("../../gone", file("a/b/dangling").c_str()), 0);
+    Put(file("a/plain"), "x");
+    const struct {
+        std::string path;
+        int error;
+        std::string real;
+    } cases[] = {
+        {file("to-b/x.jpg"), 0, file("a/b/x.jpg")},
+        {file("to-b/../x.jpg"), 0, file("a/x.jpg")}, // ".." after a link is the link's folder's
+        {file("to-a//b/./x.jpg"), 0, file("a/b/x.jpg")},
+        {file("to-b/dangling"), ENOLINK, ""},
+        {file("to-b/dangling/x.jpg"), ENOENT, ""},
+        {file("missing/x.jpg"), ENOENT, ""},
+        {file("a/plain/x.jpg"), ENOTDIR, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string real;
+        EXPECT_EQ(ResolveUserFile(c.path, real), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(real, c.real);
+        }
+    }
+    // A relative path is taken from the working folder.
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    std::string real;
+    EXPECT_EQ(ResolveUserFile("to-b/y.jpg", real), 0);
+    EXPECT_EQ(real, file("a/b/y.jpg"));
+    ASSERT_EQ(::chdir(cwd), 0);
+    std::free(cwd);
+}
+
 TEST_F(AtomicFileTest, UserFileRefusesAFileTheUserMayNotWrite)
 {
     // No write bit at all: refused even for the superuser, as its owner meant it to be kept.

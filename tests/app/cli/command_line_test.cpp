@@ -3,6 +3,7 @@
 // batch, their round trips through decode, zbarimg and zxing-cpp, bad input, and the exit
 // statuses.
 #include "tests/common/picture_samples.h"
+#include "tests/common/second_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,7 @@ private slots:
     void encodeReadsStandardInput();
     void encodeRefusals_data();
     void encodeRefusals();
+    void encodeRefusesAnotherUsersLinkOnThePath();
     void batchWritesNumberedFiles();
     void batchRefusals_data();
     void batchRefusals();
@@ -110,6 +112,7 @@ private slots:
     void eciDesignatorIsFollowed_data();
     void eciDesignatorIsFollowed();
     void outputFormsKeepOneCodePerLine();
+    void lineSplittingCharactersAreEscaped();
     void fileNamesFromStandardInput();
     void nonUtf8FileName();
     void encodeFileTypes_data();
@@ -120,6 +123,7 @@ private slots:
     void endlessInputIsRefused();
     void damagedPictures_data();
     void damagedPictures();
+    void craftedDamagedPicturesAreSaid();
     void batchFailureIsNotSuccess();
     void manualPageAndCompletionFollowHelp();
     void windowWithoutDisplay_data();
@@ -400,6 +404,32 @@ void CommandLineTest::encodeRefusals()
     QVERIFY(!QFile::exists(path("x.gif")));
 }
 
+void CommandLineTest::encodeRefusesAnotherUsersLinkOnThePath()
+{
+    const SecondUser other;
+    if (!other.ok())
+        QSKIP(other.reason().c_str());
+    // In a shared sticky folder another user makes "sub" a link to a folder of ours.
+    const QString shared = path("shared");
+    const QString ours = path("ours");
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(ours));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    QFile victim(ours + "/x.jpg");
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.write("mine");
+    victim.close();
+    const QByteArray link = QFile::encodeName(shared + "/sub");
+    const QByteArray target = QFile::encodeName(ours);
+    QVERIFY(other.asUser([&] { return ::symlink(target.constData(), link.constData()) == 0; }));
+
+    const Run result = run({"encode", "-o", shared + "/sub/x.jpg", "text"});
+    QCOMPARE(result.status, 2);
+    QVERIFY(victim.open(QIODevice::ReadOnly));
+    QCOMPARE(victim.readAll(), QByteArray("mine"));
+    QVERIFY2(!result.err.isEmpty(), "the refusal is said");
+}
+
 void CommandLineTest::batchWritesNumberedFiles()
 {
     QVERIFY(QDir(dir_.path()).mkpath("batch"));
@@ -674,6 +704,39 @@ void CommandLineTest::outputFormsKeepOneCodePerLine()
             seen.contains(path("controls.png").toUtf8() + "#1=" + bytes));
 }
 
+void CommandLineTest::lineSplittingCharactersAreEscaped()
+{
+    // NEL, CSI, LINE SEPARATOR and PARAGRAPH SEPARATOR, in the text and in the file's name:
+    // readers that split lines on them (Python's splitlines) must still see one line per code.
+    const QByteArray text = "a\xc2\x85"
+                            "b\xc2\x9b"
+                            "c\xe2\x80\xa8"
+                            "d\xe2\x80\xa9"
+                            "e";
+    QImage picture = WhitePicture(320, 300);
+    PlaceCode(picture, CodePicture({text, 4}), 20, 40);
+    const QString name = path(QString::fromUtf8("split\xc2\x85name\xe2\x80\xa8.png"));
+    QVERIFY(picture.save(name, "PNG"));
+    const QString splitters = QString::fromUtf8("\xc2\x85\xc2\x9b\xe2\x80\xa8\xe2\x80\xa9");
+
+    const Run lines = run({"decode", name, path("one.jpg")});
+    QCOMPARE(lines.status, 0);
+    for (const QChar c : splitters)
+        QVERIFY2(!lines.out.contains(c), qPrintable(lines.out));
+    QCOMPARE(lines.out, path("split\\u0085name\\u2028.png") +
+                            "\ta\\u0085b\\u009bc\\u2028d\\u2029e\n" + path("one.jpg") +
+                            "\thello\n");
+
+    const Run json = run({"decode", "--json", name});
+    QCOMPARE(json.status, 0);
+    for (const QChar c : splitters)
+        QVERIFY2(!json.out.contains(c), qPrintable(json.out));
+    const QJsonObject object = QJsonDocument::fromJson(json.raw).object();
+    QCOMPARE(object["text"].toString().toUtf8(), text);
+    QCOMPARE(object["file"].toString(), name);
+    QVERIFY(!object.contains("file_hex")); // a UTF-8 name is given as it is
+}
+
 void CommandLineTest::fileNamesFromStandardInput()
 {
     // Names on standard input, mixed with names given as arguments, in their order.
@@ -708,6 +771,18 @@ void CommandLineTest::nonUtf8FileName()
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
              dir_.path() + "/\\xd6\\xd0\\xce\\xc4.png\thello\n" + path("one.jpg") + "\thello\n");
+
+    // In JSON the name's exact bytes, where its text could only hold U+FFFD.
+    QVERIFY(::rename(QFile::encodeName(path("one.jpg")).constData(), name.constData()) == 0);
+    process.start("bash", {"-c", "exec \"$0\" decode --json \"$1\"/$'\\xd6\\xd0\\xce\\xc4.png'",
+                           QRTOOL_EXECUTABLE, dir_.path()});
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(::rename(name.constData(), QFile::encodeName(path("one.jpg")).constData()) == 0);
+    QCOMPARE(process.exitCode(), 0);
+    const QJsonObject object = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    QCOMPARE(QByteArray::fromHex(object["file_hex"].toString().toLatin1()), name);
+    QCOMPARE(object["file"].toString(), dir_.path() + "/\\xd6\\xd0\\xce\\xc4.png");
+    QCOMPARE(object["text"].toString(), QStringLiteral("hello"));
 }
 
 void CommandLineTest::encodeFileTypes_data()
@@ -837,6 +912,11 @@ void CommandLineTest::endlessInputIsRefused_data()
         << "more than 8192 bytes";
     QTest::newRow("batch of /dev/zero") << QStringList{"batch", "/dev/zero", "{dir}"} << ""
                                         << "line 1 is longer than 8192 bytes";
+    QTest::newRow("decode names from /dev/zero") << QStringList{"decode", "-"} << "/dev/zero"
+                                                 << "longer than 4096 bytes";
+    QTest::newRow("decode names with one long line")
+        << QStringList{"decode", "-"} << "{dir}/long-names.txt"
+        << "longer than 4096 bytes";
     QTest::newRow("batch of one long line") << QStringList{"batch", "{dir}/long.txt", "{dir}"} << ""
                                             << "line 2 is longer";
 }
@@ -850,6 +930,11 @@ void CommandLineTest::endlessInputIsRefused()
     QVERIFY(lines.open(QIODevice::WriteOnly));
     lines.write("short\n" + QByteArray(9000, 'x') + "\n");
     lines.close();
+    QFile names(path("long-names.txt"));
+    QVERIFY(names.open(QIODevice::WriteOnly));
+    names.write(QByteArray(5000, 'n') + "\n" + path("long.txt").toUtf8() + "\n");
+    names.close();
+    input.replace(QStringLiteral("{dir}"), dir_.path());
     const Run result = runProgram(QStringLiteral(QRTOOL_EXECUTABLE), arguments, {}, input);
     QCOMPARE(result.status, 2);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
@@ -883,6 +968,65 @@ void CommandLineTest::damagedPictures()
     QVERIFY(!result.err.contains("no code"));
     // A cut-off JPEG may still show the code in the part that is there; then it is printed.
     QCOMPARE(result.status, result.out.isEmpty() ? 2 : 0);
+}
+
+// A run-length (RLE8) BMP of width x height with a two-colour palette: runs of colour 0, one
+// per line for the first lines, then the end-of-bitmap mark unless it is left out.
+QByteArray RunLengthBmp(int width, int height, int lines, bool endMark)
+{
+    QByteArray runs;
+    for (int line = 0; line < lines; ++line) {
+        for (int left = width; left > 0; left -= 255)
+            runs.append(char(std::min(left, 255))).append(char(0));
+        runs += QByteArray("\0\0", 2); // end of line
+    }
+    if (endMark)
+        runs += QByteArray("\0\1", 2);
+    const auto le = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const int offset = 14 + 40 + 2 * 4;
+    return "BM" + le(quint32(offset + runs.size()), 4) + le(0, 4) + le(offset, 4) + le(40, 4) +
+           le(quint32(width), 4) + le(quint32(height), 4) + le(1, 2) + le(8, 2) + le(1, 4) +
+           le(quint32(runs.size()), 4) + le(2835, 4) + le(2835, 4) + le(2, 4) + le(2, 4) +
+           QByteArray("\xff\xff\xff\0\0\0\0\0", 8) + runs;
+}
+
+void CommandLineTest::craftedDamagedPicturesAreSaid()
+{
+    const auto put = [this](const QString& name, const QByteArray& bytes) {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // About 1 KB announcing 5000 x 5000 pixels, its data ending after a few lines.
+    const QByteArray cutRle = RunLengthBmp(5000, 5000, 25, false);
+    QVERIFY(cutRle.size() < 2048);
+    put("cut-rle.bmp", cutRle);
+    const Run cut = run({"decode", path("cut-rle.bmp")});
+    QCOMPARE(cut.status, 2);
+    QVERIFY2(cut.err.contains("damaged"), qPrintable(cut.err));
+    // The same with its end mark is a whole picture, only an empty one.
+    put("whole-rle.bmp", RunLengthBmp(64, 64, 3, true));
+    const Run whole = run({"decode", path("whole-rle.bmp")});
+    QCOMPARE(whole.status, 1);
+    QVERIFY2(!whole.err.contains("damaged"), qPrintable(whole.err));
+
+    // A PNG whose IEND chunk is gone: the code in it is still read, and the damage said.
+    QImage picture = WhitePicture(300, 300);
+    PlaceCode(picture, CodePicture({"png end", 4}), 40, 40);
+    QVERIFY(picture.save(path("whole.png"), "PNG"));
+    QFile png(path("whole.png"));
+    QVERIFY(png.open(QIODevice::ReadOnly));
+    const QByteArray bytes = png.readAll();
+    QVERIFY(bytes.endsWith(QByteArray("IEND\xae\x42\x60\x82")));
+    put("no-end.png", bytes.left(bytes.size() - 12));
+    const Run noEnd = run({"decode", path("no-end.png"), path("whole.png")});
+    QVERIFY2(noEnd.err.contains("damaged"), qPrintable(noEnd.err));
+    QVERIFY2(!noEnd.err.contains("whole.png"), qPrintable(noEnd.err));
 }
 
 void CommandLineTest::batchFailureIsNotSuccess()

@@ -3,13 +3,12 @@
 #include "capture/camera/bgr_frame.h"
 #include "capture/camera/camera_capture.h"
 #include "capture/camera/frame_file.h"
-#include "capture/camera/grab_request.h"
 #include "capture/camera/save_frame.h"
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
 #include "tests/capture/camera/test_frame_source.h"
-#include "tests/common/notify_recorder.h"
+#include "tests/common/report_recorder.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -86,13 +85,11 @@ void CameraCaptureTest::init()
     SetAppDir(dir_->path());
     messages_.clear();
     SetMessageSink([this](QWidget*, const QString& text, MessageIcon) { messages_ << text; });
-    GrabRequested.store(false);
 }
 
 void CameraCaptureTest::cleanup()
 {
     SetMessageSink({});
-    GrabRequested.store(false);
 }
 
 void CameraCaptureTest::listDevices_data()
@@ -186,47 +183,55 @@ void CameraCaptureTest::startPreview()
 
 void CameraCaptureTest::grabWritesFrameThenDecodes()
 {
-    NotifyRecorder recorder;
+    DecodeService decoder;
+    ReportRecorder recorder(decoder);
     auto owned = std::make_unique<TestFrameSource>();
     const QImage frame = TwoCodeFrame();
     owned->setFrame(frame);
     CCameraCapture camera(std::move(owned));
+    camera.setDecoder(&decoder);
     QWidget owner;
     QCOMPARE(camera.StartPreview(0, &owner), 0);
 
     camera.RequestGrab();
-    QTRY_COMPARE(recorder.delivered().size(), qsizetype(2));
-    QCOMPARE(recorder.delivered(), (QVector<int>{3, 2})); // frame saved, then results
-    QVERIFY(!GrabRequested.load());
+    QVERIFY(camera.grabRequested());
+    QTRY_COMPARE(recorder.delivered().size(), std::size_t(1));
+    QVERIFY(!camera.grabRequested());
 
     QCOMPARE(ReadAll(AppFile("/ph.bmp")), ExpectedFrameFile(frame));
-    const DecodeResultSnapshot results = ReadDecodeResults();
-    QCOMPARE(results.count, 2);
-    QStringList texts = {QString::fromLatin1(results.records[0].data),
-                         QString::fromLatin1(results.records[1].data)};
+    const DecodeReport& report = recorder.delivered()[0];
+    QCOMPARE(report.source, DecodeSource::Camera);
+    QCOMPARE(report.pictures[0].image.size(), frame.size());
+    QCOMPARE(report.pictures[0].workingFileError, 0);
+    QStringList texts;
+    for (const DecodedSymbol& symbol : report.symbols)
+        texts << QString::fromLatin1(symbol.bytes);
     texts.sort();
     QCOMPARE(texts, (QStringList{"one", "two"}));
 }
 
 void CameraCaptureTest::framesFlowUngrabbedWithoutRequest()
 {
-    NotifyRecorder recorder;
+    DecodeService decoder;
+    ReportRecorder recorder(decoder);
     auto owned = std::make_unique<TestFrameSource>();
     TestFrameSource* source = owned.get();
     owned->setFrame(TwoCodeFrame());
     CCameraCapture camera(std::move(owned));
+    camera.setDecoder(&decoder);
     QCOMPARE(camera.StartPreview(0, nullptr), 0);
 
     QTest::qWait(100);
     QVERIFY(source->running());
     QCOMPARE(source->framesDelivered(), 0);
     QVERIFY(!QFile::exists(AppFile("/ph.bmp")));
-    QVERIFY(recorder.codes().isEmpty());
+    QVERIFY(recorder.reports().empty());
 }
 
 void CameraCaptureTest::requestDuringGrabIsAbsorbed()
 {
-    NotifyRecorder recorder;
+    DecodeService decoder;
+    ReportRecorder recorder(decoder);
     auto owned = std::make_unique<TestFrameSource>();
     TestFrameSource* source = owned.get();
     const QImage frame = TwoCodeFrame();
@@ -240,6 +245,7 @@ void CameraCaptureTest::requestDuringGrabIsAbsorbed()
         grabStarted.set_value();
         released.wait();
     });
+    camera.setDecoder(&decoder);
     QCOMPARE(camera.StartPreview(0, nullptr), 0);
 
     camera.RequestGrab();
@@ -250,35 +256,37 @@ void CameraCaptureTest::requestDuringGrabIsAbsorbed()
     release.set_value();
 
     camera.waitForGrab();
-    QVERIFY(!GrabRequested.load());
+    QVERIFY(!camera.grabRequested());
     QCOMPARE(ReadAll(AppFile("/ph.bmp")), ExpectedFrameFile(frame));
-    QTRY_COMPARE(recorder.delivered().size(), qsizetype(2));
+    QTRY_COMPARE(recorder.delivered().size(), std::size_t(1));
     QTest::qWait(100); // and none after it either
     QCOMPARE(source->framesDelivered(), 1);
-    QCOMPARE(recorder.delivered(), (QVector<int>{3, 2}));
+    QCOMPARE(recorder.delivered().size(), std::size_t(1));
 }
 
 void CameraCaptureTest::uncreatableFrameFileStillHandsOverAndDecodesTheFrame()
 {
     SetAppDir(dir_->filePath(QStringLiteral("missing")));
-    NotifyRecorder recorder;
+    DecodeService decoder;
+    ReportRecorder recorder(decoder);
     auto owned = std::make_unique<TestFrameSource>();
     TestFrameSource* source = owned.get();
     owned->setFrame(TwoCodeFrame());
     CCameraCapture camera(std::move(owned));
+    camera.setDecoder(&decoder);
     QCOMPARE(camera.StartPreview(0, nullptr), 0);
 
     camera.RequestGrab();
     QTRY_COMPARE(source->framesDelivered(), 1);
     camera.waitForGrab();
-    QVERIFY(!GrabRequested.load());
+    QVERIFY(!camera.grabRequested());
     // The frame is handed to the page from memory with the reason its file was not written,
     // and decoded all the same.
-    QTRY_COMPARE(recorder.codes(), (QVector<int>{NOTIFY_FRAME_SAVED, NOTIFY_RESULTS}));
-    const GrabbedFrame frame = TakeLastFrame();
-    QCOMPARE(frame.writeError, ENOENT);
-    QCOMPARE(frame.picture.size(), TwoCodeFrame().size());
-    QVERIFY(TakeLastFrame().picture.isNull()); // handed over once
+    const std::vector<DecodeReport>& reports = recorder.reports();
+    QCOMPARE(reports.size(), std::size_t(1));
+    QCOMPARE(reports[0].pictures[0].workingFileError, ENOENT);
+    QCOMPARE(reports[0].pictures[0].image.size(), TwoCodeFrame().size());
+    QCOMPARE(reports[0].symbols.size(), std::size_t(2));
     QVERIFY(!QFile::exists(AppFile("/ph.bmp")));
     QVERIFY(messages_.isEmpty()); // the page, not the capture, talks to the user
 }

@@ -8,7 +8,6 @@
 #include "pages/decode/decode_page.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
-#include "platform/notify.h"
 #include "tests/capture/camera/virtual_camera/virtual_camera_rig.h"
 
 #include <QApplication>
@@ -105,14 +104,12 @@ void VirtualCameraTest::init()
 void VirtualCameraTest::cleanup()
 {
     page_.reset();
-    SetNotifyTarget(nullptr);
     SetMessageSink({});
 }
 
 void VirtualCameraTest::makePage()
 {
     page_ = std::make_unique<DecodePage>(std::make_unique<QtCameraSource>(), [] {}); // silent
-    SetNotifyTarget(page_.get());
     page_->show();
     QVERIFY(QTest::qWaitForWindowExposed(page_.get()));
     // The cameras are listed from the event loop once the camera stack has answered.

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 
 #include <QString>
 #include <QStringList>
 
-// The texts of the last decode's results, sorted (the order symbols are found in may vary).
-inline QStringList DecodedTexts()
+// The texts of a report's symbols, sorted (the order symbols are found in may vary).
+inline QStringList DecodedTexts(const DecodeReport& report)
 {
-    const DecodeResultSnapshot results = ReadDecodeResults();
     QStringList texts;
-    for (int i = 0; i < results.count; ++i)
-        texts << QString::fromLatin1(results.records[i].data, results.records[i].dataLength);
+    for (const DecodedSymbol& symbol : report.symbols)
+        texts << QString::fromLatin1(symbol.bytes);
     texts.sort();
     return texts;
 }

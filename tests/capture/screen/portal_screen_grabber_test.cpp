@@ -2,7 +2,7 @@
 // session bus that dbus-run-session gives this test: the picture, the request's answers and a
 // missing portal, through the grabber and through the whole screenshot decode.
 
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/portal_screen_grabber.h"
 #include "capture/screen/screen_cap_dlg.h"
@@ -11,7 +11,6 @@
 #include "platform/message.h"
 #include "tests/capture/screen/fake_screenshot_page.h"
 #include "tests/capture/screen/mouse_input.h"
-#include "tests/common/notify_recorder.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -114,7 +113,6 @@ private slots:
         qputenv("XDG_SESSION_TYPE", "wayland");
         DesktopScreenGrabber desktop;
         FakeScreenshotPage page;
-        NotifyRecorder recorder;
         TrackRect selection;
         QElapsedTimer clock;
         ScreenshotHooks hooks;
@@ -139,8 +137,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), 54 + 4 * 378 * 204); // 252 x 136 at 1.5
         QCOMPARE(page.shown, QList<QSize>{QSize(378, 204)});
-        QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
-        QCOMPARE(ReadDecodeResults().count, 2);
+        QCOMPARE(page.recorder.reports().size(), std::size_t(1));
+        QVERIFY(!page.recorder.reports()[0].symbols.empty());
     }
 
     void noPictureShowsWhyAndTouchesNothing_data()
@@ -194,7 +192,6 @@ private slots:
             StartPortal({mode});
         PortalScreenGrabber portal(500);
         FakeScreenshotPage page;
-        NotifyRecorder recorder;
         bool overlayRan = false;
         ScreenshotHooks hooks;
         hooks.wait = [](int) {};
@@ -211,7 +208,7 @@ private slots:
         QVERIFY(page.window.isVisible());
         QVERIFY(region.isNull());
         QVERIFY(page.shown.isEmpty());
-        QVERIFY(recorder.codes().isEmpty());
+        QVERIFY(page.recorder.reports().empty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(HoldsEarlierCapture(CsBmp()));
     }

@@ -1,9 +1,6 @@
 // The captured region's bitmap file and its hand-off to the decoder.
 
-#include "capture/handoff/decode_frame.h"
 #include "capture/screen/save_region.h"
-#include "tests/capture/screen/decoded_texts.h"
-#include "tests/common/notify_recorder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -166,31 +163,26 @@ private slots:
 
     void noHeaderForANullPicture() { QVERIFY(!MakeBitmapInfo(QImage())); }
 
-    void savedRegionIsDecoded()
+    void savedRegionIsWrittenWhole()
     {
         const QImage codes = TwoCodes();
         QVERIFY(!codes.isNull());
-        NotifyRecorder recorder;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("cs.bmp"));
-        SaveBitmapAndDecode(path, *MakeBitmapInfo(codes), codes);
+        QCOMPARE(SaveBitmap(path, *MakeBitmapInfo(codes), codes), 0);
         QCOMPARE(ReadAll(path).size(), 54 + 4 * codes.width() * codes.height());
-        QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
-        QCOMPARE(ReadDecodeResults().count, 2);
-        QCOMPARE(DecodedTexts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32),
+                 codes.convertToFormat(QImage::Format_RGB32));
     }
 
-    void decodedFromMemoryWhenTheFileCannotBeWritten()
+    void aFileThatCannotBeWrittenGivesItsReason()
     {
         const QImage codes = TwoCodes();
         QVERIFY(!codes.isNull());
-        NotifyRecorder recorder;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("missing/cs.bmp"));
-        QCOMPARE(SaveBitmapAndDecode(path, *MakeBitmapInfo(codes), codes), ENOENT);
+        QCOMPARE(SaveBitmap(path, *MakeBitmapInfo(codes), codes), ENOENT);
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
-        QCOMPARE(DecodedTexts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     }
 };
 

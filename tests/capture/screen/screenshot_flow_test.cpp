@@ -6,7 +6,6 @@
 #include "platform/app_dir.h"
 #include "tests/capture/screen/fake_screenshot_page.h"
 #include "tests/capture/screen/mouse_input.h"
-#include "tests/common/notify_recorder.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -61,7 +60,6 @@ private slots:
     void captureIsSavedDecodedAndShown()
     {
         FakeScreenshotPage page;
-        NotifyRecorder recorder;
         RunScripted(page, [](CScreenCapDlg& overlay) {
             SelectAndDoubleClick(overlay, CodesAt - QPoint(14, 14), CodesAt + QPoint(242, 126),
                                  CodesAt + QPoint(100, 50));
@@ -75,7 +73,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), 54 + 4 * 252 * 136);
         QCOMPARE(page.shown, QList<QSize>{QSize(252, 136)});
-        QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
+        QCOMPARE(page.recorder.reports().size(), std::size_t(1));
+        QVERIFY(!page.recorder.reports()[0].symbols.empty());
         QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(252, 136));
     }
 
@@ -90,7 +89,6 @@ private slots:
         QFETCH(bool, byEscape);
         QVERIFY(WriteEarlierCapture(CsBmp()));
         FakeScreenshotPage page;
-        NotifyRecorder recorder;
         const QImage region = RunScripted(page, [byEscape](CScreenCapDlg& overlay) {
             LeftPress(&overlay, {300, 300});
             LeftDrag(&overlay, {400, 400});
@@ -108,7 +106,7 @@ private slots:
         QVERIFY(region.isNull());
         QVERIFY(page.window.isVisible());
         QVERIFY(page.shown.isEmpty());
-        QVERIFY(recorder.codes().isEmpty());
+        QVERIFY(page.recorder.reports().empty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(HoldsEarlierCapture(CsBmp()));
     }
@@ -118,7 +116,6 @@ private slots:
         const QImage older(40, 30, QImage::Format_RGB32);
         QGuiApplication::clipboard()->setImage(older);
         FakeScreenshotPage page;
-        NotifyRecorder recorder;
         const QImage region = RunScripted(page, [](CScreenCapDlg& overlay) {
             // A band of zero width: (304, 104) to (304, 300); its inside is still hit below the
             // corner handles, away from the side handles.
@@ -127,7 +124,7 @@ private slots:
         QVERIFY(region.isNull());
         QVERIFY(!QFile::exists(CsBmp()));
         QVERIFY(page.shown.isEmpty());
-        QVERIFY(recorder.codes().isEmpty());
+        QVERIFY(page.recorder.reports().empty());
     }
 
     void captureWhoseClipboardPictureVanishedIsTakenFromTheFrozenPicture_data()
@@ -142,7 +139,6 @@ private slots:
         // put something else there meanwhile.
         QFETCH(bool, byText);
         FakeScreenshotPage page;
-        NotifyRecorder recorder;
         const QImage region = RunScripted(page, [byText](CScreenCapDlg& overlay) {
             SelectAndDoubleClick(overlay, CodesAt - QPoint(14, 14), CodesAt + QPoint(242, 126),
                                  CodesAt + QPoint(100, 50));
@@ -157,7 +153,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), 54 + 4 * 252 * 136);
         QCOMPARE(page.shown, QList<QSize>{QSize(252, 136)});
-        QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
+        QCOMPARE(page.recorder.reports().size(), std::size_t(1));
+        QVERIFY(!page.recorder.reports()[0].symbols.empty());
     }
 
 private:

@@ -5,7 +5,6 @@
 #include "pages/decode/decode_page.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
-#include "platform/notify.h"
 #include "tests/capture/camera/test_frame_source.h"
 #include "tests/capture/screen/overlay_script.h"
 #include "tests/capture/screen/x11_test_main.h"
@@ -65,14 +64,12 @@ private slots:
 
         page = std::make_unique<DecodePage>(std::make_unique<TestFrameSource>());
         page->tickTimer()->stop();
-        SetNotifyTarget(page.get());
         page->move(40, 40);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
     }
     void cleanupTestCase()
     {
-        SetNotifyTarget(nullptr);
         page.reset();
         SetMessageSink({});
     }

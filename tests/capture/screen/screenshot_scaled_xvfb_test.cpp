@@ -3,7 +3,7 @@
 // them in screen pixels, and cs.bmp must hold exactly the selected screen pixels at the screen's
 // full resolution, decoded to the codes' texts.
 
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "capture/screen/screen_cap_dlg.h"
 #include "capture/screen/screenshot_flow.h"
 #include "platform/app_dir.h"
@@ -11,7 +11,6 @@
 #include "tests/capture/screen/fake_screenshot_page.h"
 #include "tests/capture/screen/overlay_script.h"
 #include "tests/capture/screen/x11_test_main.h"
-#include "tests/common/notify_recorder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,7 +71,6 @@ private slots:
         page.window.resize(300, 200);
         page.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page.window));
-        NotifyRecorder recorder;
 
         QImage frozen;
         TrackRect selection;
@@ -125,8 +123,10 @@ private slots:
                  expected.convertToFormat(QImage::Format_RGB32));
         QCOMPARE(page.shown, QList<QSize>{pixels.size()});
 
-        QCOMPARE(recorder.codes(), QVector<int>{NOTIFY_RESULTS});
-        QCOMPARE(DecodedTexts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(page.recorder.reports().size(), std::size_t(1));
+        QVERIFY(!page.recorder.reports()[0].symbols.empty());
+        QCOMPARE(DecodedTexts(page.recorder.reports().back()),
+                 (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     }
 };
 

@@ -18,7 +18,6 @@
 #include "pages/decode/decode_page.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
-#include "platform/notify.h"
 #include "tests/capture/camera/test_frame_source.h"
 #include "tests/capture/screen/mouse_input.h"
 #include "tests/capture/screen/overlay_script.h"
@@ -141,7 +140,6 @@ private slots:
             QSKIP("sway with screenshots allowed only");
         DecodePage page(std::make_unique<TestFrameSource>());
         page.tickTimer()->stop(); // no timed camera grabs may interleave with the screen decode
-        SetNotifyTarget(&page);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
@@ -185,7 +183,6 @@ private slots:
         const QString text = result->toPlainText();
         QVERIFY2(text.contains(QStringLiteral("\none\n")) && text.contains(QStringLiteral("\ntwo")),
                  qPrintable(text));
-        SetNotifyTarget(nullptr);
     }
 
     void chosenCodeIsTakenThroughThePortalAndDecoded()
@@ -194,7 +191,6 @@ private slots:
             QSKIP("GNOME with screenshots allowed only");
         DecodePage page(std::make_unique<TestFrameSource>());
         page.tickTimer()->stop(); // no timed camera grabs may interleave with the screen decode
-        SetNotifyTarget(&page);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(200); // the window manager's placement arrives after the exposure
@@ -271,7 +267,6 @@ private slots:
         const QString text = result->toPlainText();
         QVERIFY2(text.contains(QStringLiteral("\none")) && !text.contains(QStringLiteral("two")),
                  qPrintable(text));
-        SetNotifyTarget(nullptr);
     }
 
     void warmPortalAnswersAgain()

@@ -1,14 +1,12 @@
 // The decode page driven through its controls with the test camera: preview, grabs by hand and
 // by timer, results in each output encoding, the picture area and the messages.
 #include "capture/camera/frame_file.h"
-#include "capture/camera/grab_request.h"
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "pages/decode/decode_page.h"
 #include "pages/display/picture_area.h"
 #include "platform/app_dir.h"
 #include "platform/gbk.h"
 #include "platform/message.h"
-#include "platform/notify.h"
 #include "platform/window_title.h"
 #include "qrencode/qr_symbol.h"
 #include "tests/capture/camera/test_frame_source.h"
@@ -114,7 +112,6 @@ private slots:
     void encodingSwitchRerendersResults();
     void nothingFoundAfterSuccess();
     void screenshotDecodeDisarmsTimedGrabs();
-    void showRequestShowsPage();
     void cameraTroubleStopsPreview_data();
     void cameraTroubleStopsPreview();
     void stallCuredByRestartKeepsPreview();
@@ -157,16 +154,12 @@ void DecodePageTest::init()
             QCOMPARE(icon, MessageIcon::Error);
         messages_ << text;
     });
-    ResetDecodeResultCount();
-    GrabRequested.store(false);
 }
 
 void DecodePageTest::cleanup()
 {
     page_.reset();
-    SetNotifyTarget(nullptr);
     SetMessageSink({});
-    GrabRequested.store(false);
 }
 
 std::unique_ptr<DecodePage> DecodePageTest::makePage(std::optional<QStringList> devices)
@@ -175,7 +168,6 @@ std::unique_ptr<DecodePage> DecodePageTest::makePage(std::optional<QStringList> 
     source_ = source.get();
     auto page = std::make_unique<DecodePage>(std::move(source), [this] { ++sounds_; });
     page->tickTimer()->stop();
-    SetNotifyTarget(page.get());
     // The cameras are listed from the event loop, once the camera has answered.
     if (!QTest::qWaitFor([&page] { return page->camerasListed(); }))
         qWarning("the page never listed the cameras");
@@ -193,8 +185,9 @@ void DecodePageTest::startPreview()
 void DecodePageTest::grabAndWait()
 {
     control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->click();
-    QTRY_VERIFY(!GrabRequested.load());
+    QTRY_VERIFY(!page_->camera().grabRequested());
     page_->camera().waitForGrab();
+    page_->decoder().WaitForDecodes();
     QCoreApplication::processEvents();
 }
 
@@ -243,7 +236,7 @@ void DecodePageTest::initialState()
     fresh->OnTimer();
     fresh->OnTimer();
     QCOMPARE(fresh->timerTicks(), 2);
-    QVERIFY(!GrabRequested.load());
+    QCOMPARE(fresh->camera().grabsRequested(), 0);
 }
 
 void DecodePageTest::noCamera_data()
@@ -379,8 +372,9 @@ void DecodePageTest::timedGrabs()
     QVERIFY(!control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
 
     for (int tick = 0; tick < grabAtTick.size(); ++tick) {
+        const int before = page_->camera().grabsRequested();
         page_->OnTimer();
-        QCOMPARE(GrabRequested.exchange(false), grabAtTick[tick]);
+        QCOMPARE(page_->camera().grabsRequested() > before, grabAtTick[tick]);
     }
     QCOMPARE(page_->timerTicks(), grabAtTick.size());
 }
@@ -419,13 +413,13 @@ void DecodePageTest::stoppingPreviewEndsTimedGrabsAndClearsPicture()
     QVERIFY(!page_->pictureShown());
     QVERIFY(!HasDarkPixels(page_->pictureArea()->grab().toImage()));
     page_->OnTimer();
-    QVERIFY(!GrabRequested.load());
+    QVERIFY(!page_->camera().grabRequested());
 
     startPreview(); // again: timed grabs stay off until armed again
     QVERIFY(!autoDecode->isChecked());
     page_->OnTimer();
     page_->OnTimer();
-    QVERIFY(!GrabRequested.load());
+    QVERIFY(!page_->camera().grabRequested());
     QVERIFY(control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
 }
 
@@ -438,7 +432,7 @@ void DecodePageTest::autoDecodeNeedsPreview()
     QCOMPARE(messages_, QStringList{QStringLiteral("请先开始预览")});
     QVERIFY(!page_->autoDecodeOn());
     page_->OnTimer();
-    QVERIFY(!GrabRequested.load());
+    QVERIFY(!page_->camera().grabRequested());
 }
 
 void DecodePageTest::autoDecodeNeedsInterval()
@@ -528,16 +522,8 @@ void DecodePageTest::screenshotDecodeDisarmsTimedGrabs()
     QVERIFY(!autoDecode->isChecked());
     QVERIFY(control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
     page_->OnTimer();
-    QVERIFY(!GrabRequested.load());
+    QVERIFY(!page_->camera().grabRequested());
     QVERIFY(messages_.isEmpty());
-}
-
-void DecodePageTest::showRequestShowsPage()
-{
-    page_ = makePage();
-    QVERIFY(!page_->isVisible());
-    PostNotify(NOTIFY_SHOW);
-    QTRY_VERIFY(page_->isVisible());
 }
 
 // The camera stopping the preview by itself: after one restart for stalls and errors, at once

@@ -1,7 +1,7 @@
 // Pictures reach the decode page by drop, by Ctrl+V and by "打开图片", carried by Qt's own
 // mime data and clipboard: each is shown, decoded and rendered like a camera result, and what
 // cannot be read is said without losing the rest.
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "pages/decode/decode_page.h"
 #include "pages/decode/picture_input.h"
 #include "platform/app_dir.h"
@@ -83,7 +83,6 @@ void PictureInputTest::init()
     page_ = std::make_unique<DecodePage>(std::make_unique<TestFrameSource>(QStringList{"Cam"}),
                                          [this] { ++sounds_; });
     page_->tickTimer()->stop();
-    SetNotifyTarget(page_.get());
     page_->show();
     QVERIFY(QTest::qWaitForWindowActive(page_.get()));
 
@@ -98,7 +97,6 @@ void PictureInputTest::init()
 void PictureInputTest::cleanup()
 {
     page_.reset();
-    SetNotifyTarget(nullptr);
     SetMessageSink({});
     QGuiApplication::clipboard()->clear();
 }

@@ -5,7 +5,6 @@
 #include "pages/decode/picture_input.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
-#include "platform/notify.h"
 #include "tests/capture/camera/test_frame_source.h"
 #include "tests/common/picture_samples.h"
 
@@ -44,7 +43,6 @@ void PicturePasteXvfbTest::initTestCase()
     page_ = new DecodePage(std::make_unique<TestFrameSource>(QStringList{"Cam"}));
     sheet_->addTab(page_, QStringLiteral("二维码分析"));
     sheet_->addTab(new QWidget, QStringLiteral("二维码生成"));
-    SetNotifyTarget(page_);
     sheet_->move(40, 40);
     sheet_->show();
     sheet_->activateWindow();
@@ -53,7 +51,6 @@ void PicturePasteXvfbTest::initTestCase()
 
 void PicturePasteXvfbTest::cleanupTestCase()
 {
-    SetNotifyTarget(nullptr);
     sheet_.reset();
     SetMessageSink({});
 }

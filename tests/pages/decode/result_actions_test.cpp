@@ -1,14 +1,14 @@
 // The controls beside the result box, driven on the decode page with results handed over as a
 // decode hands them: copying all or one record whole, opening web addresses only after the
 // whole address was shown and agreed to, and Wi-Fi networks with the password kept hidden.
-#include "capture/handoff/decode_frame.h"
+#include "capture/handoff/decode_service.h"
 #include "pages/decode/decode_page.h"
 #include "pages/decode/result_actions.h"
 #include "platform/app_dir.h"
 #include "platform/desktop.h"
 #include "platform/message.h"
-#include "platform/notify.h"
 #include "tests/capture/camera/test_frame_source.h"
+#include "tests/common/report_recorder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,23 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstring>
 #include <memory>
 #include <vector>
-
-namespace {
-
-DecodeResult Record(const QByteArray& bytes)
-{
-    DecodeResult record{};
-    record.symbolType = DECODE_SYMBOL_QR;
-    record.dataLength = int(bytes.size());
-    std::memcpy(record.data, bytes.constData(), std::size_t(bytes.size()));
-    record.qrVersion = 3;
-    return record;
-}
-
-} // namespace
 
 class ResultActionsTest : public QObject {
     Q_OBJECT
@@ -87,7 +72,6 @@ void ResultActionsTest::init()
     page_ = std::make_unique<DecodePage>(std::make_unique<TestFrameSource>(QStringList{"Cam"}),
                                          [] {}); // silent
     page_->tickTimer()->stop();
-    SetNotifyTarget(page_.get());
     page_->resultActions()->setOpenConfirmer([this](QWidget*, const QString& address) {
         asked_ << address;
         return agree_;
@@ -98,18 +82,15 @@ void ResultActionsTest::init()
 void ResultActionsTest::cleanup()
 {
     page_.reset();
-    SetNotifyTarget(nullptr);
     SetMessageSink({});
     SetDesktopOpenSink({});
 }
 
 void ResultActionsTest::show(const std::vector<QByteArray>& texts)
 {
-    std::vector<DecodeResult> records;
-    for (const QByteArray& text : texts)
-        records.push_back(Record(text));
-    PublishDecodeResults(records.data(), int(records.size()), DecodeSource::Picture);
-    QCoreApplication::processEvents();
+    page_->decoder().Deliver(
+        ReportOf(DecodeSource::Picture, QList<QByteArray>(texts.begin(), texts.end())));
+    QCoreApplication::sendPostedEvents(&page_->decoder());
 }
 
 void ResultActionsTest::disabledUntilSomethingIsRead()

@@ -56,7 +56,7 @@ private slots:
     void saveAppendsJpgAndAsksBeforeReplacing();
     void saveAsPngOrSvg_data();
     void saveAsPngOrSvg();
-    void unwritableWorkingFileIsReportedNotShown();
+    void unwritableWorkingFileIsReportedOnceAndTheCodeShown();
     void saveOnAFullDiskKeepsTheOldFileAndSaysSo();
     void saveWritesThroughALinkAndKeepsPermissions();
     void charactersOutsideGbkAreNamedAndCanBeCancelled();
@@ -412,24 +412,38 @@ void GeneratePageTest::saveAppendsJpgAndAsksBeforeReplacing()
     QCOMPARE(recorder_->messages.size(), 1);
 }
 
-void GeneratePageTest::unwritableWorkingFileIsReportedNotShown()
+void GeneratePageTest::unwritableWorkingFileIsReportedOnceAndTheCodeShown()
 {
-    generate(QStringLiteral("first"));
-    QVERIFY(page_->pictureReady());
+    // A folder standing at qr.jpg: the working file cannot be written, at every click.
+    const QString working = AppFile("/qr.jpg");
+    QVERIFY(QDir().mkpath(working));
+    for (const QString& text : {QStringLiteral("first"), QStringLiteral("second")}) {
+        generate(text);
+        QVERIFY(page_->pictureReady());
+        QVERIFY(status().startsWith(QStringLiteral("二维码生成成功")));
+    }
+    QCOMPARE(recorder_->messages.size(), 1); // said once while it keeps failing
+    QVERIFY(recorder_->messages[0].text.contains(QStringLiteral("qr.jpg")));
+    QVERIFY(recorder_->messages[0].text.contains(appDir_->path()));
+    QCOMPARE(recorder_->messages[0].icon, MessageIcon::Warning);
+    QVERIFY(QFileInfo(working).isDir());
 
-    // A missing directory cannot take the working file: no success line, no stale picture.
-    const QString missing = appDir_->filePath(QStringLiteral("gone"));
-    SetAppDir(missing);
-    generate(QStringLiteral("second"));
-    QCOMPARE(recorder_->messages.size(), 1);
-    QVERIFY(recorder_->messages[0].text.contains(missing));
-    QCOMPARE(recorder_->messages[0].icon, MessageIcon::Error);
-    QVERIFY(!page_->pictureReady());
-    QVERIFY(!status().startsWith(QStringLiteral("二维码生成成功")));
-
+    // Save As writes the code on show, held in memory.
+    QTemporaryDir target;
+    saveName_ = target.filePath(QStringLiteral("saved"));
     click(GeneratePage::IDC_SAVE);
-    QCOMPARE(recorder_->messages.last().text, QStringLiteral("请先生成图片"));
-    QCOMPARE(saveDialogCalls_, 0);
+    QCOMPARE(recorder_->messages.size(), 1);
+    QCOMPARE(ReadQrCodes(saveName_ + QStringLiteral(".jpg")), QList<QByteArray>{"second"});
+
+    // Once it is written again, a later failure is said again.
+    QVERIFY(QDir(working).removeRecursively());
+    generate(QStringLiteral("third"));
+    QCOMPARE(recorder_->messages.size(), 1);
+    QCOMPARE(ReadQrCodes(working), QList<QByteArray>{"third"});
+    QVERIFY(QFile::remove(working));
+    QVERIFY(QDir().mkpath(working));
+    generate(QStringLiteral("fourth"));
+    QCOMPARE(recorder_->messages.size(), 2);
 }
 
 void GeneratePageTest::saveAsPngOrSvg_data()

@@ -13,10 +13,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -54,6 +56,8 @@ private slots:
     void clearAsksFirst();
     void exportWritesTheChosenFile();
     void recordSwitchIsRememberedAndStopsRecording();
+    void deleteWaitsForAnotherProgramHoldingTheFileAndSaysSo();
+    void aDamagedHistoryMovedAsideIsToldOnceWithItsName();
 
 private:
     template <typename T> T* control(int id) { return page_->findChild<T*>(QString::number(id)); }
@@ -229,7 +233,7 @@ void HistoryPageTest::buttonsActOnTheChosenRows()
     QCOMPARE(regenerated[0][0].toString(), QStringLiteral("beta"));
 
     remove->click();
-    QCOMPARE(page_->model()->rowCount(), 2);
+    QTRY_COMPARE(page_->model()->rowCount(), 2); // once the store says it changed
     QCOMPARE(store_->Count({}), 2);
     QCOMPARE(page_->model()->text(1), QStringLiteral("alpha"));
 }
@@ -272,8 +276,9 @@ void HistoryPageTest::clearAsksFirst()
     QCOMPARE(store_->Count({}), 1);
     answer_ = true;
     page_->clearAll();
+    store_->Flush();
     QCOMPARE(store_->Count({}), 0);
-    QCOMPARE(page_->model()->rowCount(), 0);
+    QTRY_COMPARE(page_->model()->rowCount(), 0); // once the store says it changed
 }
 
 void HistoryPageTest::exportWritesTheChosenFile()
@@ -284,7 +289,10 @@ void HistoryPageTest::exportWritesTheChosenFile()
     page_->setEncoding(1);
     const QString target = dir_.filePath("out.csv");
     page_->setSaveNameChooser([&](QWidget*) { return target; });
+    QSignalSpy finished(store_, &HistoryStore::exportFinished);
     page_->exportCsv();
+    QVERIFY(!control<QPushButton>(HistoryPage::IDC_EXPORT)->isEnabled()); // one at a time
+    QVERIFY(finished.wait());
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(file.readAll()).contains(QStringLiteral("导出测试")));
@@ -293,6 +301,7 @@ void HistoryPageTest::exportWritesTheChosenFile()
 
     page_->setSaveNameChooser([&](QWidget*) { return dir_.filePath("no/such/folder/x.csv"); });
     page_->exportCsv();
+    QVERIFY(finished.wait());
     QCOMPARE(messages_.size(), 1);
     QVERIFY(messages_[0].startsWith(QStringLiteral("历史记录导出失败")));
 }
@@ -314,6 +323,60 @@ void HistoryPageTest::recordSwitchIsRememberedAndStopsRecording()
     QVERIFY(!control<QCheckBox>(HistoryPage::IDC_RECORD)->isChecked());
     QVERIFY(!store_->recording());
     QVERIFY(!LoadRecordHistory());
+}
+
+void HistoryPageTest::deleteWaitsForAnotherProgramHoldingTheFileAndSaysSo()
+{
+    for (const char* text : {"alpha", "beta"})
+        store_->Record(Entry(HistorySource::Generated, text, kT0));
+    store_->Flush();
+    page_->refreshNow();
+    // Another program (SQLite's own shell) holds the write lock until its input ends.
+    QProcess other;
+    other.start("sqlite3", {dir_.filePath("history.sqlite3")});
+    QVERIFY(other.waitForStarted());
+    other.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+    QVERIFY(other.waitForReadyRead(10000));
+    QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("held"));
+
+    selectRow(0);
+    control<QPushButton>(HistoryPage::IDC_DELETE)->click(); // returns without waiting for it
+    auto* status = control<QLabel>(HistoryPage::IDC_STATUS);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("正被其他程序占用")), 15000);
+    QCOMPARE(store_->Count({}), 2);
+
+    // Once it lets go, the deletion is done and the status says so no more.
+    other.write("COMMIT;\n.quit\n");
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(store_->Count({}), 1, 15000);
+    QCOMPARE(store_->Fetch({}, 0, -1).front().bytes, QByteArray("alpha"));
+    QTRY_COMPARE(page_->model()->rowCount(), 1);
+    QTRY_VERIFY(!status->text().contains(QStringLiteral("占用")));
+    QVERIFY(messages_.isEmpty());
+}
+
+void HistoryPageTest::aDamagedHistoryMovedAsideIsToldOnceWithItsName()
+{
+    delete page_;
+    delete store_;
+    {
+        QFile damaged(dir_.filePath("history.sqlite3"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, 'x'));
+    }
+    store_ = new HistoryStore(dir_.filePath("history.sqlite3"));
+    page_ = new HistoryPage(store_);
+    store_->Record(Entry(HistorySource::Camera, "after", kT0));
+    store_->Flush();
+    QTRY_COMPARE(messages_.size(), 1);
+    const QStringList aside = QDir(dir_.path()).entryList({"history.sqlite3.broken-*"});
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(messages_[0].contains(dir_.filePath(aside[0])), qPrintable(messages_[0]));
+    QTest::qWait(100);
+    QCOMPARE(messages_.size(), 1);
+    for (const QString& name : QDir(dir_.path()).entryList({"history.sqlite3.broken-*"}))
+        QFile::remove(dir_.filePath(name));
 }
 
 QTEST_MAIN(HistoryPageTest)

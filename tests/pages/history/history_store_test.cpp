@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -99,6 +100,60 @@ TEST_F(HistoryStoreTest, KeepsWhatWasRecordedInAPrivateVersionedFile)
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase("inspect");
+}
+
+TEST_F(HistoryStoreTest, ALinkAtTheDatabaseOrItsJournalsIsNotFollowed)
+{
+    const QString elsewhere = dir_.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        for (const bool dangling : {true, false}) {
+            const QString target = elsewhere + "/target";
+            QFile::remove(target);
+            if (!dangling) {
+                QFile file(target);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+            const QString link = dbPath() + suffix;
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                                QFile::encodeName(link).constData()),
+                      0);
+            {
+                HistoryStore store(dbPath());
+                QSignalSpy paused(&store, &HistoryStore::recordingPaused);
+                store.Record(Entry(HistorySource::Camera, "secret text", kT0));
+                store.Flush();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(store.paused());
+                EXPECT_EQ(paused.count(), 1);
+                EXPECT_TRUE(store.pauseMessage().contains("链接"))
+                    << store.pauseMessage().toStdString();
+                EXPECT_TRUE(store.Fetch({}, 0, -1).empty());
+                EXPECT_FALSE(store.ExportCsv(dir_.filePath("out.csv"), {}, 1).isEmpty());
+            }
+            EXPECT_EQ(QFileInfo::exists(target), !dangling) << "nothing made where it points";
+            if (!dangling) {
+                EXPECT_EQ(QFileInfo(target).size(), 0);
+            }
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            QFile::remove(link);
+            QFile::remove(dbPath());
+        }
+    }
+}
+
+TEST_F(HistoryStoreTest, EveryFileOfTheStoreIsTheUsersAlone)
+{
+    HistoryStore store(dbPath());
+    store.Record(Entry(HistorySource::Camera, "private", kT0));
+    store.Flush();
+    EXPECT_FALSE(store.Fetch({}, 0, -1).empty()); // the reader's connection is open as well
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(dbPath() + suffix).constData(), &info), 0) << suffix;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+    }
 }
 
 struct RepeatCase {
@@ -277,8 +332,12 @@ TEST_F(HistoryStoreTest, ExportReadsBackWithTextsAndExactBytes)
 {
     HistoryStore store(dbPath());
     const QList<QByteArray> recorded = {QString("二维码 \"引号\", 逗号").toUtf8(),
-                                        "line one\r\nline two", "=HYPERLINK(\"x\")", "-2+3",
-                                        QByteArray("\xff\xfe raw", 6)};
+                                        "line one\r\nline two",
+                                        "=HYPERLINK(\"x\")",
+                                        "-2+3",
+                                        QByteArray("\xff\xfe raw", 6),
+                                        "a;=1+1",
+                                        "a\t=1+1"};
     for (int i = 0; i < recorded.size(); ++i)
         store.Record(Entry(HistorySource::Picture, recorded[i], kT0 + i * 60'000,
                            QString("/图片/%1.png").arg(i)));
@@ -302,11 +361,18 @@ TEST_F(HistoryStoreTest, ExportReadsBackWithTextsAndExactBytes)
         EXPECT_EQ(row[6], "2");
         EXPECT_EQ(row[7], "M");
     }
-    EXPECT_EQ(rows[5][2], QString("二维码 \"引号\", 逗号"));
-    EXPECT_EQ(rows[4][2], "line one\r\nline two");
+    const auto cellOf = [&](int i) { return rows[recorded.size() - i][2]; };
+    EXPECT_EQ(cellOf(0), QString("二维码 \"引号\", 逗号"));
+    EXPECT_EQ(cellOf(1), "line one\r\nline two");
     // Cells a spreadsheet would run as formulas are kept as text.
-    EXPECT_EQ(rows[3][2], "'=HYPERLINK(\"x\")");
-    EXPECT_EQ(rows[2][2], "'-2+3");
+    EXPECT_EQ(cellOf(2), "'=HYPERLINK(\"x\")");
+    EXPECT_EQ(cellOf(3), "'-2+3");
+    EXPECT_EQ(cellOf(5), "a;=1+1");
+    EXPECT_EQ(cellOf(6), "a\t=1+1");
+    // A cell holding any separator a spreadsheet may split on is quoted, so it stays one cell.
+    const QString csv = QString::fromUtf8(bytes);
+    EXPECT_TRUE(csv.contains("\"a;=1+1\"")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("\"a\t=1+1\"")) << csv.toStdString();
 
     // Only what the search finds.
     ASSERT_EQ(store.ExportCsv(file, "LINE TWO", 1), QString());
@@ -320,6 +386,91 @@ TEST_F(HistoryStoreTest, ExportToAFolderThatCannotBeWrittenSaysWhy)
     HistoryStore store(dbPath());
     store.Record(Entry(HistorySource::Picture, "x", kT0));
     EXPECT_FALSE(store.ExportCsv(dir_.filePath("missing/folder/out.csv"), {}, 0).isEmpty());
+}
+
+// What an export left behind: the file's bytes and the names in its folder.
+struct ExportResult {
+    QByteArray bytes;
+    QStringList names;
+};
+
+ExportResult Leftover(const QString& file)
+{
+    QFile in(file);
+    ExportResult result;
+    if (in.open(QIODevice::ReadOnly))
+        result.bytes = in.readAll();
+    result.names = QDir(QFileInfo(file).absolutePath())
+                       .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    return result;
+}
+
+TEST_F(HistoryStoreTest, ExportOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    SmallTmpfs disk("128k");
+    if (!disk.ok())
+        GTEST_SKIP() << disk.reason();
+    HistoryStore store(dbPath());
+    for (int i = 0; i < 2000; ++i)
+        store.Record(Entry(HistorySource::Generated, QByteArray(100, char('a' + i % 26)), kT0 + i));
+    store.Flush();
+    const QString file = QString::fromStdString(disk.file("history.csv"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the previous export\r\n");
+    }
+    const ExportResult before = Leftover(file);
+    // The export (about 600 KB) fits neither beside the old file nor instead of it; both tries
+    // fail alike.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::int64_t written = -1;
+        const QString error = store.ExportCsv(file, {}, 1, &written);
+        EXPECT_TRUE(error.contains("磁盘空间不足")) << error.toStdString();
+        EXPECT_EQ(written, 0);
+        const ExportResult after = Leftover(file);
+        EXPECT_EQ(after.bytes, before.bytes);
+        EXPECT_EQ(after.names, before.names) << "no temporary file is left";
+    }
+}
+
+TEST_F(HistoryStoreTest, ExportOfADamagedHistoryFailsWithTheReasonAndWritesNothing)
+{
+    {
+        HistoryStore store(dbPath());
+        for (int i = 0; i < 20'000; ++i)
+            store.Record(
+                Entry(HistorySource::Generated, QByteArray(120, char('a' + i % 26)), kT0 + i));
+        store.Flush();
+    }
+    // Noise over pages in the middle of the table: the newest entries still read, then the
+    // reading breaks off.
+    {
+        QFile damaged(dbPath());
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        ASSERT_GT(damaged.size(), 1'000'000);
+        damaged.seek(damaged.size() / 2 / 4096 * 4096);
+        damaged.write(QByteArray(64 * 4096, '\x5a'));
+    }
+    HistoryStore store(dbPath());
+    const QString file = dir_.filePath("export.csv");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the previous export\r\n");
+    }
+    std::int64_t written = -1;
+    const QString error = store.ExportCsv(file, {}, 1, &written);
+    EXPECT_TRUE(error.contains("读取历史记录时出错")) << error.toStdString();
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(Leftover(file).bytes, "the previous export\r\n");
+
+    // Run by the page's way, off the calling thread, the end is told by a signal.
+    QSignalSpy finished(&store, &HistoryStore::exportFinished);
+    store.StartExport(file, {}, 1);
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_TRUE(finished[0][1].toString().contains("读取历史记录时出错"));
+    EXPECT_EQ(Leftover(file).bytes, "the previous export\r\n");
 }
 
 TEST_F(HistoryStoreTest, CorruptFileIsMovedAsideAndANewOneBegun)

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Shown {
@@ -42,6 +45,8 @@ private slots:
     void fieldsTakeDigitsOnlyUpToTheirCaps();
     void storedValuesBeyondTheCapsAreShownAndKeptWhole();
     void aFailedSaveIsSaidWithFolderAndReason();
+    void switchingOffOnAFullDiskIsSaidAndHoldsForTheRun();
+    void anUnreadableSwitchStateIsOff();
 
 private:
     QLineEdit* edit(int id) { return page_->findChild<QLineEdit*>(QString::number(id)); }
@@ -193,6 +198,50 @@ void InterfacePageTest::aFailedSaveIsSaidWithFolderAndReason()
              qPrintable(shown_[0].text));
     // What the user confirmed holds for this run.
     QCOMPARE(CurrentSettings().port, 1000);
+}
+
+void InterfacePageTest::switchingOffOnAFullDiskIsSaidAndHoldsForTheRun()
+{
+    SmallTmpfs disk("16k");
+    if (!disk.ok())
+        QSKIP(disk.reason().c_str());
+    const QString folder = QString::fromStdString(disk.path());
+    SetAppDir(folder);
+    QSignalSpy switched(page_, &InterfacePage::interfaceSwitched);
+    QTest::mouseClick(enable(), Qt::LeftButton);
+    QVERIFY(shown_.isEmpty());
+    QVERIFY(LoadInterfaceEnabled());
+    {
+        QFile filler(folder + "/filler"); // as much as fits
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(64 * 1024, 'f'));
+    }
+
+    QTest::mouseClick(enable(), Qt::LeftButton);
+    SetAppDir(dir_.path());
+    QCOMPARE(shown_.size(), 1);
+    QCOMPARE(shown_[0].icon, MessageIcon::Warning);
+    QVERIFY2(shown_[0].text.contains(QStringLiteral("qrtool.ini")) &&
+                 shown_[0].text.contains(folder) &&
+                 shown_[0].text.contains(QStringLiteral("磁盘空间不足")) &&
+                 shown_[0].text.contains(QStringLiteral("不再发送")),
+             qPrintable(shown_[0].text));
+    // Off for this run all the same: the sender is told so and the box shows it.
+    QCOMPARE(switched.count(), 2);
+    QCOMPARE(switched[1][0].toBool(), false);
+    QVERIFY(!enable()->isChecked());
+}
+
+void InterfacePageTest::anUnreadableSwitchStateIsOff()
+{
+    const QByteArray ini = QFile::encodeName(dir_.path() + "/qrtool.ini");
+    QVERIFY(::mkfifo(ini.constData(), 0600) == 0);
+    QVERIFY(!LoadInterfaceEnabled()); // at once: the FIFO is not opened
+    delete page_;
+    page_ = new InterfacePage;
+    page_->show();
+    QVERIFY(!enable()->isChecked());
+    ::unlink(ini.constData());
 }
 
 void InterfacePageTest::tickingSwitchesTheInterfaceOnAndIsRemembered()

@@ -1,3 +1,0 @@
-#include "capture/camera/grab_request.h"
-
-std::atomic<bool> GrabRequested{false};

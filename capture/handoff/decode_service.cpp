@@ -1,0 +1,75 @@
+#include "capture/handoff/decode_service.h"
+
+#include "capture/picture/picture_decode.h"
+#include "decode/gray_frame.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+DecodeService::DecodeService(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<DecodeReport>();
+    pool_.setMaxThreadCount(1);
+}
+
+DecodeService::~DecodeService()
+{
+    pool_.waitForDone();
+}
+
+void DecodeService::ReadInto(DecodeReport& report, int pictureIndex, const QImage& gray, int room,
+                             const std::atomic<bool>* cancelled)
+{
+    if (gray.isNull() || room <= 0)
+        return;
+    const PictureDecode found = DecodeGrayPicture(gray, room, cancelled);
+    for (std::size_t i = 0; i < found.records.size(); ++i) {
+        const DecodeResult& record = found.records[i];
+        DecodedSymbol& symbol = report.symbols.emplace_back();
+        symbol.bytes = QByteArray(record.data, record.dataLength);
+        symbol.version = record.qrVersion;
+        symbol.level = record.qrEccLevel;
+        symbol.eci = i < found.ecis.size() ? found.ecis[i] : -1;
+        symbol.picture = pictureIndex;
+    }
+}
+
+void DecodeService::DecodePicture(DecodeSource source, const QImage& picture, int workingFileError)
+{
+    pool_.start([this, source, picture, workingFileError] {
+        DecodeReport report;
+        report.source = source;
+        report.pictures.push_back({picture, {}, workingFileError});
+        ReadInto(report, 0, GrayPicture(picture), kMostReportedSymbols);
+        Deliver(std::move(report));
+    });
+}
+
+void DecodeService::DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width,
+                                int height, int bitsPerPixel, DecodeSource source,
+                                const QImage& shown, int workingFileError)
+{
+    DecodeReport report;
+    report.source = source;
+    report.pictures.push_back({shown, {}, workingFileError});
+    GrayFrame gray;
+    if (PrepareGrayFrame(pixels, byteCount, width, height, bitsPerPixel, gray)) {
+        // The padding columns of the gray rows are left out: outlines stay in the frame's pixels.
+        const QImage view(gray.pixels.data(), gray.width, gray.height, gray.stride,
+                          QImage::Format_Grayscale8);
+        ReadInto(report, 0, view, kMostReportedSymbols);
+    }
+    Deliver(std::move(report));
+}
+
+void DecodeService::Deliver(DecodeReport report)
+{
+    QMetaObject::invokeMethod(
+        this, [this, report = std::move(report)] { emit decoded(report); }, Qt::QueuedConnection);
+}
+
+void DecodeService::WaitForDecodes()
+{
+    pool_.waitForDone();
+}
