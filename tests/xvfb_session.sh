@@ -6,7 +6,14 @@
 # Like a desktop's X server it keeps running as it is when its last client leaves (-noreset): a
 # resetting server turns away a client that connects at that moment.
 #   xvfb_session.sh COMMAND [ARGS...]
+# Exits 77 where Xvfb cannot run here.
 set -eu
+for program in Xvfb xauth mcookie; do
+  command -v "$program" >/dev/null || {
+    echo "SKIP: $program is not installed"
+    exit 77
+  }
+done
 dir=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
@@ -32,9 +39,9 @@ for _ in $(seq 600); do
 done
 display=$(head -n 1 "$dir/display")
 if [ -z "$display" ]; then
-  cat "$dir/log" >&2
-  echo "Xvfb did not start" >&2
-  exit 1
+  tail -n 20 "$dir/log"
+  echo "SKIP: Xvfb did not start"
+  exit 77
 fi
 export DISPLAY=":$display" XAUTHORITY="$dir/client"
 : >"$XAUTHORITY"

@@ -23,12 +23,40 @@ command -v gnome-shell >/dev/null || skip "gnome-shell is not installed"
 if [ "$(id -u)" -eq 0 ] && [ -z "${QRTOOL_GNOME_PRIVATE_TMP:-}" ]; then
   last=""
   for arg in "$@"; do last=$arg; done
+  id nobody >/dev/null 2>&1 || skip "there is no user nobody to run the shell as"
   if ! setpriv --reuid=nobody --regid=nogroup --clear-groups -- test -x "$last"; then
     skip "the user nobody cannot reach $last; run from a checkout others may read"
   fi
+  if ! error=$(unshare --mount --propagation unchanged -- true 2>&1); then
+    skip "no mount namespace here (unshare --mount: ${error##*: })"
+  fi
   export QRTOOL_GNOME_PRIVATE_TMP=1
-  exec unshare --mount --propagation private -- sh -c '
-    mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix || exit 77
+  # The namespace's mounts are made private first, so that its /tmp reaches no other program.
+  # In a chroot whose root is a plain folder rather than a mount point, / cannot be changed
+  # (EINVAL), and neither can the mount that holds it by that name; it is reached through the
+  # root of process 1 where that is allowed. Where it is not, a bind mount of /tmp onto itself
+  # shows the holding mount's propagation: private, and the tmpfs below stays in this namespace;
+  # shared with the machine's namespace, and the bind mount is undone at once (its removal
+  # spreads like its creation) and the session skipped.
+  exec unshare --mount --propagation unchanged -- sh -c '
+    skip() {
+      echo "SKIP: $*"
+      exit 77
+    }
+    if ! mount --make-rprivate / 2>/dev/null &&
+      ! mount --no-canonicalize --make-rprivate /proc/1/root 2>/dev/null; then
+      mount --no-canonicalize --bind /tmp /tmp ||
+        skip "cannot bind-mount /tmp in a mount namespace"
+      probe=$(awk "\$5 == \"/tmp\"" /proc/self/mountinfo | tail -n 1)
+      umount /tmp
+      case "$probe" in
+      *shared:*) skip "/ is no mount point and the mount holding it is shared with the" \
+        "machine, so no private /tmp can be made; make the root a mount point" \
+        "(mount --bind ROOT ROOT) before entering it" ;;
+      esac
+    fi
+    mount -t tmpfs -o mode=1777 tmpfs /tmp || skip "cannot mount a tmpfs on /tmp in a mount namespace"
+    mkdir -m 1777 /tmp/.X11-unix
     exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- sh "$@"' session "$0" "$@"
 fi
 

@@ -4,19 +4,32 @@
 # back end) on a private session bus. sway refuses root, so root runs it all as nobody.
 #   wayland_session.sh [--xwayland] COMMAND [ARGS...]
 # With --xwayland the command is an X11 client of the desktop's Xwayland instead.
+# Exits 77 where the desktop cannot run here.
 set -eu
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+for program in sway pipewire dbus-run-session /usr/libexec/xdg-desktop-portal-wlr; do
+  command -v "$program" >/dev/null || skip "$program is not installed"
+done
 # The wlroots portal has grim write /tmp/out.png; a leftover of another user makes it fail.
 rm -f /tmp/out.png 2>/dev/null || true
 if [ "$(id -u)" -eq 0 ]; then
   # A checkout under a private home folder is out of nobody's reach: nothing to run there.
   last=""
   for arg in "$@"; do last=$arg; done
+  id nobody >/dev/null 2>&1 || skip "there is no user nobody to run sway as"
   if ! setpriv --reuid=nobody --regid=nogroup --clear-groups -- test -x "$last"; then
-    echo "SKIP: the user nobody cannot reach $last; run from a checkout others may read"
-    exit 77
+    skip "the user nobody cannot reach $last; run from a checkout others may read"
   fi
   exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- sh "$0" "$@"
 fi
+# wlroots keeps the desktop's buffers in shared memory under /dev/shm (a chroot entered with a
+# plain bind mount of /dev has only the folder there, which the user may not write).
+probe=/dev/shm/qrtool-session-probe.$$
+(: >"$probe") 2>/dev/null || skip "$(id -un) cannot write /dev/shm, where sway keeps its buffers"
+rm -f "$probe"
 runtime=$(mktemp -d)
 # The document portal may have mounted its file system in the runtime folder.
 trap 'fusermount3 -u "$runtime/doc" 2>/dev/null || true
@@ -38,10 +51,18 @@ dbus-run-session -- sh -c '
   printf "output * resolution 1280x1024\n" >"$XDG_RUNTIME_DIR/sway.conf"
   sway -c "$XDG_RUNTIME_DIR/sway.conf" >"$XDG_RUNTIME_DIR/sway.log" 2>&1 &
   sway_pid=$!
+  fail() {
+    echo "SKIP: $*"
+    tail -n 20 "$XDG_RUNTIME_DIR/sway.log"
+    kill $sway_pid $pipewire_pid 2>/dev/null || true
+    exit 77
+  }
   for i in $(seq 200); do
     [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && break
+    kill -0 $sway_pid 2>/dev/null || fail "sway did not start"
     sleep 0.05
   done
+  [ -S "$XDG_RUNTIME_DIR/wayland-1" ] || fail "sway did not start"
   export WAYLAND_DISPLAY=wayland-1
   export SWAYSOCK="$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)"
   dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP SWAYSOCK
@@ -52,7 +73,9 @@ dbus-run-session -- sh -c '
       [ -s "$XDG_RUNTIME_DIR/display" ] && break
       sleep 0.05
     done
-    export DISPLAY="$(cat "$XDG_RUNTIME_DIR/display")"
+    DISPLAY="$(cat "$XDG_RUNTIME_DIR/display" 2>/dev/null)"
+    [ -n "$DISPLAY" ] || fail "sway started no Xwayland"
+    export DISPLAY
   fi
   rc=0
   "$@" || rc=$?
