@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "data_interface.h"
+#include "result_routing.h"
 
 #include "pages/about/about_page.h"
 #include "pages/decode/decode_page.h"
@@ -30,7 +31,8 @@ MainWindow::MainWindow(HistoryStore* history, QWidget* parent) : QWidget(parent)
     sheet_->addTab(decodePage_, QStringLiteral("二维码分析"));
     auto* makePage = new GeneratePage(sheet_);
     sheet_->addTab(makePage, QStringLiteral("二维码生成"));
-    sheet_->addTab(new BatchPage(sheet_), QStringLiteral("二维码批量生成"));
+    auto* batchPage = new BatchPage(sheet_);
+    sheet_->addTab(batchPage, QStringLiteral("二维码批量生成"));
     auto* historyPage = new HistoryPage(history, sheet_);
     sheet_->addTab(historyPage, HistoryPage::Caption());
     auto* interfacePage = new InterfacePage(sheet_);
@@ -50,11 +52,18 @@ MainWindow::MainWindow(HistoryStore* history, QWidget* parent) : QWidget(parent)
                 makePage->setText(text);
                 sheet_->setCurrentWidget(makePage);
             });
-    // A history that cannot be written says so once; decoding and generating go on.
-    if (history != nullptr)
+    // What the generation pages write is kept in the history. One that cannot be written says
+    // so once; decoding and generating go on.
+    if (history != nullptr) {
+        const auto record = [history](const GeneratedSymbol& symbol) {
+            RecordGenerated(*history, symbol);
+        };
+        connect(makePage, &GeneratePage::symbolGenerated, history, record);
+        connect(batchPage, &BatchPage::symbolGenerated, history, record);
         connect(history, &HistoryStore::recordingPaused, this, [this](const QString& message) {
             ShowMessage(this, message, MessageIcon::Warning);
         });
+    }
 
     // "启用接口" switches the sender; the page's status line follows the sender.
     DataSender& sender = TheDataSender();

@@ -151,6 +151,7 @@ void BatchPage::run()
         ShowMessage(this, message, MessageIcon::Error);
     };
     reports.askToGoOn = [this](const QString& question) { return AskYesNo(this, question); };
+    reports.written = [this](const GeneratedSymbol& symbol) { emit symbolGenerated(symbol); };
     const BatchOutcome outcome = RunBatch(SplitLines(TextOfBox(textBox_)), choice,
                                           folderEdit_->text(), prefixEdit_->text(), reports);
     if (outcome.outOfMemory)

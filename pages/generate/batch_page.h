@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/generate/core/generated_symbols.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -45,6 +47,10 @@ public:
     void chooseFolder();
     // Validates the page and, when everything passes, runs the batch.
     void generateBatch();
+
+signals:
+    // A line's symbol was written to its file.
+    void symbolGenerated(const GeneratedSymbol& symbol);
 
 private:
     SymbolLists lists() const;

@@ -202,9 +202,10 @@ void GeneratePage::generate()
     shownModuleSize_ = choice.modulePixels;
     pictureArea_->setPictureShown(true);
     pictureArea_->redrawNow();
-    const int side = QrImageSide.load();
+    const int side = SymbolImageSide(symbol->width, choice.modulePixels);
     setStatus(SuccessLine(symbol->levelOption, symbol->versionOption, side));
-    AnnounceGenerated({false, text, symbol->versionOption, symbol->levelOption - 1, workingFile});
+    emit symbolGenerated(
+        {false, text, symbol->versionOption, symbol->levelOption - 1, workingFile});
 }
 
 void GeneratePage::setText(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/display/display_image.h"
+#include "pages/generate/core/generated_symbols.h"
 #include "qrencode/qr_symbol.h"
 
 #include <QByteArray>
@@ -60,6 +61,10 @@ public:
     // Puts text into the text box as a paste would (the box's byte cap applies), for the text
     // to be generated again.
     void setText(const QString& text);
+
+signals:
+    // A symbol was generated and written to the working file.
+    void symbolGenerated(const GeneratedSymbol& symbol);
 
 private:
     void recomputeLimit();

@@ -3,6 +3,9 @@
 #include "app/result_routing.h"
 
 #include "capture/handoff/decode_frame.h"
+#include "pages/generate/batch_page.h"
+#include "pages/generate/generate_page.h"
+#include "pages/history/history_store.h"
 #include "pages/interface/interface_page.h"
 
 #include "platform/app_dir.h"
@@ -14,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +41,7 @@ private slots:
     void showRequestLeavesAMinimisedWindowMinimised();
     void otherCodesAreIgnored();
     void switchedOnInterfaceSendsWhatIsDecoded();
+    void generatedSymbolsAreKeptInTheHistory();
 
 private:
     QTemporaryDir dir_;
@@ -151,6 +156,35 @@ void MainWindowTest::switchedOnInterfaceSendsWhatIsDecoded()
     QCOMPARE(::poll(&ready, 1, 300), 0);
     StopRoutingResults();
     ::close(listener);
+}
+
+// Both generation pages hand what they write to the history the window was given.
+void MainWindowTest::generatedSymbolsAreKeptInTheHistory()
+{
+    HistoryStore history(dir_.filePath(QStringLiteral("history.sqlite3")));
+    MainWindow window(&history);
+    auto* single = window.findChild<GeneratePage*>();
+    auto* batch = window.findChild<BatchPage*>();
+    QVERIFY(single && batch);
+
+    single->findChild<QPlainTextEdit*>(QString::number(GeneratePage::IDC_TEXT))
+        ->setPlainText(QStringLiteral("single page"));
+    single->generate();
+    batch->findChild<QPlainTextEdit*>(QString::number(BatchPage::IDC_TEXT))
+        ->setPlainText(QStringLiteral("batch one\nbatch two"));
+    batch->findChild<QLineEdit*>(QString::number(BatchPage::IDC_FOLDER))->setText(dir_.path());
+    batch->generateBatch();
+    history.Flush();
+
+    const std::vector<HistoryRow> rows = history.Fetch({}, 0, -1);
+    QStringList kept;
+    for (const HistoryRow& row : rows)
+        kept << QString::fromUtf8(row.bytes) + QLatin1Char('/') + QString::number(int(row.source));
+    kept.sort();
+    QCOMPARE(kept,
+             (QStringList{QStringLiteral("batch one/%1").arg(int(HistorySource::BatchGenerated)),
+                          QStringLiteral("batch two/%1").arg(int(HistorySource::BatchGenerated)),
+                          QStringLiteral("single page/%1").arg(int(HistorySource::Generated))}));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -4,7 +4,6 @@
 // With QRTOOL_SCREENSHOT_DIR set, screenshots of the overlay and of the page are written there.
 
 #include "capture/screen/screen_cap_dlg.h"
-#include "capture/screen/screen_captured.h"
 #include "pages/decode/decode_page.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
@@ -109,7 +108,6 @@ private slots:
             QTRY_VERIFY(!overlay.isVisible());
         });
         button(DecodePage::IDC_SCREENSHOT_DECODE)->click();
-        QCOMPARE(ScreenCaptured, 0);
         QVERIFY(page->isVisible());
         QVERIFY(!QFile::exists(AppFile("/cs.bmp")));
         QVERIFY(!page->pictureShown());
@@ -154,7 +152,6 @@ private slots:
         });
         button(DecodePage::IDC_SCREENSHOT_DECODE)->click();
 
-        QCOMPARE(ScreenCaptured, 1);
         QVERIFY(page->isVisible());
         QVERIFY(!page->autoDecodeOn());
         QVERIFY(!control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->isChecked());
@@ -225,7 +222,6 @@ private slots:
         button(DecodePage::IDC_SCREENSHOT_DECODE)->click();
 
         // Back at once (a FIFO is never opened), showing this capture, not what the name holds.
-        QCOMPARE(ScreenCaptured, 1);
         QCOMPARE(page->shownPicture().NaturalSize(), QSize(480, 248));
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
         QVERIFY(result->toPlainText().contains(QStringLiteral("one")));

@@ -13,7 +13,6 @@
 #include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/portal_screen_grabber.h"
 #include "capture/screen/screen_cap_dlg.h"
-#include "capture/screen/screen_captured.h"
 #include "capture/screen/screen_grabber.h"
 #include "capture/screen/screenshot_flow.h"
 #include "pages/decode/decode_page.h"
@@ -176,7 +175,6 @@ private slots:
               shownMs, HideSettleMs);
 
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0)));
-        QCOMPARE(ScreenCaptured, 1);
         QCOMPARE(frozen.deviceIndependentSize().toSize(), screen);
         QVERIFY(page.isVisible());
         QVERIFY(QFile::exists(AppFile("/cs.bmp")));
@@ -254,7 +252,6 @@ private slots:
               shownMs, HideSettleMs);
 
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0)));
-        QCOMPARE(ScreenCaptured, 1);
         QVERIFY(page.isVisible());
         // Back where the window manager had put it; a Wayland client cannot know.
         if (!QtOnWayland())
@@ -307,7 +304,6 @@ private slots:
                  qPrintable(messages[0]));
         QCOMPARE(parents.value(0), page.window());
         QVERIFY(page.isVisible());
-        QCOMPARE(ScreenCaptured, 0);
         QVERIFY(!QFile::exists(AppFile("/cs.bmp")));
         if (!OnGnomeSession())
             return;

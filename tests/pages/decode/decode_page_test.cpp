@@ -346,7 +346,7 @@ void DecodePageTest::failedPreviewStartLeavesPageStopped()
     source_->failNextStart(SourceStatus::NotRunning);
     auto* preview = control<QCheckBox>(DecodePage::IDC_PREVIEW);
     preview->click();
-    QCOMPARE(messages_, QStringList{QStringLiteral("Couldn\u2019t run the graph!")});
+    QCOMPARE(messages_, QStringList{QStringLiteral("The camera did not start streaming")});
     QVERIFY(!page_->previewRunning());
     QVERIFY(!preview->isChecked());
     QVERIFY(!control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());

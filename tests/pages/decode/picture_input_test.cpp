@@ -245,7 +245,7 @@ void PictureInputTest::pasteWithoutPicture()
     page_->pictureInput()->openButton()->setFocus();
     QTest::keyClick(page_->pictureInput()->openButton(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(messages_, QStringList{QStringLiteral("剪贴板中没有图片")});
-    // In the result box text is pasted as text, as before.
+    // In the result box text is pasted as text.
     resultBox()->setFocus();
     resultBox()->moveCursor(QTextCursor::End);
     QTest::keyClick(resultBox(), Qt::Key_V, Qt::ControlModifier);
