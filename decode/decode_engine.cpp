@@ -242,6 +242,9 @@ int FillResults(const std::vector<JoinedSymbol>& symbols, std::vector<DecodeResu
             (symbol.kanjiText ? DECODE_TEXT_KANJI : 0) | (symbol.hanziText ? DECODE_TEXT_HANZI : 0);
         if (extras) {
             extras->centres.push_back({symbol.centre.x, symbol.centre.y});
+            DecodeOutcome::Outline& outline = extras->outlines.emplace_back();
+            for (std::size_t k = 0; k < 4; ++k)
+                outline.corners[k] = {symbol.quad[k].x, symbol.quad[k].y};
             extras->ecis.push_back(symbol.eci);
         }
     }
@@ -348,14 +351,13 @@ DecodeOutcome DecodeGrayShared(const GrayImageView& image, int maxResults, WorkB
         const std::int32_t n =
             Decode(pixels, image.width, image.height, outcome.records,
                    std::clamp(maxResults, 0, DECODE_MAX_SYMBOLS), &outcome, shared);
-        if (n < 0)
-            outcome.error = n, outcome.records.clear(), outcome.centres.clear(),
-            outcome.ecis.clear();
+        if (n < 0) {
+            outcome = DecodeOutcome();
+            outcome.error = n;
+        }
     } catch (const std::bad_alloc&) {
         // Working memory that could not be had part-way through: nothing was decoded.
-        outcome.records.clear();
-        outcome.centres.clear();
-        outcome.ecis.clear();
+        outcome = DecodeOutcome();
         outcome.error = DECODE_ERROR_NO_MEMORY;
     }
     return outcome;

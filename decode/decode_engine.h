@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -82,12 +83,21 @@ struct GrayImageView {
 struct DecodeOutcome {
     std::int32_t error = 0; // 0, or one of the negative DECODE_ERROR_* codes
     std::vector<DecodeResult> records;
-    // Where each record's symbol lies: the centre of the symbol (of its first member found, for
-    // a joined group) in image pixels, one per record, in the same order.
-    struct Centre {
+    // A position in image pixels.
+    struct Point {
         double x = 0, y = 0;
     };
+    using Centre = Point;
+    // Where each record's symbol lies: the centre of the symbol (of its first member found, for
+    // a joined group) in image pixels, one per record, in the same order.
     std::vector<Centre> centres;
+    // The same symbol's four outer corners in image pixels, in the symbol's own order (top left,
+    // top right, bottom right, bottom left as it reads, whichever way it is turned in the image),
+    // one per record, in the same order.
+    struct Outline {
+        std::array<Point, 4> corners;
+    };
+    std::vector<Outline> outlines;
     // The value of the first ECI designator in each record's data (the character set its bytes
     // are meant in; of the first member that has one, for a joined group), -1 where there is
     // none; one per record, in the same order.

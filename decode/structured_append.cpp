@@ -47,9 +47,10 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
     for (const auto& s : symbols) {
         const auto& header = s.data.group;
         const PointF centre = 0.25 * (s.quad[0] + s.quad[1] + s.quad[2] + s.quad[3]);
+        const std::array<PointF, 4> quad = {s.quad[0], s.quad[1], s.quad[2], s.quad[3]};
         if (!header.present) {
-            out.push_back({s.data.bytes, s.version, s.level, centre, s.data.eci, s.data.eciSwitches,
-                           s.data.kanjiText, s.data.hanziText});
+            out.push_back({s.data.bytes, s.version, s.level, centre, quad, s.data.eci,
+                           s.data.eciSwitches, s.data.kanjiText, s.data.hanziText});
             continue;
         }
         Group& g = groups[{header.count, header.parity}];
@@ -62,6 +63,7 @@ std::vector<JoinedSymbol> JoinStructuredAppend(const std::vector<ReadSymbol>& sy
             continue;
         JoinedSymbol joined;
         joined.centre = centre;
+        joined.quad = quad;
         bool complete = true, parityKnown = true;
         for (const ParsedSymbolData* member : g.members) {
             if (!member) {

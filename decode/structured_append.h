@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct JoinedSymbol {
     int version = 0;              // 1..40; 0 for a joined group
     std::optional<EcLevel> level; // none for a joined group
     PointF centre;                // of the symbol, or of the group's first member found
+    std::array<PointF, 4> quad;   // its outer corners, as ReadSymbol::quad
     int eci = -1; // first ECI designator in the data, in sequence order for a group; -1: none
     std::vector<ParsedSymbolData::EciSwitch> eciSwitches; // every one, offsets in bytes
     bool kanjiText = false;                               // holds Kanji-mode segments

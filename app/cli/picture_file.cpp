@@ -163,8 +163,8 @@ PictureFileOutcome DecodePictureFile(const QByteArray& path)
             QStringLiteral("不是普通文件，未读取：%1 (not a regular file, not read)").arg(name);
         return outcome;
     }
-    // No picture the loader accepts can be larger than the pixels it may allocate.
-    if (info.st_size > qint64(QImageReader::allocationLimit()) * 1024 * 1024) {
+    // No picture that can be read is larger than the memory a picture may take.
+    if (info.st_size > qint64(kPictureMemoryMB) * 1024 * 1024) {
         outcome.error = PictureErrorText(PictureError::TooLarge, name);
         return outcome;
     }
@@ -177,7 +177,7 @@ PictureFileOutcome DecodePictureFile(const QByteArray& path)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const LoadedPicture loaded = ReadPicture(reader);
+    LoadedPicture loaded = ReadPicture(reader, PictureUse::DecodeOnly);
     const QString damaged = QStringLiteral("图片已损坏：%1 (damaged picture)").arg(name);
     if (loaded.error != PictureError::None) {
         // A format was recognised, so its data is what failed.
@@ -190,7 +190,12 @@ PictureFileOutcome DecodePictureFile(const QByteArray& path)
         (loaded.format == "bmp" && !BmpIsComplete(data)) ||
         (loaded.format == "png" && !PngIsComplete(data)))
         outcome.error = damaged;
-    PictureDecode decoded = DecodeGrayPicture(GrayPicture(loaded.image), DECODE_MAX_SYMBOLS);
+    // Only the gray picture is needed from here on: the colour one and the file's bytes go.
+    const QImage gray = DecodableGray(loaded);
+    loaded = LoadedPicture();
+    buffer.close();
+    data = QByteArray();
+    PictureDecode decoded = DecodeGrayPicture(gray, DECODE_MAX_SYMBOLS);
     outcome.records = std::move(decoded.records);
     outcome.ecis = std::move(decoded.ecis);
     return outcome;

@@ -23,6 +23,7 @@ void DecodeService::ReadInto(DecodeReport& report, int pictureIndex, const QImag
 {
     if (gray.isNull() || room <= 0)
         return;
+    report.pictures[std::size_t(pictureIndex)].size = gray.size();
     const PictureDecode found = DecodeGrayPicture(gray, room, cancelled);
     for (std::size_t i = 0; i < found.records.size(); ++i) {
         const DecodeResult& record = found.records[i];
@@ -36,6 +37,10 @@ void DecodeService::ReadInto(DecodeReport& report, int pictureIndex, const QImag
             record.eciSwitches + std::clamp(record.eciSwitchCount, 0, DECODE_MAX_ECI_SWITCHES));
         symbol.textModes = record.textModes;
         symbol.picture = pictureIndex;
+        if (i < found.outlines.size()) {
+            const auto& corners = found.outlines[i];
+            symbol.outline = QPolygonF({corners[0], corners[1], corners[2], corners[3]});
+        }
     }
 }
 
@@ -44,7 +49,7 @@ void DecodeService::DecodePicture(DecodeSource source, const QImage& picture, in
     pool_.start([this, source, picture, workingFileError] {
         DecodeReport report;
         report.source = source;
-        report.pictures.push_back({picture, {}, workingFileError});
+        report.pictures.push_back({picture, {}, QSize(), workingFileError});
         ReadInto(report, 0, GrayPicture(picture), kMostReportedSymbols);
         Deliver(std::move(report));
     });
@@ -56,7 +61,7 @@ void DecodeService::DecodeFrame(const unsigned char* pixels, std::size_t byteCou
 {
     DecodeReport report;
     report.source = source;
-    report.pictures.push_back({shown, {}, workingFileError});
+    report.pictures.push_back({shown, {}, QSize(), workingFileError});
     GrayFrame gray;
     if (PrepareGrayFrame(pixels, byteCount, width, height, bitsPerPixel, gray)) {
         // The padding columns of the gray rows are left out: outlines stay in the frame's pixels.

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPolygonF>
+#include <QSize>
 #include <QString>
 #include <QThreadPool>
 
@@ -42,6 +43,7 @@ struct DecodedSymbol {
 struct DecodedPicture {
     QImage image;             // as decoded; null where it is not kept (see the source)
     QString file;             // the file it was read from; empty for camera, screen and pastes
+    QSize size;               // the size the symbols' outlines are in: the picture decoded
     int workingFileError = 0; // the errno that kept its working file (ph.bmp, cs.bmp) unwritten
 };
 

@@ -1,20 +1,19 @@
 #include "capture/picture/picture_decode.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
+#include "capture/picture/jpeg_gray.h"
 #include "decode/gray_frame.h"
 #include "decode/work_budget.h"
 
 namespace {
-
-// Where the records found so far lie in the picture, to tell a symbol that two overlapping
-// tiles both saw from two equal symbols.
-using Centres = std::vector<DecodeOutcome::Centre>;
 
 // The work of trying candidate symbols in all readings of one picture together (scaled, then
 // every tile): as much as this many whole frames may spend, however many tiles the picture has.
@@ -25,13 +24,25 @@ constexpr int kPictureFrames = 6;
 // photo texture can start one in many tiles.
 constexpr int kPictureScans = 2;
 
-// Runs the engine on a gray picture that fits it, spending from the picture's budget, whose
-// top-left pixel lies at (left, top) of the whole picture, appending its records and their ECI
-// designators to out (up to maxResults). A record with the same bytes, version and level as one
-// already kept, at the same place, is the same symbol seen again through an overlapping tile and is
-// dropped; equal symbols elsewhere are all kept. Returns the number added.
-int DecodeFitting(const QImage& gray, int left, int top, int maxResults, PictureDecode& out,
-                  Centres& centres, WorkBudget& budget)
+// Where a reading lies in the picture decoded: a point p of it is at
+// (left + p.x * scale.x, top + p.y * scale.y) there.
+struct Placement {
+    int left = 0, top = 0;
+    double scaleX = 1, scaleY = 1;
+
+    QPointF operator()(const DecodeOutcome::Point& p) const
+    {
+        return {left + p.x * scaleX, top + p.y * scaleY};
+    }
+};
+
+// Runs the engine on a gray picture that fits it, spending from the picture's budget, placed in
+// the whole picture by `at`, appending its records, their ECI designators and where they lie to
+// out (up to maxResults). A record with the same bytes, version and level as one already kept,
+// at the same place, is the same symbol seen again through an overlapping tile and is dropped;
+// equal symbols elsewhere are all kept. Returns the number added.
+int DecodeFitting(const QImage& gray, const Placement& at, int maxResults, PictureDecode& out,
+                  WorkBudget& budget)
 {
     const DecodeOutcome found =
         DecodeGray({gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine())},
@@ -43,11 +54,12 @@ int DecodeFitting(const QImage& gray, int left, int top, int maxResults, Picture
         if (int(out.records.size()) >= maxResults)
             break;
         const DecodeResult& record = found.records[i];
-        const DecodeOutcome::Centre at = {found.centres[i].x + left, found.centres[i].y + top};
+        const QPointF centre = at(found.centres[i]);
         bool seen = false;
         for (std::size_t k = 0; k < out.records.size() && !seen; ++k) {
             const DecodeResult& kept = out.records[k];
-            seen = std::hypot(centres[k].x - at.x, centres[k].y - at.y) <= kSamePlace &&
+            const QPointF apart = out.centres[k] - centre;
+            seen = std::hypot(apart.x(), apart.y()) <= kSamePlace &&
                    kept.dataLength == record.dataLength && kept.qrVersion == record.qrVersion &&
                    kept.qrEccLevel == record.qrEccLevel &&
                    std::memcmp(kept.data, record.data, std::size_t(record.dataLength)) == 0;
@@ -55,7 +67,10 @@ int DecodeFitting(const QImage& gray, int left, int top, int maxResults, Picture
         if (!seen) {
             out.records.push_back(record);
             out.ecis.push_back(found.ecis[i]);
-            centres.push_back(at);
+            out.centres.push_back(centre);
+            std::array<QPointF, 4>& outline = out.outlines.emplace_back();
+            for (std::size_t k = 0; k < outline.size(); ++k)
+                outline[k] = at(found.outlines[i].corners[k]);
             ++added;
         }
     }
@@ -75,6 +90,38 @@ std::vector<int> TileStarts(int length, int tile)
     return starts;
 }
 
+// The gray picture reduced to a smaller size, each pixel the mean of the pixels it covers. Qt's
+// smooth scaling does much the same, but first copies a gray picture whole into 32-bit pixels:
+// four times the memory of the picture itself, 190 MB more for a 48 MP photo.
+QImage ReducedGray(const QImage& gray, QSize size)
+{
+    QImage reduced(size, QImage::Format_Grayscale8);
+    if (reduced.isNull())
+        return reduced;
+    std::vector<int> columnStart(std::size_t(size.width()) + 1);
+    for (int x = 0; x <= size.width(); ++x)
+        columnStart[std::size_t(x)] = int(qint64(gray.width()) * x / size.width());
+    std::vector<std::uint32_t> sums(std::size_t(size.width()));
+    for (int y = 0; y < size.height(); ++y) {
+        const int top = int(qint64(gray.height()) * y / size.height());
+        const int bottom = int(qint64(gray.height()) * (y + 1) / size.height());
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int row = top; row < bottom; ++row) {
+            const uchar* in = gray.constScanLine(row);
+            for (std::size_t x = 0; x < sums.size(); ++x)
+                for (int k = columnStart[x]; k < columnStart[x + 1]; ++k)
+                    sums[x] += in[k];
+        }
+        uchar* out = reduced.scanLine(y);
+        for (std::size_t x = 0; x < sums.size(); ++x) {
+            const std::uint32_t area =
+                std::uint32_t(columnStart[x + 1] - columnStart[x]) * std::uint32_t(bottom - top);
+            out[x] = uchar((sums[x] + area / 2) / area);
+        }
+    }
+    return reduced;
+}
+
 bool Fits(const QImage& image)
 {
     return image.width() <= DECODE_MAX_WIDTH && image.height() <= DECODE_MAX_HEIGHT;
@@ -86,17 +133,30 @@ QImage GrayPicture(const QImage& picture)
 {
     if (picture.isNull())
         return {};
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    QImage gray(argb.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        unsigned char* out = gray.scanLine(y);
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb pixel = in[x];
-            const unsigned alpha = unsigned(qAlpha(pixel));
-            const unsigned value =
-                GrayOf(unsigned(qBlue(pixel)), unsigned(qGreen(pixel)), unsigned(qRed(pixel)));
-            out[x] = static_cast<unsigned char>((value * alpha + 255u * (255u - alpha)) / 255u);
+    QImage gray(picture.size(), QImage::Format_Grayscale8);
+    if (gray.isNull())
+        return {};
+    // Other formats are read as ARGB32 a band of rows at a time: a large picture is never copied
+    // whole.
+    const bool direct =
+        picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32;
+    constexpr int kBandRows = 64;
+    for (int top = 0; top < picture.height(); top += kBandRows) {
+        const int rows = std::min(kBandRows, picture.height() - top);
+        const QImage band = direct ? QImage()
+                                   : picture.copy(0, top, picture.width(), rows)
+                                         .convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < rows; ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(direct ? picture.constScanLine(top + y)
+                                                                  : band.constScanLine(y));
+            unsigned char* out = gray.scanLine(top + y);
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = in[x];
+                const unsigned alpha = unsigned(qAlpha(pixel));
+                const unsigned value =
+                    GrayOf(unsigned(qBlue(pixel)), unsigned(qGreen(pixel)), unsigned(qRed(pixel)));
+                out[x] = static_cast<unsigned char>((value * alpha + 255u * (255u - alpha)) / 255u);
+            }
         }
     }
     return gray;
@@ -108,12 +168,11 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
     PictureDecode outcome;
     if (gray.isNull() || maxResults <= 0)
         return outcome;
-    Centres centres;
     WorkBudget budget(kPictureFrames *
                           WorkBudget::ForFrame(DECODE_MAX_WIDTH, DECODE_MAX_HEIGHT).Left(),
                       kPictureScans);
     if (Fits(gray)) {
-        DecodeFitting(gray, 0, 0, maxResults, outcome, centres, budget);
+        DecodeFitting(gray, {}, maxResults, outcome, budget);
         return outcome;
     }
 
@@ -122,11 +181,11 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
                                    double(DECODE_MAX_HEIGHT) / gray.height());
     const QSize scaledSize(std::clamp(int(gray.width() * factor), 1, DECODE_MAX_WIDTH),
                            std::clamp(int(gray.height() * factor), 1, DECODE_MAX_HEIGHT));
-    const QImage scaled = gray.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_Grayscale8);
-    if (DecodeFitting(scaled, 0, 0, maxResults, outcome, centres, budget) > 0)
+    const QImage scaled = ReducedGray(gray, scaledSize);
+    const Placement scaledBack = {0, 0, double(gray.width()) / scaled.width(),
+                                  double(gray.height()) / scaled.height()};
+    if (DecodeFitting(scaled, scaledBack, maxResults, outcome, budget) > 0)
         return outcome;
-    centres.clear();
 
     outcome.pass = PicturePass::Tiles;
     const int tileWidth = std::min(gray.width(), DECODE_MAX_WIDTH);
@@ -139,15 +198,100 @@ PictureDecode DecodeGrayPicture(const QImage& gray, int maxResults,
                 outcome.cancelled = true;
                 return outcome;
             }
-            DecodeFitting(gray.copy(left, top, tileWidth, tileHeight), left, top, maxResults,
-                          outcome, centres, budget);
+            DecodeFitting(gray.copy(left, top, tileWidth, tileHeight), {left, top}, maxResults,
+                          outcome, budget);
             ++outcome.tilesRead;
         }
     }
     return outcome;
 }
 
-LoadedPicture LoadPicture(const QString& path)
+namespace {
+
+// Qt's limit on what one picture may allocate, raised once for the process to what the largest
+// picture read in colour needs; a lower limit set afterwards (by a caller that wants less) holds.
+void AllowPictureMemory()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int limit = QImageReader::allocationLimit();
+        if (limit > 0 && limit < kPictureMemoryMB)
+            QImageReader::setAllocationLimit(kPictureMemoryMB);
+    });
+}
+
+bool TooLargeToShow(QSize size)
+{
+    return std::max(size.width(), size.height()) > kShownLongSide;
+}
+
+// The size a large picture is shown at: halved until its long side is at most kShownLongSide,
+// so that a JPEG's reduced copy comes straight out of libjpeg's transform.
+QSize ShownSize(QSize size)
+{
+    while (TooLargeToShow(size))
+        size = QSize((size.width() + 1) / 2, (size.height() + 1) / 2);
+    return size;
+}
+
+PictureError ErrorOf(const QImageReader& reader)
+{
+    return reader.error() == QImageReader::DeviceError ? PictureError::CannotOpen
+                                                       : PictureError::NotAPicture;
+}
+
+// A JPEG too large to show at full size, from `start` of the device: straight to gray for
+// decoding and, when it is to be shown, a reduced colour copy. False, with nothing read, for a
+// colour space libjpeg does not reduce to gray (CMYK): Qt's reader then reads it in colour.
+bool ReadLargeJpeg(QIODevice& device, qint64 start, QSize size, PictureUse use,
+                   LoadedPicture& loaded)
+{
+    if (!device.seek(start))
+        return false;
+    JpegGray read = ReadJpegGray(device, kMaxGrayPixels);
+    switch (read.status) {
+    case JpegGrayStatus::NotGray:
+        return false;
+    case JpegGrayStatus::TooLarge:
+        loaded.error = PictureError::TooLarge;
+        return true;
+    case JpegGrayStatus::Damaged:
+        loaded.error = PictureError::NotAPicture;
+        return true;
+    case JpegGrayStatus::Read:
+        break;
+    }
+    loaded.gray = std::move(read.gray);
+    if (use == PictureUse::ShowAndDecode && device.seek(start)) {
+        QImageReader shown(&device, "jpeg");
+        shown.setScaledSize(ShownSize(size));
+        if (!shown.read(&loaded.image))
+            loaded.image = QImage();
+    }
+    return true;
+}
+
+// A picture read in colour at full size that is too large to show so: its gray at full size to
+// decode and, when it is to be shown, a reduced copy in its place.
+void SplitLargePicture(LoadedPicture& loaded, PictureUse use)
+{
+    QImage& full = loaded.image;
+    if (use == PictureUse::ShowAndDecode) {
+        // In the formats Qt scales without a copy of the whole picture first (in place where
+        // the pixels have the same size).
+        full.convertTo(full.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                              : QImage::Format_RGB32);
+        loaded.gray = GrayPicture(full);
+        full = full.scaled(ShownSize(full.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        loaded.gray = GrayPicture(full);
+        full = QImage();
+    }
+}
+
+} // namespace
+
+LoadedPicture LoadPicture(const QString& path, PictureUse use)
 {
     LoadedPicture loaded;
     const QFileInfo info(path);
@@ -160,21 +304,30 @@ LoadedPicture LoadPicture(const QString& path)
         return loaded;
     }
     QImageReader reader(path);
-    return ReadPicture(reader);
+    return ReadPicture(reader, use);
 }
 
-LoadedPicture ReadPicture(QImageReader& reader)
+LoadedPicture ReadPicture(QImageReader& reader, PictureUse use)
 {
+    AllowPictureMemory();
     LoadedPicture loaded;
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) {
-        loaded.error = reader.error() == QImageReader::DeviceError ? PictureError::CannotOpen
-                                                                   : PictureError::NotAPicture;
+        loaded.error = ErrorOf(reader);
         return loaded;
     }
     loaded.format = reader.format();
-    // Refused up front rather than left to the reader, which only says the data is bad.
+    QIODevice* device = reader.device();
+    const qint64 start = device ? device->pos() : 0;
     const QSize size = reader.size();
+
+    // A large JPEG is read by libjpeg, to gray.
+    if (loaded.format == "jpeg" && TooLargeToShow(size) && !device->isSequential() &&
+        ReadLargeJpeg(*device, start, size, use, loaded))
+        return loaded;
+
+    // Anything else is read by Qt's reader in colour; refused up front when larger than it may
+    // allocate, rather than left to the reader, which only says the data is bad.
     const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     if (size.isValid() && limitBytes > 0 && qint64(size.width()) * size.height() * 4 > limitBytes) {
         loaded.error = PictureError::TooLarge;
@@ -182,10 +335,17 @@ LoadedPicture ReadPicture(QImageReader& reader)
     }
     if (!reader.read(&loaded.image)) {
         loaded.image = QImage();
-        loaded.error = reader.error() == QImageReader::DeviceError ? PictureError::CannotOpen
-                                                                   : PictureError::NotAPicture;
+        loaded.error = ErrorOf(reader);
+        return loaded;
     }
+    if (TooLargeToShow(loaded.image.size()))
+        SplitLargePicture(loaded, use);
     return loaded;
+}
+
+QImage DecodableGray(const LoadedPicture& loaded)
+{
+    return loaded.gray.isNull() ? GrayPicture(loaded.image) : loaded.gray;
 }
 
 QString PictureErrorText(PictureError error, const QString& path)
@@ -197,8 +357,15 @@ QString PictureErrorText(PictureError error, const QString& path)
         return QStringLiteral("这是文件夹，不是图片：%1 (a folder, not a picture)").arg(path);
     case PictureError::NotAPicture:
         return QStringLiteral("不是可识别的图片：%1 (not a picture)").arg(path);
-    case PictureError::TooLarge:
-        return QStringLiteral("图片太大，无法载入：%1 (picture too large to load)").arg(path);
+    case PictureError::TooLarge: {
+        // Pixels of 4 bytes in colour, in millions.
+        const qint64 megapixels =
+            qint64(QImageReader::allocationLimit()) * 1024 * 1024 / 4 / 1000000;
+        return QStringLiteral("图片太大，超出可读取的大小（约 %2 百万像素）：%1 "
+                              "(picture too large to read: over about %2 megapixels)")
+            .arg(path)
+            .arg(megapixels);
+    }
     case PictureError::None:
         break;
     }

@@ -2,8 +2,10 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QPointF>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -22,8 +24,12 @@ enum class PicturePass {
 };
 
 struct PictureDecode {
-    std::vector<DecodeResult> records;     // at most the maxResults asked for
-    std::vector<std::int32_t> ecis;        // each record's ECI designator, as DecodeOutcome's
+    std::vector<DecodeResult> records; // at most the maxResults asked for
+    std::vector<std::int32_t> ecis;    // each record's ECI designator, as DecodeOutcome's
+    // Each record's symbol in the coordinates of the gray picture decoded, whichever reading
+    // found it: its four outer corners, as DecodeOutcome's outlines, and its centre.
+    std::vector<std::array<QPointF, 4>> outlines;
+    std::vector<QPointF> centres;
     PicturePass pass = PicturePass::Whole; // the last reading tried
     int tilesRead = 0;                     // tiles decoded (Tiles only)
     bool cancelled = false;                // stopped early on request; records may be missing
@@ -51,22 +57,47 @@ enum class PictureError {
     CannotOpen,  // missing or unreadable
     Folder,      // a folder, not a file
     NotAPicture, // no image format recognised, or the data is damaged
-    TooLarge,    // more pixels than the loader allows in memory
+    TooLarge,    // more pixels than can be read in the memory allowed
 };
 
+// Pictures larger than this on their long side are shown as a reduced copy and decoded from a
+// gray picture at full resolution: a 48 MP photo in colour would take 190 MB to show.
+inline constexpr int kShownLongSide = 4096;
+// The memory a picture may take while it is read, in MB (Qt's allocation limit is raised to it):
+// a picture of another format than JPEG is read in colour at full size, 4 bytes a pixel, so up to
+// 134 MP of 8 bits a channel; a JPEG is read straight to gray.
+inline constexpr int kPictureMemoryMB = 512;
+// The largest gray picture decoded, in pixels (256 MB): a larger JPEG is read at a half, a quarter
+// or an eighth of its size, the largest of these that fits.
+inline constexpr qint64 kMaxGrayPixels = qint64(256) << 20;
+
 struct LoadedPicture {
+    // The picture to show: for one larger than kShownLongSide on its long side, a colour copy
+    // reduced to it (null when it was loaded for decoding only).
     QImage image;
     PictureError error = PictureError::None;
     // The format its contents were recognised as ("jpeg", "bmp"), also when its data then
     // turned out to be damaged; empty when no format was recognised.
     QByteArray format;
+    // When not null, the Format_Grayscale8 picture to decode, at full resolution (a JPEG too
+    // large even in gray at a reduced one); when null, decode GrayPicture(image).
+    QImage gray;
+};
+
+// What a picture is loaded for.
+enum class PictureUse {
+    ShowAndDecode, // a picture to show and one to decode
+    DecodeOnly,    // only the one to decode (the command line): less memory and time
 };
 
 // Reads a picture file, recognising the format from its contents.
-LoadedPicture LoadPicture(const QString& path);
+LoadedPicture LoadPicture(const QString& path, PictureUse use = PictureUse::ShowAndDecode);
 
 // The same for a reader already set on a file or a buffer.
-LoadedPicture ReadPicture(QImageReader& reader);
+LoadedPicture ReadPicture(QImageReader& reader, PictureUse use = PictureUse::ShowAndDecode);
+
+// The gray picture to decode of a picture loaded: its `gray`, or GrayPicture(image).
+QImage DecodableGray(const LoadedPicture& loaded);
 
 // The message for a picture that could not be had, naming the file (Chinese, then English).
 QString PictureErrorText(PictureError error, const QString& path);

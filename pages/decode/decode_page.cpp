@@ -301,7 +301,7 @@ void DecodePage::showMarks()
     std::vector<QPolygonF> outlines;
     for (const DecodedSymbol& symbol : shown_.symbols)
         outlines.push_back(symbol.picture == 0 ? symbol.outline : QPolygonF());
-    const QSize size = shown_.pictures.empty() ? QSize() : shown_.pictures.front().image.size();
+    const QSize size = shown_.pictures.empty() ? QSize() : shown_.pictures.front().size;
     pictureArea_->setMarks(std::move(outlines), size);
 }
 

@@ -131,7 +131,7 @@ void PictureInput::DecodeFiles(const QStringList& paths)
     for (qsizetype i = 0; i < paths.size(); ++i) {
         LoadedPicture loaded = LoadPicture(paths[i]);
         if (loaded.error == PictureError::None) {
-            decodePictures(loaded.image, paths[i], paths.mid(i + 1), problems);
+            decodePictures(loaded, paths[i], paths.mid(i + 1), problems);
             return;
         }
         problems.append(ProblemText(loaded.error, paths[i]));
@@ -148,7 +148,9 @@ void PictureInput::DecodeImage(const QImage& image)
                     MessageIcon::Error);
         return;
     }
-    decodePictures(image, {}, {}, {});
+    LoadedPicture pasted;
+    pasted.image = image;
+    decodePictures(pasted, {}, {}, {});
 }
 
 bool PictureInput::DecodeMime(const QMimeData* mime)
@@ -171,12 +173,12 @@ void PictureInput::PasteFromClipboard()
         ShowMessage(page_.window(), QStringLiteral("剪贴板中没有图片"), MessageIcon::Error);
 }
 
-void PictureInput::decodePictures(const QImage& first, const QString& firstName,
+void PictureInput::decodePictures(const LoadedPicture& first, const QString& firstName,
                                   const QStringList& morePaths, const QStringList& problems)
 {
     // As the screen decode does: timed camera grabs would overwrite the picture's results.
     hooks_.disarmAutoDecode();
-    hooks_.showPicture(first);
+    hooks_.showPicture(first.image);
 
     // A large photo can take a while: the page shows it is busy until the results are in.
     if (pending_++ == 0)
@@ -188,13 +190,14 @@ void PictureInput::decodePictures(const QImage& first, const QString& firstName,
     pool_.start([this, first, firstName, morePaths, problems, superseded] {
         DecodeReport report;
         report.source = DecodeSource::Picture;
-        const auto decode = [&report, &superseded](const QImage& picture, const QString& name) {
+        const auto decode = [&report, &superseded](const LoadedPicture& picture,
+                                                   const QString& name) {
             // Only the first picture is kept with the report: many large photos are never held
             // in memory together.
             const int index = int(report.pictures.size());
-            report.pictures.push_back({index == 0 ? picture : QImage(), name, 0});
+            report.pictures.push_back({index == 0 ? picture.image : QImage(), name, QSize(), 0});
             const int room = kMostReportedSymbols - int(report.symbols.size());
-            DecodeService::ReadInto(report, index, GrayPicture(picture), room, superseded.get());
+            DecodeService::ReadInto(report, index, DecodableGray(picture), room, superseded.get());
         };
         decode(first, firstName);
         QStringList unreadable = problems;
@@ -204,7 +207,7 @@ void PictureInput::decodePictures(const QImage& first, const QString& firstName,
                 break;
             const LoadedPicture loaded = LoadPicture(path);
             if (loaded.error == PictureError::None)
-                decode(loaded.image, path);
+                decode(loaded, path);
             else
                 unreadable.append(ProblemText(loaded.error, path));
         }

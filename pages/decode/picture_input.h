@@ -10,6 +10,7 @@
 #include <memory>
 
 class DecodeService;
+struct LoadedPicture;
 class QMimeData;
 class QPushButton;
 class QWidget;
@@ -65,8 +66,8 @@ private:
     // Shows the first picture and decodes it, then the files of morePaths, on the worker; the
     // problems found so far and those the worker finds are said in one message at the end.
     // firstName is the first picture's file, empty for picture data.
-    void decodePictures(const QImage& first, const QString& firstName, const QStringList& morePaths,
-                        const QStringList& problems);
+    void decodePictures(const LoadedPicture& first, const QString& firstName,
+                        const QStringList& morePaths, const QStringList& problems);
 
     QWidget& page_;
     DecodeService& decoder_;

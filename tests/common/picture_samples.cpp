@@ -2,12 +2,16 @@
 
 #include "qrencode/qr_symbol.h"
 
+#include <QFile>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -107,4 +111,72 @@ void PlaceCode(QImage& picture, const QImage& code, int x, int y)
 {
     QPainter painter(&picture);
     painter.drawImage(x, y, code);
+}
+
+bool WritePhotoJpeg(const QString& path, int width, int height, std::uint32_t seed,
+                    const std::vector<PlacedCode>& codes, int quality)
+{
+    const QImage small = PhotoLikePicture(std::max(2, width / 8), std::max(2, height / 8), seed);
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors); // a test helper: libjpeg's own exit on failure will do
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+
+    std::vector<JSAMPLE> row(std::size_t(width) * 3);
+    std::uint32_t noise = seed * 2654435761u + 1; // xorshift: cheap enough for 100 MP
+    const double stepX = double(small.width() - 1) / std::max(1, width - 1);
+    const double stepY = double(small.height() - 1) / std::max(1, height - 1);
+    for (int y = 0; y < height; ++y) {
+        // Enlarged bilinearly from the small picture.
+        const double sy = y * stepY;
+        const int y0 = std::min(int(sy), small.height() - 2);
+        const double fy = sy - y0;
+        const auto* above = reinterpret_cast<const QRgb*>(small.constScanLine(y0));
+        const auto* below = reinterpret_cast<const QRgb*>(small.constScanLine(y0 + 1));
+        for (int x = 0; x < width; ++x) {
+            const double sx = x * stepX;
+            const int x0 = std::min(int(sx), small.width() - 2);
+            const double fx = sx - x0;
+            noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+            const int grain = int(noise % 21) - 10;
+            const auto blend = [&](int (*channel)(QRgb)) {
+                const double top = channel(above[x0]) * (1 - fx) + channel(above[x0 + 1]) * fx;
+                const double bottom = channel(below[x0]) * (1 - fx) + channel(below[x0 + 1]) * fx;
+                return JSAMPLE(std::clamp(int(top * (1 - fy) + bottom * fy) + grain, 0, 255));
+            };
+            row[std::size_t(x) * 3] = blend(qRed);
+            row[std::size_t(x) * 3 + 1] = blend(qGreen);
+            row[std::size_t(x) * 3 + 2] = blend(qBlue);
+        }
+        for (const PlacedCode& placed : codes) {
+            const int codeY = y - placed.at.y();
+            if (codeY < 0 || codeY >= placed.code.height())
+                continue;
+            const auto* line = reinterpret_cast<const QRgb*>(placed.code.constScanLine(codeY));
+            for (int cx = 0; cx < placed.code.width(); ++cx) {
+                const int x = placed.at.x() + cx;
+                if (x < 0 || x >= width)
+                    continue;
+                row[std::size_t(x) * 3] = JSAMPLE(qRed(line[cx]));
+                row[std::size_t(x) * 3 + 1] = JSAMPLE(qGreen(line[cx]));
+                row[std::size_t(x) * 3 + 2] = JSAMPLE(qBlue(line[cx]));
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(file) == 0;
 }

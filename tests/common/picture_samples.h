@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
+#include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // Test pictures for the picture paths (files, drops, pastes, the command line): codes made by
 // our encoder and drawn into ordinary colour pictures.
@@ -30,3 +33,15 @@ QImage PhotoLikePicture(int width, int height, std::uint32_t seed);
 
 // Draws code into picture with its top-left corner at (x, y).
 void PlaceCode(QImage& picture, const QImage& code, int x, int y);
+
+struct PlacedCode {
+    QImage code; // as CodePicture makes it
+    QPoint at;   // its top-left corner in the picture
+};
+
+// A photo-like picture of any size with codes drawn in, written as a colour JPEG a row at a time
+// (a 100 MP picture never lies whole in memory): PhotoLikePicture's look at an eighth of the
+// size, enlarged, with pixel noise; the same for the same seed. False when the file cannot be
+// written.
+bool WritePhotoJpeg(const QString& path, int width, int height, std::uint32_t seed,
+                    const std::vector<PlacedCode>& codes, int quality = 90);

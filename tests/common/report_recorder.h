@@ -51,7 +51,7 @@ inline DecodeReport ReportOf(DecodeSource source, const QList<QByteArray>& texts
     DecodeReport report;
     report.source = source;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        report.pictures.push_back({QImage(), files.value(i), 0});
+        report.pictures.push_back({QImage(), files.value(i), QSize(), 0});
         DecodedSymbol symbol;
         symbol.bytes = texts[i];
         symbol.version = 1;

@@ -1,6 +1,7 @@
 // Result codes, limits, the record layout and several symbols per image.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -237,6 +238,64 @@ TEST(EngineSymbols, SymbolOnlyLibzbarLocatesIsReadWhereverItLies)
         EXPECT_STREQ(results[0].data, "located by libzbar");
     }
 }
+
+// Each record comes with its symbol's outer corners in the symbol's own order, wherever it lies,
+// however it is turned and whichever search located it: our finder search, or libzbar round a
+// symbol whose finders our search turns away.
+struct OutlineCase {
+    const char* name;
+    int quarterTurns;   // clockwise
+    bool finderCorners; // the corner modules of two finders lightened: only libzbar locates it
+    int x, y;           // where the symbol's picture lies in the frame
+};
+
+class EngineOutlines : public testing::TestWithParam<OutlineCase> {};
+
+TEST_P(EngineOutlines, CornersLieOnTheSymbol)
+{
+    const OutlineCase& c = GetParam();
+    constexpr int kModule = 4, kVersion = 2, kSize = 17 + 4 * kVersion;
+    constexpr int kQuiet = QuietZoneModules(kSize);
+    GrayImage symbol = EncodeSymbolImage("outlined", kModule, kVersion);
+    if (c.finderCorners)
+        for (const int origin : {0, kSize - 7})
+            for (const int at : {0, 6})
+                for (int y = 0; y < kModule; ++y)
+                    for (int x = 0; x < kModule; ++x)
+                        symbol.pixels[std::size_t((kQuiet + at) * kModule + y) * symbol.width +
+                                      std::size_t((kQuiet + origin + at) * kModule + x)] = 255;
+    GrayImage canvas = Blank(1280, 1024);
+    Paste(canvas, RotateQuarter(symbol, c.quarterTurns), c.x, c.y);
+    const DecodeOutcome outcome = DecodeGray(canvas.View(), 8);
+    ASSERT_EQ(outcome.records.size(), 1u) << c.name;
+    ASSERT_EQ(outcome.outlines.size(), 1u);
+
+    // The symbol's corners upright (top left, top right, bottom right, bottom left), each turned
+    // with the picture.
+    const double low = kQuiet * kModule, high = (kQuiet + kSize) * kModule;
+    const double side = symbol.width;
+    std::array<PointF, 4> expected = {PointF{low, low}, PointF{high, low}, PointF{high, high},
+                                      PointF{low, high}};
+    for (PointF& corner : expected) {
+        for (int turn = 0; turn < c.quarterTurns; ++turn)
+            corner = PointF{side - corner.y, corner.x};
+        corner = corner + PointF{double(c.x), double(c.y)};
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        const DecodeOutcome::Point got = outcome.outlines[0].corners[k];
+        EXPECT_LE(std::hypot(got.x - expected[k].x, got.y - expected[k].y), kModule)
+            << c.name << ", corner " << k << " at " << got.x << ", " << got.y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, EngineOutlines,
+                         testing::ValuesIn(std::vector<OutlineCase>{
+                             {"upright", 0, false, 100, 80},
+                             {"quarter_turn", 1, false, 900, 600},
+                             {"upside_down", 2, false, 500, 300},
+                             {"located_by_libzbar", 0, true, 700, 520},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Sensor noise of 25 to 40 levels over the whole frame (a dim room): rows break the finder's
 // runs here and there, and the upper part of the frame alone holds hundreds of chance patterns

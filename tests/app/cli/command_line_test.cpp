@@ -103,6 +103,8 @@ private slots:
     void damagedPictures_data();
     void damagedPictures();
     void craftedDamagedPicturesAreSaid();
+    void largePictures_data();
+    void largePictures();
     void batchFailureIsNotSuccess();
     void manualPageAndCompletionFollowHelp();
     void windowWithoutDisplay_data();
@@ -1006,6 +1008,47 @@ void CommandLineTest::craftedDamagedPicturesAreSaid()
     const Run noEnd = run({"decode", path("no-end.png"), path("whole.png")});
     QVERIFY2(noEnd.err.contains("damaged"), qPrintable(noEnd.err));
     QVERIFY2(!noEnd.err.contains("whole.png"), qPrintable(noEnd.err));
+}
+
+void CommandLineTest::largePictures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // part of standard error
+
+    QTest::newRow("48 MP photo") << "photo" << 0 << "";
+    // Cut off past the code, at 90 % of its rows: still read, and reported as damaged.
+    QTest::newRow("48 MP photo cut off") << "cut photo" << 0 << "damaged picture";
+    // 143 MP in a PNG of one bit a pixel: more than can be read in colour in the memory
+    // allowed.
+    QTest::newRow("beyond what can be read") << "huge png" << 2 << "too large to read";
+}
+
+void CommandLineTest::largePictures()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString name = path(kind == "huge png" ? "huge.png" : "large_photo.jpg");
+    if (kind == "huge png") {
+        QImage huge(13000, 11000, QImage::Format_Mono);
+        huge.fill(1);
+        QVERIFY(huge.save(name));
+    } else {
+        QVERIFY(WritePhotoJpeg(name, 8000, 6000, 20261218,
+                               {{CodePicture({"in a 48 MP photo", 4}), QPoint(4300, 2100)}}));
+        if (kind == "cut photo") {
+            QFile file(name);
+            QVERIFY(file.resize(qint64(file.size() * 0.9)));
+        }
+    }
+    const Run result = run({"decode", name});
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.out, status == 0 ? QStringLiteral("in a 48 MP photo\n") : QString());
+    if (!message.isEmpty())
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    else
+        QCOMPARE(result.err, QString());
 }
 
 void CommandLineTest::batchFailureIsNotSuccess()

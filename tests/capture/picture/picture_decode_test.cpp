@@ -6,7 +6,9 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -180,6 +182,69 @@ INSTANTIATE_TEST_SUITE_P(Pictures, EciThroughPasses,
                          }),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each record's outline lies on its code in the coordinates of the picture decoded, whichever
+// reading found it: three codes read whole, in the scaled picture and in full-resolution tiles
+// (one of them in the overlap of four tiles).
+struct OutlineCase {
+    const char* name;
+    int width, height, moduleSize;
+    std::vector<QPoint> places;
+    PicturePass pass;
+};
+
+class PictureOutlines : public testing::TestWithParam<OutlineCase> {};
+
+// Whether the outline's corners (top left, top right, bottom right, bottom left) lie within a
+// module of those of the symbol drawn at `at` by CodePicture (a quiet zone of 4 modules).
+void ExpectOutlineOnCode(const std::array<QPointF, 4>& outline, const QImage& code, QPoint at,
+                         int moduleSize, const std::string& name)
+{
+    const double low = 4 * moduleSize, high = code.width() - 4 * moduleSize;
+    const QPointF expected[4] = {{low, low}, {high, low}, {high, high}, {low, high}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const QPointF apart = outline[k] - (expected[k] + at);
+        EXPECT_LE(std::hypot(apart.x(), apart.y()), std::max(moduleSize, 3))
+            << name << ", corner " << k << " at " << outline[k].x() << ", " << outline[k].y();
+    }
+}
+
+TEST_P(PictureOutlines, LieOnTheirCodes)
+{
+    const OutlineCase& c = GetParam();
+    QImage picture = PhotoLikePicture(c.width, c.height, 5);
+    std::vector<QImage> codes;
+    for (std::size_t i = 0; i < c.places.size(); ++i) {
+        codes.push_back(CodePicture({"code " + QByteArray::number(qsizetype(i)), c.moduleSize}));
+        PlaceCode(picture, codes.back(), c.places[i].x(), c.places[i].y());
+    }
+    const PictureDecode outcome = DecodeGrayPicture(GrayPicture(picture), 8);
+    EXPECT_EQ(int(outcome.pass), int(c.pass)) << c.name;
+    ASSERT_EQ(outcome.records.size(), c.places.size()) << c.name;
+    ASSERT_EQ(outcome.outlines.size(), outcome.records.size());
+    ASSERT_EQ(outcome.centres.size(), outcome.records.size());
+    for (std::size_t r = 0; r < outcome.records.size(); ++r) {
+        const std::string text = Text(outcome.records[r]);
+        const std::size_t i = std::size_t(std::stoi(text.substr(5)));
+        ASSERT_LT(i, codes.size()) << text;
+        ExpectOutlineOnCode(outcome.outlines[r], codes[i], c.places[i], c.moduleSize,
+                            c.name + (": " + text));
+        const QPointF middle =
+            QPointF(c.places[i]) + QPointF(codes[i].width(), codes[i].height()) / 2;
+        const QPointF apart = outcome.centres[r] - middle;
+        EXPECT_LE(std::hypot(apart.x(), apart.y()), std::max(c.moduleSize, 3)) << c.name << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, PictureOutlines,
+    testing::ValuesIn(std::vector<OutlineCase>{
+        {"whole", 1280, 1024, 3, {{128, 100}, {640, 100}, {256, 600}}, PicturePass::Whole},
+        {"scaled", 4000, 3000, 24, {{300, 200}, {2000, 300}, {900, 1900}}, PicturePass::Scaled},
+        // 4000 x 3000: (800, 600) lies in the overlap of the first two tiles across and down.
+        {"tiles", 4000, 3000, 3, {{2000, 300}, {800, 600}, {3500, 2600}}, PicturePass::Tiles},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PictureTiles, ReadingStopsWhenCancelled)
 {
     QImage picture = WhitePicture(4000, 3000);
@@ -248,6 +313,67 @@ TEST(LoadPicture, TellsWhyAPictureCannotBeHad)
     QImageReader::setAllocationLimit(limit);
 
     EXPECT_TRUE(PictureErrorText(PictureError::NotAPicture, text).contains(text));
+}
+
+// A phone's 48 MP photo, with a code too small to survive scaling: read straight to gray at full
+// size, shown as a copy halved to at most 4096 pixels a side, its code found in the tiles.
+TEST(LargePicture, FortyEightMegapixelJpegIsDecodedAtFullResolution)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("photo.jpg");
+    const QImage code = CodePicture({"in a 48 MP photo", 4});
+    const QPoint at(5100, 3700);
+    ASSERT_TRUE(WritePhotoJpeg(photo, 8000, 6000, 20261218, {{code, at}}));
+
+    const LoadedPicture loaded = LoadPicture(photo);
+    ASSERT_EQ(int(loaded.error), int(PictureError::None));
+    EXPECT_EQ(loaded.format, "jpeg");
+    EXPECT_EQ(loaded.gray.size(), QSize(8000, 6000));
+    EXPECT_EQ(loaded.gray.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(loaded.image.size(), QSize(4000, 3000));
+    const PictureDecode outcome = DecodeGrayPicture(DecodableGray(loaded), 8);
+    EXPECT_EQ(int(outcome.pass), int(PicturePass::Tiles));
+    ASSERT_EQ(outcome.records.size(), 1u);
+    EXPECT_EQ(Text(outcome.records[0]), "in a 48 MP photo");
+    ExpectOutlineOnCode(outcome.outlines[0], code, at, 4, "48 MP");
+
+    // Loaded for decoding alone, it is not shown: no colour copy is made.
+    const LoadedPicture decodeOnly = LoadPicture(photo, PictureUse::DecodeOnly);
+    EXPECT_TRUE(decodeOnly.image.isNull());
+    EXPECT_EQ(decodeOnly.gray.size(), QSize(8000, 6000));
+}
+
+// Other formats are read in colour; a large one is decoded from its gray at full size and shown
+// reduced. One larger than can be read in the memory allowed is refused with a message that
+// says so.
+TEST(LargePicture, OtherFormatsAreReadInColourUpToTheMemoryAllowed)
+{
+    QTemporaryDir dir;
+    QImage picture = WhitePicture(5000, 3000);
+    const QImage code = CodePicture({"large png", 3});
+    PlaceCode(picture, code, 4200, 2500);
+    const QString png = dir.filePath("large.png");
+    ASSERT_TRUE(picture.save(png));
+    picture = QImage();
+    const LoadedPicture loaded = LoadPicture(png);
+    ASSERT_EQ(int(loaded.error), int(PictureError::None));
+    EXPECT_EQ(loaded.image.size(), QSize(2500, 1500));
+    EXPECT_EQ(loaded.gray.size(), QSize(5000, 3000));
+    const PictureDecode outcome = DecodeGrayPicture(DecodableGray(loaded), 8);
+    ASSERT_EQ(outcome.records.size(), 1u);
+    EXPECT_EQ(Text(outcome.records[0]), "large png");
+    ExpectOutlineOnCode(outcome.outlines[0], code, {4200, 2500}, 3, "large png");
+
+    // 143 MP: in colour more than the 512 MB allowed (one bit a pixel in the file).
+    QImage huge(13000, 11000, QImage::Format_Mono);
+    huge.fill(1);
+    const QString hugePng = dir.filePath("huge.png");
+    ASSERT_TRUE(huge.save(hugePng));
+    huge = QImage();
+    EXPECT_EQ(int(LoadPicture(hugePng).error), int(PictureError::TooLarge));
+    const QString message = PictureErrorText(PictureError::TooLarge, hugePng);
+    EXPECT_TRUE(message.contains(hugePng));
+    EXPECT_TRUE(message.contains("134 megapixels")) << message.toStdString();
 }
 
 } // namespace
