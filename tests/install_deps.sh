@@ -14,7 +14,7 @@ runtime=(
 )
 # Tests, benchmarks and packaging checks.
 testing=(
-  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev clang-format-14
+  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev qrencode clang-format-14
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon librsvg2-bin
   desktop-file-utils appstream dpkg-dev file debootstrap lintian
