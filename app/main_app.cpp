@@ -57,7 +57,7 @@ int CMainApp::InitInstance(const QStringList& pictures)
     // The history outlives the window, whose decodes may still hand records over as it closes.
     HistoryStore history(DefaultHistoryPath());
     RouteResults(&TheDataSender(), &history);
-    CMainDlg mainWindow(&history);
+    MainWindow mainWindow(&history);
     guard.SetShowHandler([&mainWindow] {
         NotifyEvent request(NOTIFY_SHOW);
         QCoreApplication::sendEvent(&mainWindow, &request);

@@ -1,16 +1,17 @@
 #include "main_window.h"
 
 #include "data_interface.h"
+#include "result_routing.h"
 
 #include "pages/about/about_page.h"
 #include "pages/decode/decode_page.h"
 #include "pages/decode/picture_input.h"
-#include "pages/generate/bat_make.h"
-#include "pages/generate/make_qr.h"
+#include "pages/generate/batch_page.h"
+#include "pages/generate/generate_page.h"
 #include "pages/history/history_page.h"
 #include "pages/history/history_store.h"
+#include "pages/interface/interface_page.h"
 #include "pages/interface/interface_settings.h"
-#include "pages/interface/param_page.h"
 #include "platform/message.h"
 #include "platform/notify.h"
 #include "platform/window_title.h"
@@ -21,27 +22,28 @@
 #include <QIcon>
 #include <QTabWidget>
 
-CMainDlg::CMainDlg(HistoryStore* history, QWidget* parent) : QWidget(parent)
+MainWindow::MainWindow(HistoryStore* history, QWidget* parent) : QWidget(parent)
 {
     sheet_ = new QTabWidget(this);
     sheet_->setObjectName(QStringLiteral("sheet"));
 
-    decodePage_ = new CTestDlg(sheet_);
+    decodePage_ = new DecodePage(sheet_);
     sheet_->addTab(decodePage_, QStringLiteral("二维码分析"));
-    auto* makePage = new CMakeQr(sheet_);
+    auto* makePage = new GeneratePage(sheet_);
     sheet_->addTab(makePage, QStringLiteral("二维码生成"));
-    sheet_->addTab(new CBatMake(sheet_), QStringLiteral("二维码批量生成"));
+    auto* batchPage = new BatchPage(sheet_);
+    sheet_->addTab(batchPage, QStringLiteral("二维码批量生成"));
     auto* historyPage = new HistoryPage(history, sheet_);
     sheet_->addTab(historyPage, HistoryPage::Caption());
-    auto* interfacePage = new CParamDlg(sheet_);
-    sheet_->addTab(interfacePage, CParamDlg::Caption());
-    sheet_->addTab(new CTarvel(sheet_), CTarvel::Caption());
+    auto* interfacePage = new InterfacePage(sheet_);
+    sheet_->addTab(interfacePage, InterfacePage::Caption());
+    sheet_->addTab(new AboutPage(sheet_), AboutPage::Caption());
     sheet_->setCurrentIndex(0);
 
     // The history shows texts as the decode page reads them, and hands a text back to the
     // single-generation page.
     if (auto* encoding =
-            decodePage_->findChild<QComboBox*>(QString::number(CTestDlg::IDC_OUTPUT_ENCODING))) {
+            decodePage_->findChild<QComboBox*>(QString::number(DecodePage::IDC_OUTPUT_ENCODING))) {
         historyPage->setEncoding(encoding->currentIndex());
         connect(encoding, &QComboBox::currentIndexChanged, historyPage, &HistoryPage::setEncoding);
     }
@@ -50,17 +52,24 @@ CMainDlg::CMainDlg(HistoryStore* history, QWidget* parent) : QWidget(parent)
                 makePage->setText(text);
                 sheet_->setCurrentWidget(makePage);
             });
-    // A history that cannot be written says so once; decoding and generating go on.
-    if (history != nullptr)
+    // What the generation pages write is kept in the history. One that cannot be written says
+    // so once; decoding and generating go on.
+    if (history != nullptr) {
+        const auto record = [history](const GeneratedSymbol& symbol) {
+            RecordGenerated(*history, symbol);
+        };
+        connect(makePage, &GeneratePage::symbolGenerated, history, record);
+        connect(batchPage, &BatchPage::symbolGenerated, history, record);
         connect(history, &HistoryStore::recordingPaused, this, [this](const QString& message) {
             ShowMessage(this, message, MessageIcon::Warning);
         });
+    }
 
     // "启用接口" switches the sender; the page's status line follows the sender.
     DataSender& sender = TheDataSender();
     interfacePage->ShowSendStatus(sender.status());
-    connect(&sender, &DataSender::statusChanged, interfacePage, &CParamDlg::ShowSendStatus);
-    connect(interfacePage, &CParamDlg::interfaceSwitched, &sender,
+    connect(&sender, &DataSender::statusChanged, interfacePage, &InterfacePage::ShowSendStatus);
+    connect(interfacePage, &InterfacePage::interfaceSwitched, &sender,
             [&sender](bool on) { sender.Configure(CurrentSettings(), on); });
 
     // Decode results and captured frames are announced to the decode page.
@@ -74,7 +83,7 @@ CMainDlg::CMainDlg(HistoryStore* history, QWidget* parent) : QWidget(parent)
     setWindowIcon(QIcon(QStringLiteral(":/app/icon128.png")));
 }
 
-void CMainDlg::customEvent(QEvent* event)
+void MainWindow::customEvent(QEvent* event)
 {
     if (event->type() != NotifyEvent::eventType())
         return QWidget::customEvent(event);
@@ -86,17 +95,17 @@ void CMainDlg::customEvent(QEvent* event)
     }
 }
 
-void CMainDlg::OpenPictures(const QStringList& files)
+void MainWindow::OpenPictures(const QStringList& files)
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
     sheet_->setCurrentWidget(decodePage_);
-    static_cast<CTestDlg*>(decodePage_)->pictureInput()->DecodeFiles(files);
+    static_cast<DecodePage*>(decodePage_)->pictureInput()->DecodeFiles(files);
 }
 
-void CMainDlg::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Closing the main window ends the program, even while other windows exist.
     QWidget::closeEvent(event);

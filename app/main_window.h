@@ -8,12 +8,12 @@ class QTabWidget;
 
 // The main window: a fixed-size frame around the tab widget that holds the pages, the decode
 // page first.
-class CMainDlg : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
     // history: what the history page shows; null when no history is kept.
-    explicit CMainDlg(HistoryStore* history = nullptr, QWidget* parent = nullptr);
+    explicit MainWindow(HistoryStore* history = nullptr, QWidget* parent = nullptr);
 
     QTabWidget* sheet() const { return sheet_; }
     QWidget* decodePage() const { return decodePage_; }

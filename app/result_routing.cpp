@@ -45,23 +45,20 @@ void RouteResults(DataSender* sender, HistoryStore* history)
             }
         }
     });
-    if (history == nullptr) {
-        SetGenerationObserver({});
-        return;
-    }
-    SetGenerationObserver([history](const GeneratedSymbol& symbol) {
-        HistoryEntry entry;
-        entry.source = symbol.batch ? HistorySource::BatchGenerated : HistorySource::Generated;
-        entry.bytes = symbol.text;
-        entry.version = symbol.version;
-        entry.level = symbol.level;
-        entry.file = symbol.file;
-        history->Record(std::move(entry));
-    });
+}
+
+void RecordGenerated(HistoryStore& history, const GeneratedSymbol& symbol)
+{
+    HistoryEntry entry;
+    entry.source = symbol.batch ? HistorySource::BatchGenerated : HistorySource::Generated;
+    entry.bytes = symbol.text;
+    entry.version = symbol.version;
+    entry.level = symbol.level;
+    entry.file = symbol.file;
+    history.Record(std::move(entry));
 }
 
 void StopRoutingResults()
 {
     SetDecodeObserver({});
-    SetGenerationObserver({});
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,9 +85,6 @@ struct QrCapacity {
 
 // Fills capacity for a version 1..40 and returns 0; returns -1 and leaves it untouched otherwise.
 std::int32_t QueryQrCapacity(int version, QrCapacity* capacity);
-
-// Side in pixels of the last image made by WriteSymbolJpeg (quiet zone included).
-extern std::atomic<std::int32_t> QrImageSide;
 
 // Writes an encoded record as an 8-bit grayscale JPEG (quality 98, baseline) with a quiet zone
 // of width / 10 modules and moduleSize pixels per module. path nullptr means the default file

@@ -1,7 +1,6 @@
 #include "qrencode/symbol_jpeg.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -17,8 +16,6 @@
 
 #include "platform/atomic_file.h"
 #include "qrencode/core/qr_tables.h"
-
-std::atomic<std::int32_t> QrImageSide{0};
 
 namespace {
 
@@ -255,7 +252,6 @@ int WriteSymbolJpegToMemory(const QrSymbol* symbol, int moduleSize, std::vector<
     jpeg.clear();
     if (!ValidRequest(symbol, moduleSize))
         return 0;
-    QrImageSide = SymbolImageSide(symbol->width, moduleSize);
     Destination destination;
     destination.memory = &jpeg;
     const bool ok = CompressSymbol(*symbol, moduleSize, destination);

@@ -29,7 +29,6 @@ std::vector<std::uint8_t> RenderSymbolPixels(const QrSymbol& symbol, int moduleS
 // Compresses a side x side gray raster into jpeg. Returns false (jpeg emptied) on a library error.
 bool CompressGrayJpeg(const std::uint8_t* pixels, int side, std::vector<std::uint8_t>& jpeg);
 
-// WriteSymbolJpeg into memory: returns 1 and fills jpeg, or 0. Sets QrImageSide like the file
-// variant.
+// WriteSymbolJpeg into memory: returns 1 and fills jpeg, or 0.
 int WriteSymbolJpegToMemory(const QrSymbol* symbol, int moduleSize,
                             std::vector<std::uint8_t>& jpeg);

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs a command as a client of an X server of its own: Xvfb with one 1280 x 1024 screen. The
-# server picks a free display number itself and names it once it accepts clients, so tests that
-# start at the same moment never race for one number; only holders of its cookie may connect.
+# Runs a command as a client of an X server of its own: Xvfb with one 1280 x 1024 screen, or
+# the one QRTOOL_XVFB_SCREEN names (e.g. 2560x1600x24). The server picks a free display number
+# itself and names it once it accepts clients, so tests that start at the same moment never race
+# for one number; only holders of its cookie may connect.
 # Like a desktop's X server it keeps running as it is when its last client leaves (-noreset): a
 # resetting server turns away a client that connects at that moment.
 #   xvfb_session.sh COMMAND [ARGS...]
@@ -21,7 +22,7 @@ cookie=$(mcookie)
 # The server accepts every cookie in its file, whichever display an entry names.
 : >"$dir/server"
 xauth -q -f "$dir/server" add :0 . "$cookie"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$dir/server" \
+Xvfb -displayfd 3 -screen 0 "${QRTOOL_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset -auth "$dir/server" \
   3>"$dir/display" >"$dir/log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 600); do

@@ -5,7 +5,7 @@
 // as a first batch into a folder does. Both contenders get the same treatment.
 
 #include "bench/qrencode/bare_jpeg.h"
-#include "pages/generate/bat_make.h"
+#include "pages/generate/batch_page.h"
 #include "platform/message.h"
 #include "qrencode/qr_symbol.h"
 #include "qrencode/symbol_jpeg.h"
@@ -64,13 +64,13 @@ template <class Control> Control* ById(QWidget* page, int id)
 void PageBatch(benchmark::State& state)
 {
     QTemporaryDir folder;
-    CBatMake page;
-    ById<QLineEdit>(&page, CBatMake::IDC_FOLDER)->setText(folder.path());
-    ById<QComboBox>(&page, CBatMake::IDC_MODULE_SIZE_LIST)->setCurrentIndex(kModuleSize - 1);
-    ById<QPlainTextEdit>(&page, CBatMake::IDC_TEXT)->setPlainText(BatchLines().join('\n'));
+    BatchPage page;
+    ById<QLineEdit>(&page, BatchPage::IDC_FOLDER)->setText(folder.path());
+    ById<QComboBox>(&page, BatchPage::IDC_MODULE_SIZE_LIST)->setCurrentIndex(kModuleSize - 1);
+    ById<QPlainTextEdit>(&page, BatchPage::IDC_TEXT)->setPlainText(BatchLines().join('\n'));
     int messages = 0;
     SetMessageSink([&messages](QWidget*, const QString&, MessageIcon) { ++messages; });
-    QPushButton* run = ById<QPushButton>(&page, CBatMake::IDC_RUN);
+    QPushButton* run = ById<QPushButton>(&page, BatchPage::IDC_RUN);
 
     for (auto _ : state) {
         PrepareFolder(state, folder);

@@ -43,7 +43,7 @@ void OursToMemory(benchmark::State& state)
         WriteSymbolJpegToMemory(Encode(Ascii300()).get(), moduleSize, jpeg);
         benchmark::DoNotOptimize(jpeg.data());
     }
-    state.SetLabel(std::to_string(QrImageSide) + " px");
+    state.SetLabel(std::to_string(SymbolImageSide(Encode(Ascii300())->width, moduleSize)) + " px");
 }
 
 void FloorToMemory(benchmark::State& state)

@@ -84,14 +84,14 @@ int CCameraCapture::ListDevices(QComboBox* combo)
     return static_cast<int>(names->size());
 }
 
-// How the steps of the capture pipeline map onto Qt Multimedia, and the message each shows:
+// How a start can fail on Qt Multimedia, and what the user is told:
 //   no device at the position (result 1)    the position is outside QMediaDevices::videoInputs()
-//   "Fail to create SampleGrabber, ..."     the QCamera for the device reports an error at once
-//                                           (its back-end element cannot be made)
-//   "Fail to set media type!"               the camera does not take the chosen frame format
-//   "Fail to put sample grabber in graph"   our frame tap cannot be connected to the video sink
-//   "Can’t build the graph"                 the session does not take the camera or the output
-//   "Couldn’t run the graph!"               the camera is not active after start()
+//   NoGrabber                               the QCamera for the device reports an error at once
+//                                           (its GStreamer source element cannot be made)
+//   MediaTypeRejected                       the camera does not take the chosen frame format
+//   GrabberNotAdded                         our frame tap cannot be connected to the video sink
+//   GraphNotBuilt                           the session does not take the camera or the output
+//   NotRunning                              the camera is not active after start()
 QString PreviewFailureMessage(SourceStatus status)
 {
     switch (status) {
@@ -99,15 +99,18 @@ QString PreviewFailureMessage(SourceStatus status)
     case SourceStatus::NoDevice:
         return {};
     case SourceStatus::NoGrabber:
-        return QStringLiteral("Fail to create SampleGrabber, maybe qedit.dll is not registered?");
+        return QStringLiteral("Cannot open the camera: the video device reported an error (is "
+                              "another program using it?)");
     case SourceStatus::MediaTypeRejected:
-        return QStringLiteral("Fail to set media type!");
+        return QStringLiteral("The camera does not take the chosen video format");
     case SourceStatus::GrabberNotAdded:
-        return QStringLiteral("Fail to put sample grabber in graph");
+        return QStringLiteral(
+            "Cannot take frames from the camera: the video sink could not be connected");
     case SourceStatus::GraphNotBuilt:
-        return QStringLiteral("Can\u2019t build the graph");
+        return QStringLiteral(
+            "Cannot start the camera: the capture session refused the camera or the preview");
     case SourceStatus::NotRunning:
-        return QStringLiteral("Couldn\u2019t run the graph!");
+        return QStringLiteral("The camera did not start streaming");
     }
     return {};
 }

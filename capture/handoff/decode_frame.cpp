@@ -5,8 +5,11 @@
 #include <memory>
 #include <mutex>
 
+#include "capture/picture/picture_decode.h"
 #include "decode/gray_frame.h"
 #include "platform/notify.h"
+
+#include <QImage>
 
 namespace {
 
@@ -42,17 +45,22 @@ void DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, 
 {
     ResetDecodeResultCount();
 
-    // A frame beyond the engine's limits after stride rounding can never be decoded: announce
-    // it at once instead of converting megabytes only to have them refused.
-    const bool fits = width > 0 && height > 0 && width <= DECODE_MAX_WIDTH &&
-                      (width + 3) / 4 * 4 <= DECODE_MAX_WIDTH && height <= DECODE_MAX_HEIGHT;
     GrayFrame gray;
-    DecodeOutcome outcome; // an engine error leaves it empty, announced as nothing found
-    if (fits && PrepareGrayFrame(pixels, byteCount, width, height, bitsPerPixel, gray)) {
+    std::vector<DecodeResult> records; // an engine error leaves it empty: nothing found
+    if (PrepareGrayFrame(pixels, byteCount, width, height, bitsPerPixel, gray)) {
         std::lock_guard lock(engineLock);
-        outcome = DecodeGray(gray.View(), DECODE_AREA_RECORDS);
+        if (gray.stride <= DECODE_MAX_WIDTH && gray.height <= DECODE_MAX_HEIGHT) {
+            records = DecodeGray(gray.View(), DECODE_AREA_RECORDS).records;
+        } else {
+            // A region larger than the engine reads at once (a generous selection on a large
+            // screen, or the whole screen) is read as a picture is: scaled down to fit, then in
+            // full-resolution tiles where the scaled copy gave nothing.
+            const QImage picture(gray.pixels.data(), gray.width, gray.height, gray.stride,
+                                 QImage::Format_Grayscale8);
+            records = DecodeGrayPicture(picture, DECODE_AREA_RECORDS).records;
+        }
     }
-    PublishDecodeResults(outcome.records.data(), int(outcome.records.size()), source);
+    PublishDecodeResults(records.data(), int(records.size()), source);
 }
 
 void PublishDecodeResults(const DecodeResult* records, int count, DecodeSource source,

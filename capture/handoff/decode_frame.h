@@ -36,7 +36,8 @@ using DecodeObserver = std::function<void(DecodeSource source, const DecodeResul
 // Sets the one observer (an empty function removes it). Any thread may call.
 void SetDecodeObserver(DecodeObserver observer);
 
-// Reduces the frame to gray, decodes it, fills the result area and posts NOTIFY_RESULTS when
+// Reduces the frame to gray, decodes it (a frame larger than the engine reads at once as a
+// picture is read: scaled down, then in tiles), fills the result area and posts NOTIFY_RESULTS when
 // something was found, NOTIFY_NO_RESULT otherwise (also for every engine failure, an
 // unsupported depth or a pixel array too short for the given size).
 // The source is passed on to the observer.

@@ -3,7 +3,6 @@
 #include "capture/screen/capture_cursors.h"
 #include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/info_panel.h"
-#include "capture/screen/screen_captured.h"
 #include "capture/screen/screen_grabber.h"
 #include "platform/window_title.h"
 
@@ -244,7 +243,7 @@ void CScreenCapDlg::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !hasSelection_ || tracker_.HitTest(p) != HitInside)
         return;
     lastCapture_ = CaptureScreenRect(tracker_.rect.normalized(), true);
-    ScreenCaptured = 1;
+    captured_ = true;
     CloseOverlay();
 }
 

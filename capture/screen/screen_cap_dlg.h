@@ -13,7 +13,7 @@ class ScreenGrabber;
 // The screen-capture overlay: freezes the primary screen when constructed, covers it with a
 // frameless topmost window showing that still picture, and lets the user drag a selection,
 // adjust it with the tracker's handles and double-click inside it to capture it. A capture
-// puts the selected part of the frozen picture on the clipboard and sets ScreenCaptured. The
+// puts the selected part of the frozen picture on the clipboard and keeps it (lastCapture). The
 // right button and ESC clear the selection, or close the overlay when there is none.
 class CScreenCapDlg : public QDialog {
     Q_OBJECT
@@ -59,6 +59,9 @@ public:
     qreal ScreenScale() const;
     // The picture the last capture put on the clipboard; null when it captured nothing.
     const QImage& lastCapture() const { return lastCapture_; }
+    // Whether a double-click inside the selection captured it (an empty selection captures a
+    // null picture).
+    bool captured() const { return captured_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -95,6 +98,7 @@ private:
     QImage frozenScreen_;
     ScreenGrabber* liveGrabber_ = nullptr; // live captures; the desktop's screen when null
     QImage lastCapture_;
+    bool captured_ = false;
     bool hasSelection_ = false;
     bool rubberBanding_ = false;
     bool showInfo_ = false;

@@ -3,15 +3,12 @@
 #include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/save_region.h"
 #include "capture/screen/screen_cap_dlg.h"
-#include "capture/screen/screen_captured.h"
 #include "capture/screen/screen_grabber.h"
 #include "platform/app_dir.h"
 #include "platform/file_error.h"
 #include "platform/message.h"
 
-#include <QClipboard>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -47,13 +44,14 @@ ScreenshotHooks DefaultScreenshotHooks()
     return hooks;
 }
 
-void RunScreenshotDecode(ScreenshotPage& page)
+QImage RunScreenshotDecode(ScreenshotPage& page)
 {
     DesktopScreenGrabber desktop;
-    RunScreenshotDecode(page, desktop);
+    return RunScreenshotDecode(page, desktop);
 }
 
-void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber, const ScreenshotHooks& given)
+QImage RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber,
+                           const ScreenshotHooks& given)
 {
     ScreenshotHooks hooks = DefaultScreenshotHooks();
     if (given.wait)
@@ -65,7 +63,6 @@ void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber, const Scr
     const QPoint mainWindowAt = mainWindow ? mainWindow->pos() : QPoint();
     if (mainWindow)
         mainWindow->hide();
-    ScreenCaptured = 0;
     hooks.wait(HideSettleMs);
 
     const QImage screen = grabber.GrabPrimaryScreen();
@@ -76,26 +73,19 @@ void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber, const Scr
         if (!why.isEmpty()) {
             ShowMainWindow(mainWindow, mainWindowAt);
             ShowMessage(mainWindow, why, MessageIcon::Error);
-            return;
+            return {};
         }
     }
     CScreenCapDlg overlay(screen);
     hooks.runOverlay(overlay);
     ShowMainWindow(mainWindow, mainWindowAt);
-    if (ScreenCaptured != 1)
-        return;
-    // An empty selection captures nothing; what the clipboard held before is not this capture.
-    if (overlay.lastCapture().isNull())
-        return;
-    // The region comes back from the clipboard as it always has; where the clipboard cannot
-    // hand it back (Wayland gives an unfocused client nothing) or another program replaced it,
-    // the overlay's own copy of the same pixels is used.
-    QImage bitmap = QGuiApplication::clipboard()->image();
-    if (bitmap.size() != overlay.lastCapture().size())
-        bitmap = overlay.lastCapture();
+    // The region is the overlay's own copy: what the clipboard holds may already be another
+    // program's, and an unfocused Wayland client is not given it back at all. An empty
+    // selection captures nothing.
+    const QImage bitmap = overlay.captured() ? overlay.lastCapture() : QImage();
     const std::optional<BitmapInfo> info = MakeBitmapInfo(bitmap);
     if (!info)
-        return;
+        return {};
     const QString path = AppFile("/cs.bmp");
     const int error = SaveBitmapAndDecode(path, *info, bitmap);
     page.ShowPicture(bitmap);
@@ -104,4 +94,5 @@ void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber, const Scr
                     WorkingFileNotWritten(QStringLiteral("cs.bmp"), error) +
                         QStringLiteral("\n\n截取的图像已照常解码，显示的是本次的图像和结果。"),
                     MessageIcon::Warning);
+    return bitmap;
 }

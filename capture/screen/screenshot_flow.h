@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <functional>
 
 class CScreenCapDlg;
-class QImage;
 class QWidget;
 class ScreenGrabber;
 
@@ -40,9 +40,9 @@ ScreenshotHooks DefaultScreenshotHooks();
 // read back. Where it cannot be written the region is still decoded and shown, and the user is
 // told why the file was not written and in which folder. Cancelling leaves the file, the clipboard
 // and the page's picture as they were. When the screen cannot be taken and the grabber says why,
-// the program comes back with that message.
-void RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber,
-                         const ScreenshotHooks& hooks = {});
+// the program comes back with that message. Returns the region captured, null when none was.
+QImage RunScreenshotDecode(ScreenshotPage& page, ScreenGrabber& grabber,
+                           const ScreenshotHooks& hooks = {});
 
 // The same on the desktop's own screen with the real pause and overlay run.
-void RunScreenshotDecode(ScreenshotPage& page);
+QImage RunScreenshotDecode(ScreenshotPage& page);

@@ -23,12 +23,12 @@ CLinkStatic* AddLink(QWidget* page, const DialogUnits& units, int id, const char
 
 } // namespace
 
-QString CTarvel::Caption()
+QString AboutPage::Caption()
 {
     return QStringLiteral("关于岚穹");
 }
 
-CTarvel::CTarvel(QWidget* parent) : QWidget(parent)
+AboutPage::AboutPage(QWidget* parent) : QWidget(parent)
 {
     const DialogUnits units;
     setFixedSize(units.size(394, 280));

@@ -6,7 +6,7 @@ class CLinkStatic;
 class QLabel;
 
 // The about page: banner, product name and release, the maker's contact lines and links.
-class CTarvel : public QWidget {
+class AboutPage : public QWidget {
     Q_OBJECT
 
 public:
@@ -16,7 +16,7 @@ public:
     static constexpr int IDC_MAIL_LINK = 1070;
     static constexpr int IDC_WEB_LINK = 1071;
 
-    explicit CTarvel(QWidget* parent = nullptr);
+    explicit AboutPage(QWidget* parent = nullptr);
 
     static QString Caption();
 

@@ -45,10 +45,12 @@ constexpr int kShownScale = 2;
 
 } // namespace
 
-CTestDlg::CTestDlg(QWidget* parent) : CTestDlg(std::make_unique<QtCameraSource>(), {}, parent) {}
+DecodePage::DecodePage(QWidget* parent) : DecodePage(std::make_unique<QtCameraSource>(), {}, parent)
+{
+}
 
-CTestDlg::CTestDlg(std::unique_ptr<FrameSource> cameraSource, std::function<void()> playSound,
-                   QWidget* parent)
+DecodePage::DecodePage(std::unique_ptr<FrameSource> cameraSource, std::function<void()> playSound,
+                       QWidget* parent)
     : QWidget(parent), camera_(std::move(cameraSource)),
       playSound_(playSound ? std::move(playSound) : PlayNotifySound)
 {
@@ -56,14 +58,14 @@ CTestDlg::CTestDlg(std::unique_ptr<FrameSource> cameraSource, std::function<void
     initialise();
 }
 
-CTestDlg::~CTestDlg()
+DecodePage::~DecodePage()
 {
     tickTimer_->stop();
     // The camera stops before the preview area it draws into goes.
     camera_.StopPreview();
 }
 
-QString CTestDlg::HelpText()
+QString DecodePage::HelpText()
 {
     return QStringLiteral("选择 启动预览 选项，查看摄像头预览。\r\n\r\n"
                           "选择 自动解码 选项，自动对摄像头截图并解码。\r\n\r\n"
@@ -71,7 +73,7 @@ QString CTestDlg::HelpText()
                           "点击 截图解码 按钮，可进行屏幕截图并解码。");
 }
 
-void CTestDlg::buildControls()
+void DecodePage::buildControls()
 {
     const QFont font = UiFont();
     setFont(font);
@@ -131,14 +133,14 @@ void CTestDlg::buildControls()
     pictureInput_->openButton()->setObjectName(QString::number(IDC_OPEN_PICTURE));
     du.place(pictureInput_->openButton(), 74, 261, 45, 17);
 
-    connect(cameraDecode_, &QPushButton::clicked, this, &CTestDlg::OnCameraDecode);
-    connect(preview_, &QCheckBox::clicked, this, &CTestDlg::OnPreviewClicked);
-    connect(autoDecode_, &QCheckBox::clicked, this, &CTestDlg::OnAutoDecodeClicked);
-    connect(screenshotDecode_, &QPushButton::clicked, this, &CTestDlg::OnScreenshotDecode);
-    connect(tickTimer_, &QTimer::timeout, this, &CTestDlg::OnTimer);
+    connect(cameraDecode_, &QPushButton::clicked, this, &DecodePage::OnCameraDecode);
+    connect(preview_, &QCheckBox::clicked, this, &DecodePage::OnPreviewClicked);
+    connect(autoDecode_, &QCheckBox::clicked, this, &DecodePage::OnAutoDecodeClicked);
+    connect(screenshotDecode_, &QPushButton::clicked, this, &DecodePage::OnScreenshotDecode);
+    connect(tickTimer_, &QTimer::timeout, this, &DecodePage::OnTimer);
 }
 
-void CTestDlg::initialise()
+void DecodePage::initialise()
 {
     WriteControls();
     setResultText(HelpText());
@@ -149,7 +151,7 @@ void CTestDlg::initialise()
     outputEncoding_->setCurrentIndex(kOutputUtf8Ansi);
     // Connected only now, so that filling the list shows nothing.
     connect(outputEncoding_, &QComboBox::currentIndexChanged, this,
-            &CTestDlg::OnOutputEncodingChanged);
+            &DecodePage::OnOutputEncodingChanged);
 
     pictureShown_ = false;
 
@@ -168,7 +170,7 @@ void CTestDlg::initialise()
     // later, its cameras are listed then.
     noCameraTimer_ = new QTimer(this);
     noCameraTimer_->setSingleShot(true);
-    connect(noCameraTimer_, &QTimer::timeout, this, &CTestDlg::sayNoCamera);
+    connect(noCameraTimer_, &QTimer::timeout, this, &DecodePage::sayNoCamera);
     noCameraTimer_->start(kCameraStackPatienceMs);
     camera_.Prepare([this] { onCameraStackReady(); });
 
@@ -176,7 +178,7 @@ void CTestDlg::initialise()
     tickTimer_->start();
 }
 
-void CTestDlg::onCameraStackReady()
+void DecodePage::onCameraStackReady()
 {
     cameraStackReady_ = true;
     OnDevicesChanged();
@@ -188,7 +190,7 @@ void CTestDlg::onCameraStackReady()
         noCameraTimer_->stop();
 }
 
-void CTestDlg::sayNoCamera()
+void DecodePage::sayNoCamera()
 {
     if (devices_->count() > 0 || noCameraSaid_)
         return;
@@ -196,21 +198,21 @@ void CTestDlg::sayNoCamera()
     ShowMessage(window(), QStringLiteral("无法获取摄像头信息"), MessageIcon::Error);
 }
 
-void CTestDlg::ReadControls()
+void DecodePage::ReadControls()
 {
     autoDecodeCheck_ = autoDecode_->isChecked() ? 1 : 0;
     previewCheck_ = preview_->isChecked() ? 1 : 0;
     intervalText_ = interval_->text();
 }
 
-void CTestDlg::WriteControls()
+void DecodePage::WriteControls()
 {
     autoDecode_->setChecked(autoDecodeCheck_ != 0);
     preview_->setChecked(previewCheck_ != 0);
     interval_->setText(intervalText_);
 }
 
-bool CTestDlg::event(QEvent* event)
+bool DecodePage::event(QEvent* event)
 {
     if (event->type() == NotifyEvent::eventType()) {
         handleNotify(static_cast<NotifyEvent*>(event)->code());
@@ -219,7 +221,7 @@ bool CTestDlg::event(QEvent* event)
     return QWidget::event(event);
 }
 
-bool CTestDlg::eventFilter(QObject* watched, QEvent* event)
+bool DecodePage::eventFilter(QObject* watched, QEvent* event)
 {
     // The flag decides whether a repaint of the picture area draws the held picture.
     if (watched == pictureArea_ && event->type() == QEvent::Paint)
@@ -227,7 +229,7 @@ bool CTestDlg::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void CTestDlg::handleNotify(int code)
+void DecodePage::handleNotify(int code)
 {
     ReadControls();
     switch (code) {
@@ -249,7 +251,7 @@ void CTestDlg::handleNotify(int code)
     }
 }
 
-void CTestDlg::showResults()
+void DecodePage::showResults()
 {
     const DecodeResultSnapshot results = ReadDecodeResults();
     if (results.count <= 0)
@@ -262,7 +264,7 @@ void CTestDlg::showResults()
     playSound_();
 }
 
-void CTestDlg::setResultText(const QString& text)
+void DecodePage::setResultText(const QString& text)
 {
     // The texts use CR LF line ends; the box keeps plain line feeds.
     QString lines = text;
@@ -270,7 +272,7 @@ void CTestDlg::setResultText(const QString& text)
     result_->setPlainText(lines);
 }
 
-void CTestDlg::showGrabbedFrame()
+void DecodePage::showGrabbedFrame()
 {
     const GrabbedFrame frame = TakeLastFrame();
     if (frame.picture.isNull())
@@ -288,7 +290,7 @@ void CTestDlg::showGrabbedFrame()
         frameFileWarned_ = false;
 }
 
-void CTestDlg::ShowPicture(const QImage& picture)
+void DecodePage::ShowPicture(const QImage& picture)
 {
     const QSize limit = pictureArea_->size() * kShownScale;
     shownPicture_.SetPicture(
@@ -300,7 +302,7 @@ void CTestDlg::ShowPicture(const QImage& picture)
     pictureArea_->redrawNow();
 }
 
-void CTestDlg::OnTimer()
+void DecodePage::OnTimer()
 {
     ++timerTicks_;
     if (!autoDecodeOn_)
@@ -311,12 +313,12 @@ void CTestDlg::OnTimer()
     }
 }
 
-void CTestDlg::OnCameraDecode()
+void DecodePage::OnCameraDecode()
 {
     camera_.RequestGrab();
 }
 
-void CTestDlg::OnPreviewClicked()
+void DecodePage::OnPreviewClicked()
 {
     ReadControls();
     if (previewRunning_) {
@@ -347,7 +349,7 @@ void CTestDlg::OnPreviewClicked()
     autoDecode_->setEnabled(true);
 }
 
-void CTestDlg::OnAutoDecodeClicked()
+void DecodePage::OnAutoDecodeClicked()
 {
     ReadControls();
     if (!previewRunning_) {
@@ -373,7 +375,7 @@ void CTestDlg::OnAutoDecodeClicked()
     WriteControls();
 }
 
-void CTestDlg::DisarmAutoDecode()
+void DecodePage::DisarmAutoDecode()
 {
     ReadControls();
     if (!autoDecodeCheck_)
@@ -383,7 +385,7 @@ void CTestDlg::DisarmAutoDecode()
     OnAutoDecodeClicked();
 }
 
-void CTestDlg::OnDevicesChanged()
+void DecodePage::OnDevicesChanged()
 {
     if (!cameraStackReady_)
         return;
@@ -396,7 +398,7 @@ void CTestDlg::OnDevicesChanged()
     preview_->setEnabled(cameras > 0 || previewRunning_);
 }
 
-void CTestDlg::OnOutputEncodingChanged()
+void DecodePage::OnOutputEncodingChanged()
 {
     // Queued like the other notifications: the current results are shown again, if any.
     QCoreApplication::postEvent(this, new NotifyEvent(NOTIFY_RESULTS));

@@ -26,17 +26,17 @@ class QTimer;
 // interval, the screen-region decode, the choice of how decoded bytes become text, and the
 // results. It receives the decode notifications (NotifyEvent) once registered as their target.
 // Its controls' ids are those of DecodePageIds.
-class CTestDlg : public QWidget, public DecodePageIds {
+class DecodePage : public QWidget, public DecodePageIds {
     Q_OBJECT
 
 public:
     // With the real camera and the real sound.
-    explicit CTestDlg(QWidget* parent = nullptr);
+    explicit DecodePage(QWidget* parent = nullptr);
     // With the given camera source (tests pass a TestFrameSource) and what to play when a decode
     // has found something (PlayNotifySound when empty; tests count the plays instead).
-    explicit CTestDlg(std::unique_ptr<FrameSource> cameraSource,
-                      std::function<void()> playSound = {}, QWidget* parent = nullptr);
-    ~CTestDlg() override;
+    explicit DecodePage(std::unique_ptr<FrameSource> cameraSource,
+                        std::function<void()> playSound = {}, QWidget* parent = nullptr);
+    ~DecodePage() override;
 
     // What the result box shows before the first decode.
     static QString HelpText();

@@ -245,7 +245,7 @@ bool PictureInput::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::KeyPress:
-        // In the result box Ctrl+V pastes text as ever, unless the clipboard holds a picture.
+        // In the result box Ctrl+V pastes text, unless the clipboard holds a picture.
         if (watched == resultBox_ && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) &&
             CarriesPicture(QGuiApplication::clipboard()->mimeData())) {
             PasteFromClipboard();

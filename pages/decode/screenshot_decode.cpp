@@ -8,18 +8,18 @@ namespace {
 
 class DecodePageForScreenshot : public ScreenshotPage {
 public:
-    explicit DecodePageForScreenshot(CTestDlg& page) : page_(page) {}
+    explicit DecodePageForScreenshot(DecodePage& page) : page_(page) {}
     void DisarmAutoDecode() override { page_.DisarmAutoDecode(); }
     QWidget* MainWindow() override { return page_.window(); }
     void ShowPicture(const QImage& picture) override { page_.ShowPicture(picture); }
 
 private:
-    CTestDlg& page_;
+    DecodePage& page_;
 };
 
 } // namespace
 
-void CTestDlg::OnScreenshotDecode()
+void DecodePage::OnScreenshotDecode()
 {
     DecodePageForScreenshot page(*this);
     RunScreenshotDecode(page);

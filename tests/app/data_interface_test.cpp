@@ -222,8 +222,8 @@ void DataInterfaceTest::eachSourceIsRecordedOnceAndGeneratedSymbolsToo()
     DecodeResult records[2] = {{DECODE_SYMBOL_QR, 3, "one", 1, DECODE_ECC_H},
                                {DECODE_SYMBOL_QR, 3, "two", 2, DECODE_ECC_L}};
     PublishDecodeResults(records, 2, DecodeSource::Picture, {"/pics/1.png", "/pics/2.png"});
-    AnnounceGenerated({false, "made", 3, 2, "/app/qr.jpg"});
-    AnnounceGenerated({true, "batch line", 4, 0, "/out/p1.jpg"});
+    RecordGenerated(history, {false, "made", 3, 2, "/app/qr.jpg"});
+    RecordGenerated(history, {true, "batch line", 4, 0, "/out/p1.jpg"});
     history.Flush();
 
     const std::vector<HistoryRow> rows = history.Fetch({}, 0, -1);

@@ -3,7 +3,10 @@
 #include "app/result_routing.h"
 
 #include "capture/handoff/decode_frame.h"
-#include "pages/interface/param_page.h"
+#include "pages/generate/batch_page.h"
+#include "pages/generate/generate_page.h"
+#include "pages/history/history_store.h"
+#include "pages/interface/interface_page.h"
 
 #include "platform/app_dir.h"
 #include "platform/message.h"
@@ -14,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +41,7 @@ private slots:
     void showRequestLeavesAMinimisedWindowMinimised();
     void otherCodesAreIgnored();
     void switchedOnInterfaceSendsWhatIsDecoded();
+    void generatedSymbolsAreKeptInTheHistory();
 
 private:
     QTemporaryDir dir_;
@@ -50,7 +55,7 @@ void MainWindowTest::initTestCase()
 
 void MainWindowTest::holdsTheSixPagesDecodeFirst()
 {
-    CMainDlg window;
+    MainWindow window;
     window.show();
     QCOMPARE(window.windowTitle(), WindowTitle());
     QTabWidget* sheet = window.sheet();
@@ -65,7 +70,7 @@ void MainWindowTest::holdsTheSixPagesDecodeFirst()
 
 void MainWindowTest::isExactlyAsLargeAsItsSheet()
 {
-    CMainDlg window;
+    MainWindow window;
     window.show();
     QCOMPARE(window.size(), window.sheet()->size());
     for (int i = 0; i < window.sheet()->count(); ++i) {
@@ -77,7 +82,7 @@ void MainWindowTest::isExactlyAsLargeAsItsSheet()
 
 void MainWindowTest::showRequestShowsAHiddenWindow()
 {
-    CMainDlg window;
+    MainWindow window;
     window.show();
     window.hide();
     NotifyEvent request(NOTIFY_SHOW);
@@ -87,7 +92,7 @@ void MainWindowTest::showRequestShowsAHiddenWindow()
 
 void MainWindowTest::showRequestLeavesAMinimisedWindowMinimised()
 {
-    CMainDlg window;
+    MainWindow window;
     window.showMinimized();
     NotifyEvent request(NOTIFY_SHOW);
     QApplication::sendEvent(&window, &request);
@@ -97,7 +102,7 @@ void MainWindowTest::showRequestLeavesAMinimisedWindowMinimised()
 
 void MainWindowTest::otherCodesAreIgnored()
 {
-    CMainDlg window;
+    MainWindow window;
     NotifyEvent results(NOTIFY_RESULTS);
     QApplication::sendEvent(&window, &results);
     QVERIFY(!window.isVisible());
@@ -123,15 +128,15 @@ void MainWindowTest::switchedOnInterfaceSendsWhatIsDecoded()
     int listener = -1;
     const int port = ListenOnLoopback(listener);
 
-    CMainDlg window;
+    MainWindow window;
     window.show();
-    auto* page = window.findChild<CParamDlg*>();
+    auto* page = window.findChild<InterfacePage*>();
     QVERIFY(page != nullptr);
     window.sheet()->setCurrentWidget(page);
     page->findChild<QLineEdit*>("1066")->setText(QString::number(port));
     page->findChild<QLineEdit*>("1067")->setText("0");
     QTest::mouseClick(page->findChild<QCheckBox*>("1073"), Qt::LeftButton);
-    auto* status = page->findChild<QLabel*>(QString::number(CParamDlg::IDC_SEND_STATUS));
+    auto* status = page->findChild<QLabel*>(QString::number(InterfacePage::IDC_SEND_STATUS));
     QVERIFY2(status->text().contains(QString("127.0.0.1:%1").arg(port)),
              qPrintable(status->text()));
 
@@ -151,6 +156,35 @@ void MainWindowTest::switchedOnInterfaceSendsWhatIsDecoded()
     QCOMPARE(::poll(&ready, 1, 300), 0);
     StopRoutingResults();
     ::close(listener);
+}
+
+// Both generation pages hand what they write to the history the window was given.
+void MainWindowTest::generatedSymbolsAreKeptInTheHistory()
+{
+    HistoryStore history(dir_.filePath(QStringLiteral("history.sqlite3")));
+    MainWindow window(&history);
+    auto* single = window.findChild<GeneratePage*>();
+    auto* batch = window.findChild<BatchPage*>();
+    QVERIFY(single && batch);
+
+    single->findChild<QPlainTextEdit*>(QString::number(GeneratePage::IDC_TEXT))
+        ->setPlainText(QStringLiteral("single page"));
+    single->generate();
+    batch->findChild<QPlainTextEdit*>(QString::number(BatchPage::IDC_TEXT))
+        ->setPlainText(QStringLiteral("batch one\nbatch two"));
+    batch->findChild<QLineEdit*>(QString::number(BatchPage::IDC_FOLDER))->setText(dir_.path());
+    batch->generateBatch();
+    history.Flush();
+
+    const std::vector<HistoryRow> rows = history.Fetch({}, 0, -1);
+    QStringList kept;
+    for (const HistoryRow& row : rows)
+        kept << QString::fromUtf8(row.bytes) + QLatin1Char('/') + QString::number(int(row.source));
+    kept.sort();
+    QCOMPARE(kept,
+             (QStringList{QStringLiteral("batch one/%1").arg(int(HistorySource::BatchGenerated)),
+                          QStringLiteral("batch two/%1").arg(int(HistorySource::BatchGenerated)),
+                          QStringLiteral("single page/%1").arg(int(HistorySource::Generated))}));
 }
 
 QTEST_MAIN(MainWindowTest)

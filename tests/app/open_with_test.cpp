@@ -66,7 +66,7 @@ void OpenWithTest::secondCopyHandsPicturesToTheFirst()
     // This process is the first copy, with the program's real window.
     SingleInstance first(SingleInstance::DefaultName(), runtime);
     QCOMPARE(first.Acquire(), SingleInstance::Role::First);
-    CMainDlg window;
+    MainWindow window;
     window.sheet()->setCurrentIndex(2);
     window.showMinimized();
     first.SetOpenHandler([&window](const QStringList& files) { window.OpenPictures(files); });
@@ -83,8 +83,8 @@ void OpenWithTest::secondCopyHandsPicturesToTheFirst()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 
-    auto* page = static_cast<CTestDlg*>(window.decodePage());
-    auto* result = page->findChild<QPlainTextEdit*>(QString::number(CTestDlg::IDC_RESULT));
+    auto* page = static_cast<DecodePage*>(window.decodePage());
+    auto* result = page->findChild<QPlainTextEdit*>(QString::number(DecodePage::IDC_RESULT));
     QTRY_VERIFY_WITH_TIMEOUT(result->toPlainText().contains("handed over"), 20000);
     QCOMPARE(window.sheet()->currentWidget(), window.decodePage());
     QVERIFY(window.isVisible());

@@ -77,10 +77,9 @@ TEST(SymbolJpeg, ImageSidesAndCornerPixels)
                      std::to_string(c.moduleSize));
         QrSymbolOwner symbol = EncodedSymbol(c.version);
         EXPECT_EQ(QuietZoneModules(symbol->width), c.quiet);
-        QrImageSide = -1;
         const std::string path = dir.file("side.jpg");
         ASSERT_EQ(WriteSymbolJpeg(symbol.get(), c.moduleSize, path.c_str()), 1);
-        EXPECT_EQ(QrImageSide, c.side);
+        EXPECT_EQ(SymbolImageSide(symbol->width, c.moduleSize), c.side);
         const auto image = ReadGrayJpegFile(path);
         ASSERT_TRUE(image.has_value());
         EXPECT_EQ(image->width, c.side);

@@ -79,8 +79,9 @@ BatchOutcome RunBatch(const QStringList& lines, const SymbolChoice& choice, cons
             if (WriteUserSymbolJpeg(symbol, moduleSize, QFile::encodeName(fileName).constData()) ==
                 1) {
                 ++outcome.filesWritten;
-                AnnounceGenerated(
-                    {true, bytes, symbol->versionOption, symbol->levelOption - 1, fileName});
+                if (reports.written)
+                    reports.written(
+                        {true, bytes, symbol->versionOption, symbol->levelOption - 1, fileName});
             } else
                 writeError = errno != 0 ? errno : EIO;
         } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/generate/core/generated_symbols.h"
 #include "pages/generate/core/symbol_choice.h"
 
 #include <QString>
@@ -34,6 +35,8 @@ struct BatchReports {
     std::function<void(const QString& message)> reportError;
     // A line's file could not be written, but other lines may still be: true to go on.
     std::function<bool(const QString& question)> askToGoOn;
+    // A line's symbol was written (optional).
+    std::function<void(const GeneratedSymbol& symbol)> written;
 };
 
 // Whether a write failure stops every other line as well (folder gone or not writable, read-only

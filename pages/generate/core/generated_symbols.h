@@ -3,11 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
-
-// Symbols the generation pages have written, announced to whoever keeps a record of them (the
-// history). Generation runs on the window thread, and so do the announcements.
-
+// A symbol the generation pages or the batch routine have written, as the history keeps it.
 struct GeneratedSymbol {
     bool batch = false; // from the batch page, else the single page
     QByteArray text;    // the bytes encoded
@@ -15,11 +11,3 @@ struct GeneratedSymbol {
     int level = 0;      // 0..3 = L, M, Q, H, the level used
     QString file;       // the JPEG file written
 };
-
-using GenerationObserver = std::function<void(const GeneratedSymbol& symbol)>;
-
-// Sets the one observer; an empty function removes it.
-void SetGenerationObserver(GenerationObserver observer);
-
-// Tells the observer, if any, of a symbol written.
-void AnnounceGenerated(const GeneratedSymbol& symbol);

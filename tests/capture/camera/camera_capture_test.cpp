@@ -145,12 +145,15 @@ void CameraCaptureTest::startPreview_data()
         const char16_t* message;
     } failures[] = {
         {"no grabber", SourceStatus::NoGrabber,
-         u"Fail to create SampleGrabber, maybe qedit.dll is not registered?"},
-        {"media type", SourceStatus::MediaTypeRejected, u"Fail to set media type!"},
+         u"Cannot open the camera: the video device reported an error (is another program using "
+         u"it?)"},
+        {"media type", SourceStatus::MediaTypeRejected,
+         u"The camera does not take the chosen video format"},
         {"grabber not added", SourceStatus::GrabberNotAdded,
-         u"Fail to put sample grabber in graph"},
-        {"graph", SourceStatus::GraphNotBuilt, u"Can\u2019t build the graph"},
-        {"does not run", SourceStatus::NotRunning, u"Couldn\u2019t run the graph!"},
+         u"Cannot take frames from the camera: the video sink could not be connected"},
+        {"session refused", SourceStatus::GraphNotBuilt,
+         u"Cannot start the camera: the capture session refused the camera or the preview"},
+        {"does not run", SourceStatus::NotRunning, u"The camera did not start streaming"},
     };
     for (const auto& f : failures)
         QTest::newRow(f.row) << 0 << std::optional<SourceStatus>(f.status)

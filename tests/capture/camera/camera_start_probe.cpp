@@ -1,5 +1,5 @@
 // One start of the program's main window on virtual cameras (virtual_camera/), for the start-up
-// tests and the window-shown benchmark. It builds and shows CMainDlg the way the program does and
+// tests and the window-shown benchmark. It builds and shows MainWindow the way the program does and
 // reports on its standard output, one line each, as things happen:
 //
 //   shown <ms>                    the main window is exposed; ms counted from the probe's start
@@ -84,9 +84,9 @@ template <typename T> T* Control(QWidget* page, int id)
 }
 
 // Starts the preview, waits for a picture, asks for a grab and waits for its decoded text.
-bool PreviewAndGrab(CTestDlg* page)
+bool PreviewAndGrab(DecodePage* page)
 {
-    Control<QCheckBox>(page, CTestDlg::IDC_PREVIEW)->click();
+    Control<QCheckBox>(page, DecodePage::IDC_PREVIEW)->click();
     auto* source = dynamic_cast<QtCameraSource*>(&page->camera().source());
     if (!page->previewRunning() || !source)
         return false;
@@ -94,9 +94,9 @@ bool PreviewAndGrab(CTestDlg* page)
                          kStepWaitMs))
         return false;
     Say(QStringLiteral("frame"));
-    auto* result = Control<QPlainTextEdit>(page, CTestDlg::IDC_RESULT);
+    auto* result = Control<QPlainTextEdit>(page, DecodePage::IDC_RESULT);
     result->clear();
-    Control<QPushButton>(page, CTestDlg::IDC_CAMERA_DECODE)->click();
+    Control<QPushButton>(page, DecodePage::IDC_CAMERA_DECODE)->click();
     if (!QTest::qWaitFor([&] { return result->toPlainText().contains(QLatin1String(kCodeText)); },
                          kStepWaitMs))
         return false;
@@ -139,13 +139,13 @@ int main(int argc, char** argv)
         Say(QStringLiteral("message %1").arg(text));
     });
 
-    CMainDlg window;
+    MainWindow window;
     window.show();
     ExposeWatch expose;
     window.windowHandle()->installEventFilter(&expose);
 
-    auto* page = window.findChild<CTestDlg*>();
-    auto* devices = Control<QComboBox>(page, CTestDlg::IDC_VIDEO_DEVICES);
+    auto* page = window.findChild<DecodePage*>();
+    auto* devices = Control<QComboBox>(page, DecodePage::IDC_VIDEO_DEVICES);
     QStringList lastListed{QStringLiteral("(not yet)")};
     QElapsedTimer sinceListed;
     QTimer listWatch;

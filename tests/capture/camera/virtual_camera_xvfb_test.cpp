@@ -77,11 +77,11 @@ private:
     }
     QString resultText() const
     {
-        return control<QPlainTextEdit>(CTestDlg::IDC_RESULT)->toPlainText();
+        return control<QPlainTextEdit>(DecodePage::IDC_RESULT)->toPlainText();
     }
     QStringList listed() const
     {
-        auto* devices = control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES);
+        auto* devices = control<QComboBox>(DecodePage::IDC_VIDEO_DEVICES);
         QStringList names;
         for (int i = 0; i < devices->count(); ++i)
             names << devices->itemText(i);
@@ -90,7 +90,7 @@ private:
 
     VirtualCameraRig& rig_;
     std::unique_ptr<QTemporaryDir> appDir_;
-    std::unique_ptr<CTestDlg> page_;
+    std::unique_ptr<DecodePage> page_;
     QStringList messages_;
 };
 
@@ -111,7 +111,7 @@ void VirtualCameraTest::cleanup()
 
 void VirtualCameraTest::makePage()
 {
-    page_ = std::make_unique<CTestDlg>(std::make_unique<QtCameraSource>(), [] {}); // silent
+    page_ = std::make_unique<DecodePage>(std::make_unique<QtCameraSource>(), [] {}); // silent
     SetNotifyTarget(page_.get());
     page_->show();
     QVERIFY(QTest::qWaitForWindowExposed(page_.get()));
@@ -121,7 +121,7 @@ void VirtualCameraTest::makePage()
 
 bool VirtualCameraTest::startPreview()
 {
-    control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click();
+    control<QCheckBox>(DecodePage::IDC_PREVIEW)->click();
     if (!page_->previewRunning())
         return false;
     // Until the first frame, or until the camera gives up (the preview is then gone).
@@ -141,7 +141,7 @@ void VirtualCameraTest::listsCamerasLikeWebcams()
     makePage();
     QVERIFY(messages_.isEmpty());
     QCOMPARE(listed(), (QStringList{"Virtual Camera A", "虚拟摄像头 B"}));
-    QVERIFY(control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isEnabled());
+    QVERIFY(control<QCheckBox>(DecodePage::IDC_PREVIEW)->isEnabled());
 
     // The H.264 entry is listed by Qt, without a pixel format.
     const QList<QCameraDevice> devices = QtCameraSource::orderedDevices();
@@ -164,7 +164,7 @@ void VirtualCameraTest::previewFillsAreaAndManualGrabDecodes()
     // MJPEG at 1280 x 720 was chosen: the largest decodable, never the H.264 entry.
     QCOMPARE(source()->preview()->frame().size(), QSize(1280, 720));
     // The picture fills the preview area, stretched: no black bars at its edges.
-    auto* area = page_->findChild<QFrame*>(QString::number(CTestDlg::IDC_PREVIEW_AREA));
+    auto* area = page_->findChild<QFrame*>(QString::number(DecodePage::IDC_PREVIEW_AREA));
     QCOMPARE(source()->preview()->geometry(), area->rect());
     const QImage shown = source()->preview()->grab().toImage();
     for (const QPoint corner :
@@ -172,7 +172,7 @@ void VirtualCameraTest::previewFillsAreaAndManualGrabDecodes()
           QPoint(shown.width() - 2, shown.height() - 2)})
         QVERIFY2(qGray(shown.pixel(corner)) > 200, "the white of the picture reaches the edges");
 
-    control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->click();
+    control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->click();
     QTRY_VERIFY_WITH_TIMEOUT(resultText().contains(QLatin1String(kCodeText)), kLongWaitMs);
     QVERIFY(resultText().startsWith(QStringLiteral("解码信息 1 :")));
 
@@ -192,10 +192,10 @@ void VirtualCameraTest::timedGrabsDecode()
     QVERIFY(rig_.plug({Camera("a", "ok", "YUY2:640x480@30", "Virtual Camera A")}));
     makePage();
     QVERIFY(startPreview());
-    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("1");
-    control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
+    control<QLineEdit>(DecodePage::IDC_INTERVAL)->setText("1");
+    control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->click();
     QVERIFY(page_->autoDecodeOn());
-    auto* result = control<QPlainTextEdit>(CTestDlg::IDC_RESULT);
+    auto* result = control<QPlainTextEdit>(DecodePage::IDC_RESULT);
     for (int grab = 0; grab < 2; ++grab) {
         result->clear();
         QTRY_VERIFY2_WITH_TIMEOUT(resultText().contains(QLatin1String(kCodeText)),
@@ -248,14 +248,14 @@ void VirtualCameraTest::deviceThatCannotOpen()
     QVERIFY(rig_.plug({Camera("x", "fail", "YUY2:640x480@30", "Broken Camera")}));
     makePage();
     page_->camera().setFramePatience(std::chrono::milliseconds(1500));
-    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
+    auto* preview = control<QCheckBox>(DecodePage::IDC_PREVIEW);
     preview->click();
     // Qt 6.4 reports no camera error when the device's element cannot start: the frames that
     // never come give it away.
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{NoFramesMessage()}, kLongWaitMs);
     QVERIFY(!page_->previewRunning());
     QVERIFY(!preview->isChecked());
-    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(!control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
     QVERIFY(!source()->preview());
 }
 
@@ -269,7 +269,7 @@ void VirtualCameraTest::deviceThatStalls()
     // Restarted once before giving up: the second run delivered its frames too.
     QVERIFY2(source()->framesArrived() > 5, QByteArray::number(source()->framesArrived()));
     QVERIFY(!page_->previewRunning());
-    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isChecked());
+    QVERIFY(!control<QCheckBox>(DecodePage::IDC_PREVIEW)->isChecked());
 }
 
 void VirtualCameraTest::unplugDuringPreview()
@@ -278,15 +278,15 @@ void VirtualCameraTest::unplugDuringPreview()
     const QString b = Camera("b", "ok", "MJPG:640x480@30", "Virtual Camera B");
     QVERIFY(rig_.plug({a, b}));
     makePage();
-    control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES)->setCurrentIndex(1);
+    control<QComboBox>(DecodePage::IDC_VIDEO_DEVICES)->setCurrentIndex(1);
     QVERIFY(startPreview());
 
     QVERIFY(rig_.plug({a}));
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{CameraGoneMessage()}, kLongWaitMs);
     QVERIFY(!page_->previewRunning());
-    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isChecked());
+    QVERIFY(!control<QCheckBox>(DecodePage::IDC_PREVIEW)->isChecked());
     QCOMPARE(listed(), QStringList{"Virtual Camera A"});
-    QVERIFY(control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isEnabled());
+    QVERIFY(control<QCheckBox>(DecodePage::IDC_PREVIEW)->isEnabled());
 }
 
 void VirtualCameraTest::plugInAfterStart()
@@ -294,14 +294,14 @@ void VirtualCameraTest::plugInAfterStart()
     QVERIFY(rig_.plug({}));
     makePage();
     QTRY_COMPARE(messages_, QStringList{QStringLiteral("无法获取摄像头信息")});
-    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
+    auto* preview = control<QCheckBox>(DecodePage::IDC_PREVIEW);
     QVERIFY(!preview->isEnabled());
 
     QVERIFY(rig_.plug({Camera("late", "ok", "YUY2:640x480@30", "Late Camera")}));
     QTRY_COMPARE(listed(), QStringList{"Late Camera"});
     QVERIFY(preview->isEnabled());
     QVERIFY(startPreview());
-    control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->click();
+    control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->click();
     QTRY_VERIFY_WITH_TIMEOUT(resultText().contains(QLatin1String(kCodeText)), kLongWaitMs);
 }
 
@@ -309,7 +309,7 @@ void VirtualCameraTest::twentyStartsInARow()
 {
     QVERIFY(rig_.plug({Camera("a", "ok", kWebcamFormats, "Virtual Camera A")}));
     makePage();
-    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
+    auto* preview = control<QCheckBox>(DecodePage::IDC_PREVIEW);
     int flowed = 0;
     for (int start = 0; start < 20; ++start) {
         preview->click();

@@ -6,7 +6,6 @@
 #include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/portal_screen_grabber.h"
 #include "capture/screen/screen_cap_dlg.h"
-#include "capture/screen/screen_captured.h"
 #include "capture/screen/screenshot_flow.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
@@ -69,7 +68,6 @@ private slots:
         QFile::remove(CsBmp());
         messages.clear();
         icons.clear();
-        ScreenCaptured = 0;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
     void cleanup()
@@ -132,10 +130,10 @@ private slots:
             LeftDoubleClick(&overlay, CodesAt + QPoint(100, 50));
         };
         clock.start();
-        RunScreenshotDecode(page, desktop, hooks);
+        const QImage region = RunScreenshotDecode(page, desktop, hooks);
 
         QVERIFY(messages.isEmpty());
-        QCOMPARE(ScreenCaptured, 1);
+        QVERIFY(!region.isNull());
         QCOMPARE(selection, (TrackRect{190, 140, 442, 276}));
         QFile file(CsBmp());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -201,7 +199,7 @@ private slots:
         ScreenshotHooks hooks;
         hooks.wait = [](int) {};
         hooks.runOverlay = [&overlayRan](CScreenCapDlg&) { overlayRan = true; };
-        RunScreenshotDecode(page, portal, hooks);
+        const QImage region = RunScreenshotDecode(page, portal, hooks);
 
         QCOMPARE(messages.size(), 1);
         for (const QString& part : says)
@@ -211,7 +209,7 @@ private slots:
         QCOMPARE(icons[0], MessageIcon::Error);
         QVERIFY(!overlayRan);
         QVERIFY(page.window.isVisible());
-        QCOMPARE(ScreenCaptured, 0);
+        QVERIFY(region.isNull());
         QVERIFY(page.shown.isEmpty());
         QVERIFY(recorder.codes().isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));

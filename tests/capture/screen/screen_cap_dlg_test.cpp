@@ -3,7 +3,6 @@
 #include "capture/screen/capture_cursors.h"
 #include "capture/screen/info_panel.h"
 #include "capture/screen/screen_cap_dlg.h"
-#include "capture/screen/screen_captured.h"
 #include "capture/screen/screen_grabber.h"
 #include "tests/capture/screen/mouse_input.h"
 #include "tests/capture/screen/track_rect_testing.h"
@@ -46,7 +45,6 @@ private slots:
     {
         screen = Gradient(QGuiApplication::primaryScreen()->geometry().size());
         grabber = std::make_unique<ImageScreenGrabber>(screen);
-        ScreenCaptured = 0;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         dlg = std::make_unique<CScreenCapDlg>(*grabber);
         finished = std::make_unique<QSignalSpy>(dlg.get(), &QDialog::finished);
@@ -112,7 +110,7 @@ private slots:
         LeftRelease(dlg.get(), {200, 250});
         QCOMPARE(dlg->tracker().rect, (TrackRect{304, 304, 200, 250}));
         LeftDoubleClick(dlg.get(), {250, 280});
-        QCOMPARE(ScreenCaptured, 1);
+        QVERIFY(dlg->captured());
         QCOMPARE(finished->count(), 1);
         const QImage captured = QGuiApplication::clipboard()->image();
         QCOMPARE(captured.size(), QSize(104, 54));
@@ -134,7 +132,7 @@ private slots:
         LeftDrag(dlg.get(), {200, 150});
         LeftRelease(dlg.get(), {200, 150});
         LeftDoubleClick(dlg.get(), point);
-        QCOMPARE(ScreenCaptured, 0);
+        QVERIFY(!dlg->captured());
         QCOMPARE(finished->count(), 0);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
@@ -165,7 +163,7 @@ private slots:
         QCOMPARE(finished->count(), 0);
         cancel();
         QCOMPARE(finished->count(), 1);
-        QCOMPARE(ScreenCaptured, 0);
+        QVERIFY(!dlg->captured());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
@@ -255,7 +253,7 @@ private slots:
         LeftDrag(&blind, {200, 150});
         LeftRelease(&blind, {200, 150});
         LeftDoubleClick(&blind, {150, 125});
-        QCOMPARE(ScreenCaptured, 1);
+        QVERIFY(blind.captured());
         QVERIFY(blind.lastCapture().isNull());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }

@@ -4,7 +4,6 @@
 // With QRTOOL_SCREENSHOT_DIR set, screenshots of the overlay and of the page are written there.
 
 #include "capture/screen/screen_cap_dlg.h"
-#include "capture/screen/screen_captured.h"
 #include "pages/decode/decode_page.h"
 #include "platform/app_dir.h"
 #include "platform/message.h"
@@ -82,7 +81,7 @@ private slots:
         poster.show();
         QVERIFY(QTest::qWaitForWindowExposed(&poster));
 
-        page = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>());
+        page = std::make_unique<DecodePage>(std::make_unique<TestFrameSource>());
         page->tickTimer()->stop(); // no timed camera grabs may interleave with the screen decode
         SetNotifyTarget(page.get());
         page->move(PageAt);
@@ -108,8 +107,7 @@ private slots:
             QVERIFY(Xdo(Args("key Escape")));
             QTRY_VERIFY(!overlay.isVisible());
         });
-        button(CTestDlg::IDC_SCREENSHOT_DECODE)->click();
-        QCOMPARE(ScreenCaptured, 0);
+        button(DecodePage::IDC_SCREENSHOT_DECODE)->click();
         QVERIFY(page->isVisible());
         QVERIFY(!QFile::exists(AppFile("/cs.bmp")));
         QVERIFY(!page->pictureShown());
@@ -119,8 +117,8 @@ private slots:
     void selectedCodesAreDecodedAndShown()
     {
         // Timed grabs that were on are switched off by the screenshot decode.
-        control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click();
-        control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
+        control<QCheckBox>(DecodePage::IDC_PREVIEW)->click();
+        control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->click();
         QVERIFY(page->autoDecodeOn());
 
         const QRect pageArea = page->frameGeometry();
@@ -152,19 +150,18 @@ private slots:
             QVERIFY(Xdo(Args("mousemove 900 700 click --repeat 2 --delay 60 1")));
             QTRY_VERIFY(!overlay.isVisible());
         });
-        button(CTestDlg::IDC_SCREENSHOT_DECODE)->click();
+        button(DecodePage::IDC_SCREENSHOT_DECODE)->click();
 
-        QCOMPARE(ScreenCaptured, 1);
         QVERIFY(page->isVisible());
         QVERIFY(!page->autoDecodeOn());
-        QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isChecked());
+        QVERIFY(!control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->isChecked());
         QFile file(AppFile("/cs.bmp"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), 54 + 4 * 495 * 265);
         QVERIFY(page->pictureShown());
         QCOMPARE(page->shownPicture().NaturalSize(), QSize(495, 265));
 
-        auto* result = control<QPlainTextEdit>(CTestDlg::IDC_RESULT);
+        auto* result = control<QPlainTextEdit>(DecodePage::IDC_RESULT);
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
         QStringList lines = result->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
@@ -209,7 +206,7 @@ private slots:
         if (squatter == QLatin1String("link"))
             QVERIFY(QFile::link(other, csBmp));
         // An older result on show, which must not stand as this capture's.
-        auto* result = control<QPlainTextEdit>(CTestDlg::IDC_RESULT);
+        auto* result = control<QPlainTextEdit>(DecodePage::IDC_RESULT);
         result->setPlainText(QStringLiteral("older result"));
         messages.clear();
 
@@ -222,10 +219,9 @@ private slots:
             QVERIFY(Xdo(Args("mousemove 900 700 click --repeat 2 --delay 60 1")));
             QTRY_VERIFY(!overlay.isVisible());
         });
-        button(CTestDlg::IDC_SCREENSHOT_DECODE)->click();
+        button(DecodePage::IDC_SCREENSHOT_DECODE)->click();
 
         // Back at once (a FIFO is never opened), showing this capture, not what the name holds.
-        QCOMPARE(ScreenCaptured, 1);
         QCOMPARE(page->shownPicture().NaturalSize(), QSize(480, 248));
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
         QVERIFY(result->toPlainText().contains(QStringLiteral("one")));
@@ -254,7 +250,7 @@ private:
 
     QTemporaryDir dir;
     QLabel poster;
-    std::unique_ptr<CTestDlg> page;
+    std::unique_ptr<DecodePage> page;
     QStringList messages;
 };
 

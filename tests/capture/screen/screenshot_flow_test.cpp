@@ -1,7 +1,6 @@
 // The screenshot decode flow with a stand-in page, a frozen test picture and scripted input.
 
 #include "capture/screen/screen_cap_dlg.h"
-#include "capture/screen/screen_captured.h"
 #include "capture/screen/screen_grabber.h"
 #include "capture/screen/screenshot_flow.h"
 #include "platform/app_dir.h"
@@ -92,7 +91,7 @@ private slots:
         QVERIFY(WriteEarlierCapture(CsBmp()));
         FakeScreenshotPage page;
         NotifyRecorder recorder;
-        RunScripted(page, [byEscape](CScreenCapDlg& overlay) {
+        const QImage region = RunScripted(page, [byEscape](CScreenCapDlg& overlay) {
             LeftPress(&overlay, {300, 300});
             LeftDrag(&overlay, {400, 400});
             LeftRelease(&overlay, {400, 400});
@@ -106,7 +105,7 @@ private slots:
             }
             QVERIFY(!overlay.isVisible());
         });
-        QCOMPARE(ScreenCaptured, 0);
+        QVERIFY(region.isNull());
         QVERIFY(page.window.isVisible());
         QVERIFY(page.shown.isEmpty());
         QVERIFY(recorder.codes().isEmpty());
@@ -120,12 +119,12 @@ private slots:
         QGuiApplication::clipboard()->setImage(older);
         FakeScreenshotPage page;
         NotifyRecorder recorder;
-        RunScripted(page, [](CScreenCapDlg& overlay) {
+        const QImage region = RunScripted(page, [](CScreenCapDlg& overlay) {
             // A band of zero width: (304, 104) to (304, 300); its inside is still hit below the
             // corner handles, away from the side handles.
             SelectAndDoubleClick(overlay, {300, 100}, {304, 300}, {304, 150});
         });
-        QCOMPARE(ScreenCaptured, 1);
+        QVERIFY(region.isNull());
         QVERIFY(!QFile::exists(CsBmp()));
         QVERIFY(page.shown.isEmpty());
         QVERIFY(recorder.codes().isEmpty());
@@ -144,7 +143,7 @@ private slots:
         QFETCH(bool, byText);
         FakeScreenshotPage page;
         NotifyRecorder recorder;
-        RunScripted(page, [byText](CScreenCapDlg& overlay) {
+        const QImage region = RunScripted(page, [byText](CScreenCapDlg& overlay) {
             SelectAndDoubleClick(overlay, CodesAt - QPoint(14, 14), CodesAt + QPoint(242, 126),
                                  CodesAt + QPoint(100, 50));
             if (byText)
@@ -152,7 +151,7 @@ private slots:
             else
                 QGuiApplication::clipboard()->setImage(QImage(40, 30, QImage::Format_RGB32));
         });
-        QCOMPARE(ScreenCaptured, 1);
+        QCOMPARE(region.size(), QSize(252, 136));
         QVERIFY(page.window.isVisible());
         QFile file(CsBmp());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -166,19 +165,19 @@ private:
 
     // Runs the flow on the screen with codes, the pause replaced with a note of it and the
     // overlay's modal run with the given input.
-    void RunScripted(FakeScreenshotPage& page, std::function<void(CScreenCapDlg&)> input)
+    QImage RunScripted(FakeScreenshotPage& page, std::function<void(CScreenCapDlg&)> input)
     {
         ScreenshotHooks hooks;
         hooks.wait = [this, &page](int ms) {
             waits << ms;
-            hiddenDuringWait = !page.window.isVisible() && ScreenCaptured == 0;
+            hiddenDuringWait = !page.window.isVisible();
         };
         hooks.runOverlay = [input](CScreenCapDlg& overlay) {
             overlay.show();
             input(overlay);
         };
         ImageScreenGrabber screen(ScreenWithCodes());
-        RunScreenshotDecode(page, screen, hooks);
+        return RunScreenshotDecode(page, screen, hooks);
     }
 
     QTemporaryDir dir;

@@ -5,7 +5,6 @@
 
 #include "capture/handoff/decode_frame.h"
 #include "capture/screen/screen_cap_dlg.h"
-#include "capture/screen/screen_captured.h"
 #include "capture/screen/screenshot_flow.h"
 #include "platform/app_dir.h"
 #include "tests/capture/screen/decoded_texts.h"
@@ -100,11 +99,11 @@ private slots:
             QTRY_VERIFY(!overlay.isVisible());
         });
         sinceClick.start();
-        RunScreenshotDecode(page);
+        const QImage region = RunScreenshotDecode(page);
         qInfo("overlay shown %lld ms after the click, of which %d ms wait for the window to hide",
               overlayShownMs, HideSettleMs);
 
-        QCOMPARE(ScreenCaptured, 1);
+        QVERIFY(!region.isNull());
         // The frozen picture is the whole screen at its full resolution: the X server's screen
         // as qrtool_add_xvfb_test starts it.
         QCOMPARE(frozen.size(), QSize(1280, 1024));

@@ -13,7 +13,6 @@
 #include "capture/screen/desktop_screen_grabber.h"
 #include "capture/screen/portal_screen_grabber.h"
 #include "capture/screen/screen_cap_dlg.h"
-#include "capture/screen/screen_captured.h"
 #include "capture/screen/screen_grabber.h"
 #include "capture/screen/screenshot_flow.h"
 #include "pages/decode/decode_page.h"
@@ -140,7 +139,7 @@ private slots:
     {
         if (refusal || OnGnomeSession())
             QSKIP("sway with screenshots allowed only");
-        CTestDlg page(std::make_unique<TestFrameSource>());
+        DecodePage page(std::make_unique<TestFrameSource>());
         page.tickTimer()->stop(); // no timed camera grabs may interleave with the screen decode
         SetNotifyTarget(&page);
         page.show();
@@ -170,19 +169,18 @@ private slots:
             QTRY_VERIFY(!overlay.isVisible());
         });
         clock.start();
-        page.findChild<QPushButton*>(QString::number(CTestDlg::IDC_SCREENSHOT_DECODE))->click();
+        page.findChild<QPushButton*>(QString::number(DecodePage::IDC_SCREENSHOT_DECODE))->click();
         qInfo("overlay shown %lld ms after the click through the portal (cold), of which %d ms "
               "wait for the window to hide",
               shownMs, HideSettleMs);
 
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0)));
-        QCOMPARE(ScreenCaptured, 1);
         QCOMPARE(frozen.deviceIndependentSize().toSize(), screen);
         QVERIFY(page.isVisible());
         QVERIFY(QFile::exists(AppFile("/cs.bmp")));
         QVERIFY(page.pictureShown());
         // The codes' texts in the page's result box.
-        auto* result = page.findChild<QPlainTextEdit*>(QString::number(CTestDlg::IDC_RESULT));
+        auto* result = page.findChild<QPlainTextEdit*>(QString::number(DecodePage::IDC_RESULT));
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
         const QString text = result->toPlainText();
         QVERIFY2(text.contains(QStringLiteral("\none\n")) && text.contains(QStringLiteral("\ntwo")),
@@ -194,7 +192,7 @@ private slots:
     {
         if (refusal || !OnGnomeSession())
             QSKIP("GNOME with screenshots allowed only");
-        CTestDlg page(std::make_unique<TestFrameSource>());
+        DecodePage page(std::make_unique<TestFrameSource>());
         page.tickTimer()->stop(); // no timed camera grabs may interleave with the screen decode
         SetNotifyTarget(&page);
         page.show();
@@ -248,13 +246,12 @@ private slots:
             QTRY_VERIFY(!overlay.isVisible());
         });
         clock.start();
-        page.findChild<QPushButton*>(QString::number(CTestDlg::IDC_SCREENSHOT_DECODE))->click();
+        page.findChild<QPushButton*>(QString::number(DecodePage::IDC_SCREENSHOT_DECODE))->click();
         qInfo("overlay shown %lld ms after the click through the portal (cold), of which %d ms "
               "wait for the window to hide",
               shownMs, HideSettleMs);
 
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0)));
-        QCOMPARE(ScreenCaptured, 1);
         QVERIFY(page.isVisible());
         // Back where the window manager had put it; a Wayland client cannot know.
         if (!QtOnWayland())
@@ -269,7 +266,7 @@ private slots:
         QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
                  under.convertToFormat(QImage::Format_RGB32));
         // The left code's text, and only it, in the page's result box.
-        auto* result = page.findChild<QPlainTextEdit*>(QString::number(CTestDlg::IDC_RESULT));
+        auto* result = page.findChild<QPlainTextEdit*>(QString::number(DecodePage::IDC_RESULT));
         QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("解码信息 1 :")));
         const QString text = result->toPlainText();
         QVERIFY2(text.contains(QStringLiteral("\none")) && !text.contains(QStringLiteral("two")),
@@ -293,13 +290,13 @@ private slots:
     {
         if (!refusal)
             QSKIP("the desktop allows screenshots in this run");
-        CTestDlg page(std::make_unique<TestFrameSource>());
+        DecodePage page(std::make_unique<TestFrameSource>());
         page.tickTimer()->stop();
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         bool overlayShown = false;
         WhenOverlayShows([&overlayShown](CScreenCapDlg&) { overlayShown = true; });
-        page.findChild<QPushButton*>(QString::number(CTestDlg::IDC_SCREENSHOT_DECODE))->click();
+        page.findChild<QPushButton*>(QString::number(DecodePage::IDC_SCREENSHOT_DECODE))->click();
 
         QVERIFY(!overlayShown);
         QCOMPARE(messages.size(), 1);
@@ -307,7 +304,6 @@ private slots:
                  qPrintable(messages[0]));
         QCOMPARE(parents.value(0), page.window());
         QVERIFY(page.isVisible());
-        QCOMPARE(ScreenCaptured, 0);
         QVERIFY(!QFile::exists(AppFile("/cs.bmp")));
         if (!OnGnomeSession())
             return;

@@ -137,7 +137,7 @@ void AboutPageTest::linkWithoutTargetOpensAnEmptyTarget()
 
 void AboutPageTest::pageShowsBannerAndLinksWithTheirTargets()
 {
-    CTarvel page;
+    AboutPage page;
     page.show();
     auto* banner = page.findChild<QLabel*>("1056");
     QVERIFY(banner);

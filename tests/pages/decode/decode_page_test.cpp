@@ -125,7 +125,7 @@ private slots:
 
 private:
     // A page on the test camera; the real one-second timer is stopped, ticks are driven.
-    std::unique_ptr<CTestDlg> makePage(std::optional<QStringList> devices = QStringList{"Cam"});
+    std::unique_ptr<DecodePage> makePage(std::optional<QStringList> devices = QStringList{"Cam"});
     void startPreview();
     void grabAndWait();
 
@@ -135,11 +135,11 @@ private:
     }
     QString resultText() const
     {
-        return control<QPlainTextEdit>(CTestDlg::IDC_RESULT)->toPlainText();
+        return control<QPlainTextEdit>(DecodePage::IDC_RESULT)->toPlainText();
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<CTestDlg> page_;
+    std::unique_ptr<DecodePage> page_;
     TestFrameSource* source_ = nullptr;
     QStringList messages_;
     int sounds_ = 0;
@@ -169,11 +169,11 @@ void DecodePageTest::cleanup()
     GrabRequested.store(false);
 }
 
-std::unique_ptr<CTestDlg> DecodePageTest::makePage(std::optional<QStringList> devices)
+std::unique_ptr<DecodePage> DecodePageTest::makePage(std::optional<QStringList> devices)
 {
     auto source = std::make_unique<TestFrameSource>(std::move(devices));
     source_ = source.get();
-    auto page = std::make_unique<CTestDlg>(std::move(source), [this] { ++sounds_; });
+    auto page = std::make_unique<DecodePage>(std::move(source), [this] { ++sounds_; });
     page->tickTimer()->stop();
     SetNotifyTarget(page.get());
     // The cameras are listed from the event loop, once the camera has answered.
@@ -184,7 +184,7 @@ std::unique_ptr<CTestDlg> DecodePageTest::makePage(std::optional<QStringList> de
 
 void DecodePageTest::startPreview()
 {
-    control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click();
+    control<QCheckBox>(DecodePage::IDC_PREVIEW)->click();
     QVERIFY(page_->previewRunning());
     QVERIFY(source_->running());
 }
@@ -192,7 +192,7 @@ void DecodePageTest::startPreview()
 // Clicks "视频解码" and waits for the grab's frame and decode notifications to be handled.
 void DecodePageTest::grabAndWait()
 {
-    control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->click();
+    control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->click();
     QTRY_VERIFY(!GrabRequested.load());
     page_->camera().waitForGrab();
     QCoreApplication::processEvents();
@@ -204,40 +204,40 @@ void DecodePageTest::initialState()
     QCOMPARE(page_->windowTitle(), WindowTitle());
     QVERIFY(messages_.isEmpty());
 
-    auto* encodings = control<QComboBox>(CTestDlg::IDC_OUTPUT_ENCODING);
+    auto* encodings = control<QComboBox>(DecodePage::IDC_OUTPUT_ENCODING);
     QCOMPARE(encodings->count(), 3);
     QCOMPARE(encodings->itemText(0), QStringLiteral("UTF8编码"));
     QCOMPARE(encodings->itemText(1), QStringLiteral("UNICODE编码"));
     QCOMPARE(encodings->itemText(2), QStringLiteral("中文编码"));
     QCOMPARE(encodings->currentIndex(), 2);
 
-    auto* devices = control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES);
+    auto* devices = control<QComboBox>(DecodePage::IDC_VIDEO_DEVICES);
     QCOMPARE(devices->count(), 1);
     QCOMPARE(devices->currentIndex(), 0);
 
-    auto* interval = control<QLineEdit>(CTestDlg::IDC_INTERVAL);
+    auto* interval = control<QLineEdit>(DecodePage::IDC_INTERVAL);
     QCOMPARE(interval->text(), QStringLiteral("1"));
     QCOMPARE(interval->maxLength(), 1);
     QTest::keyClicks(interval, "x"); // digits only
     QCOMPARE(interval->text(), QStringLiteral("1"));
 
-    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
-    auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
+    auto* preview = control<QCheckBox>(DecodePage::IDC_PREVIEW);
+    auto* autoDecode = control<QCheckBox>(DecodePage::IDC_AUTO_DECODE);
     QCOMPARE(preview->text(), QStringLiteral("启动预览"));
     QVERIFY(preview->isEnabled() && !preview->isChecked());
     QCOMPARE(autoDecode->text(), QStringLiteral("自动解码"));
     QVERIFY(!autoDecode->isEnabled() && !autoDecode->isChecked());
-    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
-    QVERIFY(control<QPushButton>(CTestDlg::IDC_SCREENSHOT_DECODE)->isEnabled());
-    QVERIFY(control<QWidget>(CTestDlg::IDC_PREVIEW_AREA));
-    QVERIFY(control<PictureArea>(CTestDlg::IDC_PICTURE));
+    QVERIFY(!control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(control<QPushButton>(DecodePage::IDC_SCREENSHOT_DECODE)->isEnabled());
+    QVERIFY(control<QWidget>(DecodePage::IDC_PREVIEW_AREA));
+    QVERIFY(control<PictureArea>(DecodePage::IDC_PICTURE));
 
-    QCOMPARE(resultText(), QString(CTestDlg::HelpText()).replace("\r\n", "\n"));
+    QCOMPARE(resultText(), QString(DecodePage::HelpText()).replace("\r\n", "\n"));
     QVERIFY(!page_->pictureShown());
     QVERIFY(!page_->previewRunning() && !page_->autoDecodeOn());
 
     // The one-second timer counts ticks whether or not grabs are armed.
-    auto fresh = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>());
+    auto fresh = std::make_unique<DecodePage>(std::make_unique<TestFrameSource>());
     QVERIFY(fresh->tickTimer()->isActive());
     QCOMPARE(fresh->tickTimer()->interval(), 1000);
     fresh->OnTimer();
@@ -260,10 +260,10 @@ void DecodePageTest::noCamera()
     // Not at the first listing: providers may still be announcing the cameras present.
     QVERIFY(messages_.isEmpty());
     QTRY_COMPARE(messages_, QStringList{QStringLiteral("无法获取摄像头信息")});
-    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isEnabled());
-    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
-    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isEnabled());
-    QVERIFY(control<QPushButton>(CTestDlg::IDC_SCREENSHOT_DECODE)->isEnabled());
+    QVERIFY(!control<QCheckBox>(DecodePage::IDC_PREVIEW)->isEnabled());
+    QVERIFY(!control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(!control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->isEnabled());
+    QVERIFY(control<QPushButton>(DecodePage::IDC_SCREENSHOT_DECODE)->isEnabled());
     // Said once, however the list changes afterwards.
     source_->setDevices(devices);
     QTest::qWait(2500);
@@ -273,7 +273,7 @@ void DecodePageTest::noCamera()
 void DecodePageTest::cameraAnnouncedSoonAfterListingSaysNothing()
 {
     page_ = makePage(QStringList());
-    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
+    auto* preview = control<QCheckBox>(DecodePage::IDC_PREVIEW);
     QVERIFY(!preview->isEnabled());
     QTest::qWait(300);
     source_->setDevices(QStringList{"USB 摄像头"});
@@ -288,16 +288,16 @@ void DecodePageTest::slowCameraStackHoldsOnlyTheList()
     auto source = std::make_unique<TestFrameSource>(QStringList{"Cam"});
     source->setPrepareDelay(std::chrono::milliseconds(1500));
     source_ = source.get();
-    page_ = std::make_unique<CTestDlg>(std::move(source), [] {});
+    page_ = std::make_unique<DecodePage>(std::move(source), [] {});
     page_->show();
     QVERIFY(QTest::qWaitForWindowExposed(page_.get()));
     // The page is up and works while the camera stack is still starting.
-    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
-    auto* devices = control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES);
+    auto* preview = control<QCheckBox>(DecodePage::IDC_PREVIEW);
+    auto* devices = control<QComboBox>(DecodePage::IDC_VIDEO_DEVICES);
     QVERIFY(!page_->camerasListed());
     QCOMPARE(devices->count(), 0);
     QVERIFY(!preview->isEnabled());
-    QVERIFY(control<QPushButton>(CTestDlg::IDC_SCREENSHOT_DECODE)->isEnabled());
+    QVERIFY(control<QPushButton>(DecodePage::IDC_SCREENSHOT_DECODE)->isEnabled());
     source_->setDevices(QStringList{"Cam", "Early"}); // announced before the stack answered
     QCOMPARE(devices->count(), 0);
 
@@ -314,8 +314,8 @@ void DecodePageTest::manualGrabShowsFrameAndResults()
     const QImage frame = Fixture("two_plain.png");
     source_->setFrame(frame);
     startPreview();
-    QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
-    QVERIFY(control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isEnabled());
+    QVERIFY(control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->isEnabled());
 
     grabAndWait();
     QTRY_COMPARE(sounds_, 1);
@@ -344,13 +344,13 @@ void DecodePageTest::failedPreviewStartLeavesPageStopped()
 {
     page_ = makePage();
     source_->failNextStart(SourceStatus::NotRunning);
-    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
+    auto* preview = control<QCheckBox>(DecodePage::IDC_PREVIEW);
     preview->click();
-    QCOMPARE(messages_, QStringList{QStringLiteral("Couldn\u2019t run the graph!")});
+    QCOMPARE(messages_, QStringList{QStringLiteral("The camera did not start streaming")});
     QVERIFY(!page_->previewRunning());
     QVERIFY(!preview->isChecked());
-    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
-    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isEnabled());
+    QVERIFY(!control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(!control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->isEnabled());
 
     startPreview(); // the next try starts normally
     QVERIFY(preview->isChecked());
@@ -372,11 +372,11 @@ void DecodePageTest::timedGrabs()
 
     page_ = makePage(); // no picture: requests stay pending, so each tick's request shows
     startPreview();
-    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText(interval);
-    control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
+    control<QLineEdit>(DecodePage::IDC_INTERVAL)->setText(interval);
+    control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->click();
     QVERIFY(page_->autoDecodeOn());
     QCOMPARE(page_->autoIntervalSeconds(), interval.toInt());
-    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(!control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
 
     for (int tick = 0; tick < grabAtTick.size(); ++tick) {
         page_->OnTimer();
@@ -390,8 +390,8 @@ void DecodePageTest::timedGrabDecodes()
     page_ = makePage();
     source_->setFrame(Fixture("two_plain.png"));
     startPreview();
-    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("0");
-    control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
+    control<QLineEdit>(DecodePage::IDC_INTERVAL)->setText("0");
+    control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->click();
     page_->OnTimer();
     QTRY_COMPARE(sounds_, 1);
     QVERIFY(resultText().startsWith(QStringLiteral("解码信息 1 :\n")));
@@ -405,17 +405,17 @@ void DecodePageTest::stoppingPreviewEndsTimedGrabsAndClearsPicture()
     startPreview();
     grabAndWait();
     QTRY_VERIFY(page_->pictureShown());
-    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("0");
-    auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
+    control<QLineEdit>(DecodePage::IDC_INTERVAL)->setText("0");
+    auto* autoDecode = control<QCheckBox>(DecodePage::IDC_AUTO_DECODE);
     autoDecode->click();
     QVERIFY(page_->autoDecodeOn());
 
-    control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click(); // stop
+    control<QCheckBox>(DecodePage::IDC_PREVIEW)->click(); // stop
     QVERIFY(!page_->previewRunning());
     QVERIFY(!source_->running());
     QVERIFY(!page_->autoDecodeOn());
     QVERIFY(!autoDecode->isChecked() && !autoDecode->isEnabled());
-    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(!control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
     QVERIFY(!page_->pictureShown());
     QVERIFY(!HasDarkPixels(page_->pictureArea()->grab().toImage()));
     page_->OnTimer();
@@ -426,13 +426,13 @@ void DecodePageTest::stoppingPreviewEndsTimedGrabsAndClearsPicture()
     page_->OnTimer();
     page_->OnTimer();
     QVERIFY(!GrabRequested.load());
-    QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
 }
 
 void DecodePageTest::autoDecodeNeedsPreview()
 {
     page_ = makePage();
-    auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
+    auto* autoDecode = control<QCheckBox>(DecodePage::IDC_AUTO_DECODE);
     autoDecode->setChecked(true); // disabled for the user; the handler still guards
     page_->OnAutoDecodeClicked();
     QCOMPARE(messages_, QStringList{QStringLiteral("请先开始预览")});
@@ -446,30 +446,30 @@ void DecodePageTest::autoDecodeNeedsInterval()
     page_ = makePage();
     page_->show();
     startPreview();
-    auto* interval = control<QLineEdit>(CTestDlg::IDC_INTERVAL);
+    auto* interval = control<QLineEdit>(DecodePage::IDC_INTERVAL);
     interval->clear();
-    auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
+    auto* autoDecode = control<QCheckBox>(DecodePage::IDC_AUTO_DECODE);
     autoDecode->click();
     QCOMPARE(messages_, QStringList{QStringLiteral("请输入自动拍照间隔")});
     QVERIFY(!autoDecode->isChecked());
     QVERIFY(!page_->autoDecodeOn());
     QCOMPARE(page_->focusWidget(), interval);
-    QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
 }
 
 void DecodePageTest::encodingSwitchBeforeDecodeDoesNothing()
 {
     page_ = makePage();
-    control<QComboBox>(CTestDlg::IDC_OUTPUT_ENCODING)->setCurrentIndex(0);
+    control<QComboBox>(DecodePage::IDC_OUTPUT_ENCODING)->setCurrentIndex(0);
     QCoreApplication::processEvents();
-    QCOMPARE(resultText(), QString(CTestDlg::HelpText()).replace("\r\n", "\n"));
+    QCOMPARE(resultText(), QString(DecodePage::HelpText()).replace("\r\n", "\n"));
     QCOMPARE(sounds_, 0);
 }
 
 void DecodePageTest::encodingSwitchRerendersResults()
 {
     page_ = makePage();
-    auto* encodings = control<QComboBox>(CTestDlg::IDC_OUTPUT_ENCODING);
+    auto* encodings = control<QComboBox>(DecodePage::IDC_OUTPUT_ENCODING);
     const QString chinese = QStringLiteral("解码信息 1 :\n中文\n");
 
     // GB 2312 bytes (a Hanzi-mode symbol): garbled as UTF-8, right as they stand.
@@ -508,7 +508,7 @@ void DecodePageTest::nothingFoundAfterSuccess()
     QTRY_COMPARE(resultText(), QStringLiteral("无解码内容"));
     QCOMPARE(sounds_, 1);
     // Nothing left to show again in another encoding.
-    control<QComboBox>(CTestDlg::IDC_OUTPUT_ENCODING)->setCurrentIndex(0);
+    control<QComboBox>(DecodePage::IDC_OUTPUT_ENCODING)->setCurrentIndex(0);
     QCoreApplication::processEvents();
     QCOMPARE(resultText(), QStringLiteral("无解码内容"));
     QCOMPARE(sounds_, 1);
@@ -518,15 +518,15 @@ void DecodePageTest::screenshotDecodeDisarmsTimedGrabs()
 {
     page_ = makePage();
     startPreview();
-    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("0");
-    auto* autoDecode = control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE);
+    control<QLineEdit>(DecodePage::IDC_INTERVAL)->setText("0");
+    auto* autoDecode = control<QCheckBox>(DecodePage::IDC_AUTO_DECODE);
     autoDecode->click();
     QVERIFY(page_->autoDecodeOn());
 
     page_->DisarmAutoDecode();
     QVERIFY(!page_->autoDecodeOn());
     QVERIFY(!autoDecode->isChecked());
-    QVERIFY(control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
     page_->OnTimer();
     QVERIFY(!GrabRequested.load());
     QVERIFY(messages_.isEmpty());
@@ -562,8 +562,8 @@ void DecodePageTest::cameraTroubleStopsPreview()
     page_->camera().setFramePatience(std::chrono::milliseconds(300));
     source_->setFrame(Fixture("two_plain.png"));
     startPreview();
-    control<QLineEdit>(CTestDlg::IDC_INTERVAL)->setText("1");
-    control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->click();
+    control<QLineEdit>(DecodePage::IDC_INTERVAL)->setText("1");
+    control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->click();
     QVERIFY(page_->autoDecodeOn());
 
     if (trouble == "stall") {
@@ -582,9 +582,9 @@ void DecodePageTest::cameraTroubleStopsPreview()
     QVERIFY(!source_->running());
     QVERIFY(!page_->previewRunning());
     QVERIFY(!page_->autoDecodeOn());
-    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_PREVIEW)->isChecked());
-    QVERIFY(!control<QCheckBox>(CTestDlg::IDC_AUTO_DECODE)->isChecked());
-    QVERIFY(!control<QPushButton>(CTestDlg::IDC_CAMERA_DECODE)->isEnabled());
+    QVERIFY(!control<QCheckBox>(DecodePage::IDC_PREVIEW)->isChecked());
+    QVERIFY(!control<QCheckBox>(DecodePage::IDC_AUTO_DECODE)->isChecked());
+    QVERIFY(!control<QPushButton>(DecodePage::IDC_CAMERA_DECODE)->isEnabled());
 
     // Nothing more is said while stopped, and the preview can be started again.
     QTest::qWait(700);
@@ -611,8 +611,8 @@ void DecodePageTest::cameraPluggedInAfterStart()
 {
     page_ = makePage(QStringList());
     QTRY_COMPARE(messages_, QStringList{QStringLiteral("无法获取摄像头信息")});
-    auto* preview = control<QCheckBox>(CTestDlg::IDC_PREVIEW);
-    auto* devices = control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES);
+    auto* preview = control<QCheckBox>(DecodePage::IDC_PREVIEW);
+    auto* devices = control<QComboBox>(DecodePage::IDC_VIDEO_DEVICES);
     QVERIFY(!preview->isEnabled());
 
     source_->setDevices(QStringList{"USB 摄像头"});
@@ -632,7 +632,7 @@ void DecodePageTest::cameraPluggedInAfterStart()
 void DecodePageTest::otherCameraRemovedDuringPreview()
 {
     page_ = makePage(QStringList{"A", "B", "C"});
-    auto* devices = control<QComboBox>(CTestDlg::IDC_VIDEO_DEVICES);
+    auto* devices = control<QComboBox>(DecodePage::IDC_VIDEO_DEVICES);
     devices->setCurrentIndex(2);
     startPreview();
     source_->setDevices(QStringList{"B", "C"});
@@ -681,7 +681,7 @@ void DecodePageTest::unwritableFrameFileStillShowsAndDecodesEachNewFrame()
     }
 
     // The preview started again, so the frame file is looked for in the folder now set.
-    control<QCheckBox>(CTestDlg::IDC_PREVIEW)->click();
+    control<QCheckBox>(DecodePage::IDC_PREVIEW)->click();
     startPreview();
 
     // A blank frame: neither the older picture nor the older result may stay on show.

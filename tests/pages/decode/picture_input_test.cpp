@@ -63,12 +63,12 @@ private:
     QString resultText() const { return resultBox()->toPlainText(); }
     QPlainTextEdit* resultBox() const
     {
-        return page_->findChild<QPlainTextEdit*>(QString::number(CTestDlg::IDC_RESULT));
+        return page_->findChild<QPlainTextEdit*>(QString::number(DecodePage::IDC_RESULT));
     }
     QString file(const QString& name) const { return dir_->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<CTestDlg> page_;
+    std::unique_ptr<DecodePage> page_;
     QStringList messages_;
     int sounds_ = 0;
 };
@@ -80,8 +80,8 @@ void PictureInputTest::init()
     messages_.clear();
     sounds_ = 0;
     SetMessageSink([this](QWidget*, const QString& text, MessageIcon) { messages_ << text; });
-    page_ = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>(QStringList{"Cam"}),
-                                       [this] { ++sounds_; });
+    page_ = std::make_unique<DecodePage>(std::make_unique<TestFrameSource>(QStringList{"Cam"}),
+                                         [this] { ++sounds_; });
     page_->tickTimer()->stop();
     SetNotifyTarget(page_.get());
     page_->show();
@@ -216,7 +216,7 @@ void PictureInputTest::dragWithoutPictureIsRefused()
     QMimeData remote;
     remote.setUrls({QUrl(QStringLiteral("https://example.com/code.png"))});
     QVERIFY(!drop(&remote));
-    QCOMPARE(resultText(), CTestDlg::HelpText().replace("\r\n", "\n"));
+    QCOMPARE(resultText(), DecodePage::HelpText().replace("\r\n", "\n"));
 }
 
 void PictureInputTest::pasteOfPicture_data()
@@ -245,7 +245,7 @@ void PictureInputTest::pasteWithoutPicture()
     page_->pictureInput()->openButton()->setFocus();
     QTest::keyClick(page_->pictureInput()->openButton(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(messages_, QStringList{QStringLiteral("剪贴板中没有图片")});
-    // In the result box text is pasted as text, as before.
+    // In the result box text is pasted as text.
     resultBox()->setFocus();
     resultBox()->moveCursor(QTextCursor::End);
     QTest::keyClick(resultBox(), Qt::Key_V, Qt::ControlModifier);

@@ -32,7 +32,7 @@ private slots:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<QTabWidget> sheet_; // as in the main window: the page is one tab
-    CTestDlg* page_ = nullptr;
+    DecodePage* page_ = nullptr;
     QStringList messages_;
 };
 
@@ -41,7 +41,7 @@ void PicturePasteXvfbTest::initTestCase()
     SetAppDir(dir_.path());
     SetMessageSink([this](QWidget*, const QString& text, MessageIcon) { messages_ << text; });
     sheet_ = std::make_unique<QTabWidget>();
-    page_ = new CTestDlg(std::make_unique<TestFrameSource>(QStringList{"Cam"}));
+    page_ = new DecodePage(std::make_unique<TestFrameSource>(QStringList{"Cam"}));
     sheet_->addTab(page_, QStringLiteral("二维码分析"));
     sheet_->addTab(new QWidget, QStringLiteral("二维码生成"));
     SetNotifyTarget(page_);
@@ -86,7 +86,7 @@ void PicturePasteXvfbTest::pasteFromAnotherProgram()
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+v"}),
              0);
 
-    auto* result = page_->findChild<QPlainTextEdit*>(QString::number(CTestDlg::IDC_RESULT));
+    auto* result = page_->findChild<QPlainTextEdit*>(QString::number(DecodePage::IDC_RESULT));
     const QString expected = QStringLiteral("解码信息 1 :\n") + QString::fromLatin1(text) + "\n";
     QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), expected, 20000);
     QVERIFY(messages_.isEmpty());

@@ -64,12 +64,12 @@ private:
     {
         return page_->findChild<T*>(QString::number(id));
     }
-    QComboBox* choice() const { return control<QComboBox>(CTestDlg::IDC_RECORD_CHOICE); }
-    QPushButton* copy() const { return control<QPushButton>(CTestDlg::IDC_COPY); }
-    QPushButton* action() const { return control<QPushButton>(CTestDlg::IDC_RECORD_ACTION); }
+    QComboBox* choice() const { return control<QComboBox>(DecodePage::IDC_RECORD_CHOICE); }
+    QPushButton* copy() const { return control<QPushButton>(DecodePage::IDC_COPY); }
+    QPushButton* action() const { return control<QPushButton>(DecodePage::IDC_RECORD_ACTION); }
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<CTestDlg> page_;
+    std::unique_ptr<DecodePage> page_;
     QStringList asked_;  // addresses the user was asked about
     bool agree_ = false; // the user's answer
     QStringList opened_;
@@ -84,8 +84,8 @@ void ResultActionsTest::init()
     asked_.clear();
     opened_.clear();
     agree_ = false;
-    page_ = std::make_unique<CTestDlg>(std::make_unique<TestFrameSource>(QStringList{"Cam"}),
-                                       [] {}); // silent
+    page_ = std::make_unique<DecodePage>(std::make_unique<TestFrameSource>(QStringList{"Cam"}),
+                                         [] {}); // silent
     page_->tickTimer()->stop();
     SetNotifyTarget(page_.get());
     page_->resultActions()->setOpenConfirmer([this](QWidget*, const QString& address) {

@@ -1,4 +1,4 @@
-#include "pages/generate/make_qr.h"
+#include "pages/generate/generate_page.h"
 
 #include "pages/display/picture_area.h"
 #include "pages/generate/core/generated_symbols.h"
@@ -61,7 +61,7 @@ QString SuccessLine(int level, int version, int side)
 
 } // namespace
 
-CMakeQr::CMakeQr(QWidget* parent) : QWidget(parent)
+GeneratePage::GeneratePage(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("二维码生成"));
     setFont(UiFont());
@@ -103,43 +103,43 @@ CMakeQr::CMakeQr(QWidget* parent) : QWidget(parent)
     chooseSaveName_ = ChoosePictureSaveName;
     confirmReplace_ = ConfirmReplace;
 
-    connect(textBox_, &QPlainTextEdit::textChanged, this, &CMakeQr::updateCounter);
-    connect(versionList_, &QComboBox::currentIndexChanged, this, &CMakeQr::recomputeLimit);
-    connect(levelList_, &QComboBox::currentIndexChanged, this, &CMakeQr::recomputeLimit);
-    connect(generateButton_, &QPushButton::clicked, this, &CMakeQr::generate);
-    connect(saveButton_, &QPushButton::clicked, this, &CMakeQr::save);
+    connect(textBox_, &QPlainTextEdit::textChanged, this, &GeneratePage::updateCounter);
+    connect(versionList_, &QComboBox::currentIndexChanged, this, &GeneratePage::recomputeLimit);
+    connect(levelList_, &QComboBox::currentIndexChanged, this, &GeneratePage::recomputeLimit);
+    connect(generateButton_, &QPushButton::clicked, this, &GeneratePage::generate);
+    connect(saveButton_, &QPushButton::clicked, this, &GeneratePage::save);
 }
 
-bool CMakeQr::pictureReady() const
+bool GeneratePage::pictureReady() const
 {
     return pictureArea_->pictureShown();
 }
 
-void CMakeQr::recomputeLimit()
+void GeneratePage::recomputeLimit()
 {
     const SymbolChoice choice = ChoiceOf({versionList_, levelList_, moduleSizeList_, chineseList_});
     characterLimit_ = TextByteLimit(choice.version, choice.level);
     updateCounter();
 }
 
-void CMakeQr::updateCounter()
+void GeneratePage::updateCounter()
 {
     const qsizetype used = GbkLength(TextOfBox(textBox_));
     counter_->setText(
         QStringLiteral("二维码内容：还可输入%1个字符").arg(characterLimit_ - qsizetype(used)));
 }
 
-void CMakeQr::setStatus(const QString& text)
+void GeneratePage::setStatus(const QString& text)
 {
     statusLine_->setText(text);
 }
 
-void CMakeQr::clearPicture()
+void GeneratePage::clearPicture()
 {
     pictureArea_->setPictureShown(false);
 }
 
-void CMakeQr::generate()
+void GeneratePage::generate()
 {
     const QByteArray text = ToGbk(TextOfBox(textBox_));
     if (text.size() > characterLimit_) {
@@ -202,19 +202,20 @@ void CMakeQr::generate()
     shownModuleSize_ = choice.modulePixels;
     pictureArea_->setPictureShown(true);
     pictureArea_->redrawNow();
-    const int side = QrImageSide.load();
+    const int side = SymbolImageSide(symbol->width, choice.modulePixels);
     setStatus(SuccessLine(symbol->levelOption, symbol->versionOption, side));
-    AnnounceGenerated({false, text, symbol->versionOption, symbol->levelOption - 1, workingFile});
+    emit symbolGenerated(
+        {false, text, symbol->versionOption, symbol->levelOption - 1, workingFile});
 }
 
-void CMakeQr::setText(const QString& text)
+void GeneratePage::setText(const QString& text)
 {
     textBox_->setPlainText(text);
     textBox_->moveCursor(QTextCursor::End);
     textBox_->setFocus();
 }
 
-void CMakeQr::save()
+void GeneratePage::save()
 {
     if (!pictureReady()) {
         ShowMessage(this, QStringLiteral("请先生成图片"), MessageIcon::Error);

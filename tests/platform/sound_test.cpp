@@ -124,4 +124,4 @@ private slots:
 };
 
 QTEST_MAIN(NotifySoundTest)
-#include "notify_sound_test.moc"
+#include "sound_test.moc"

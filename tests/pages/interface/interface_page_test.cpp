@@ -1,5 +1,5 @@
+#include "pages/interface/interface_page.h"
 #include "pages/interface/interface_settings.h"
-#include "pages/interface/param_page.h"
 
 #include "platform/app_dir.h"
 #include "platform/ipv4_edit.h"
@@ -24,7 +24,7 @@ struct Shown {
 
 } // namespace
 
-class ParamPageTest : public QObject {
+class InterfacePageTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -50,11 +50,11 @@ private:
     InterfaceSettings savedSettings() const;
 
     QTemporaryDir dir_;
-    CParamDlg* page_ = nullptr;
+    InterfacePage* page_ = nullptr;
     QList<Shown> shown_;
 };
 
-void ParamPageTest::init()
+void InterfacePageTest::init()
 {
     QVERIFY(dir_.isValid());
     SetAppDir(dir_.path());
@@ -62,7 +62,7 @@ void ParamPageTest::init()
     QFile::remove(dir_.path() + "/qrtool.ini");
     CurrentSettings() = DefaultSettings();
     shown_.clear();
-    page_ = new CParamDlg;
+    page_ = new InterfacePage;
     SetMessageSink([this](QWidget*, const QString& text, MessageIcon icon) {
         QWidget* focus = page_->focusWidget();
         shown_.append({text, icon, focus ? focus->objectName() : QString()});
@@ -70,13 +70,13 @@ void ParamPageTest::init()
     page_->show();
 }
 
-void ParamPageTest::cleanup()
+void InterfacePageTest::cleanup()
 {
     delete page_;
     SetMessageSink({});
 }
 
-InterfaceSettings ParamPageTest::savedSettings() const
+InterfaceSettings InterfacePageTest::savedSettings() const
 {
     QFile file(dir_.path() + "/pa.dat");
     if (!file.open(QIODevice::ReadOnly) || file.size() != kSettingsFileSize)
@@ -84,7 +84,7 @@ InterfaceSettings ParamPageTest::savedSettings() const
     return DeserializeSettings(file.readAll());
 }
 
-void ParamPageTest::showsTheDefaults()
+void InterfacePageTest::showsTheDefaults()
 {
     QCOMPARE(address()->address(), 0x7F000001u);
     QCOMPARE(edit(1066)->text(), QString("4664"));
@@ -92,16 +92,16 @@ void ParamPageTest::showsTheDefaults()
     QVERIFY(!enable()->isChecked());
 }
 
-void ParamPageTest::showsAnAddressThatIsNotDottedAsAllOnes()
+void InterfacePageTest::showsAnAddressThatIsNotDottedAsAllOnes()
 {
     delete page_;
     SetAddressText(CurrentSettings(), "localhost");
-    page_ = new CParamDlg;
+    page_ = new InterfacePage;
     page_->show();
     QCOMPARE(address()->address(), 0xFFFFFFFFu);
 }
 
-void ParamPageTest::validatesInOrderAndMovesFocusFirst_data()
+void InterfacePageTest::validatesInOrderAndMovesFocusFirst_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("interval");
@@ -123,7 +123,7 @@ void ParamPageTest::validatesInOrderAndMovesFocusFirst_data()
                                    << "field0";
 }
 
-void ParamPageTest::validatesInOrderAndMovesFocusFirst()
+void InterfacePageTest::validatesInOrderAndMovesFocusFirst()
 {
     QFETCH(QString, port);
     QFETCH(QString, interval);
@@ -144,7 +144,7 @@ void ParamPageTest::validatesInOrderAndMovesFocusFirst()
     QVERIFY(!QFile::exists(dir_.path() + "/pa.dat"));
 }
 
-void ParamPageTest::storesBlankAddressFieldsAsZeroAndPortsWithoutRangeCheck()
+void InterfacePageTest::storesBlankAddressFieldsAsZeroAndPortsWithoutRangeCheck()
 {
     address()->clear();
     address()->field(0)->setText("192");
@@ -160,7 +160,7 @@ void ParamPageTest::storesBlankAddressFieldsAsZeroAndPortsWithoutRangeCheck()
     QCOMPARE(AddressText(CurrentSettings()), QByteArray("192.0.0.0"));
 }
 
-void ParamPageTest::everyClickStoresAndTheBoxTogglesBack()
+void InterfacePageTest::everyClickStoresAndTheBoxTogglesBack()
 {
     edit(1066)->setText("1000");
     QTest::mouseClick(enable(), Qt::LeftButton);
@@ -174,7 +174,7 @@ void ParamPageTest::everyClickStoresAndTheBoxTogglesBack()
     QVERIFY(shown_.isEmpty());
 }
 
-void ParamPageTest::aFailedSaveIsSaidWithFolderAndReason()
+void InterfacePageTest::aFailedSaveIsSaidWithFolderAndReason()
 {
     SmallTmpfs disk("64k");
     if (!disk.ok())
@@ -195,9 +195,9 @@ void ParamPageTest::aFailedSaveIsSaidWithFolderAndReason()
     QCOMPARE(CurrentSettings().port, 1000);
 }
 
-void ParamPageTest::tickingSwitchesTheInterfaceOnAndIsRemembered()
+void InterfacePageTest::tickingSwitchesTheInterfaceOnAndIsRemembered()
 {
-    QSignalSpy switched(page_, &CParamDlg::interfaceSwitched);
+    QSignalSpy switched(page_, &InterfacePage::interfaceSwitched);
     edit(1067)->setText("5");
     QTest::mouseClick(enable(), Qt::LeftButton);
     QCOMPARE(switched.count(), 1);
@@ -209,10 +209,10 @@ void ParamPageTest::tickingSwitchesTheInterfaceOnAndIsRemembered()
 
     // The next start shows it on.
     delete page_;
-    page_ = new CParamDlg;
+    page_ = new InterfacePage;
     page_->show();
     QVERIFY(enable()->isChecked());
-    QSignalSpy switchedAgain(page_, &CParamDlg::interfaceSwitched);
+    QSignalSpy switchedAgain(page_, &InterfacePage::interfaceSwitched);
     QTest::mouseClick(enable(), Qt::LeftButton);
     QCOMPARE(switchedAgain.count(), 1);
     QCOMPARE(switchedAgain[0][0].toBool(), false);
@@ -220,9 +220,9 @@ void ParamPageTest::tickingSwitchesTheInterfaceOnAndIsRemembered()
     QCOMPARE(file.size(), qint64(kSettingsFileSize));
 }
 
-void ParamPageTest::aRefusedTickLeavesTheInterfaceOff()
+void InterfacePageTest::aRefusedTickLeavesTheInterfaceOff()
 {
-    QSignalSpy switched(page_, &CParamDlg::interfaceSwitched);
+    QSignalSpy switched(page_, &InterfacePage::interfaceSwitched);
     edit(1066)->clear();
     QTest::mouseClick(enable(), Qt::LeftButton);
     QCOMPARE(shown_.size(), 1);
@@ -234,7 +234,7 @@ void ParamPageTest::aRefusedTickLeavesTheInterfaceOff()
     QVERIFY(!QFile::exists(dir_.path() + "/pa.dat"));
 }
 
-void ParamPageTest::fieldsTakeDigitsOnlyUpToTheirCaps()
+void InterfacePageTest::fieldsTakeDigitsOnlyUpToTheirCaps()
 {
     edit(1066)->clear();
     QTest::keyClicks(edit(1066), "12a34567");
@@ -244,7 +244,7 @@ void ParamPageTest::fieldsTakeDigitsOnlyUpToTheirCaps()
     QCOMPARE(edit(1067)->text(), QString("98"));
 }
 
-void ParamPageTest::storedValuesBeyondTheCapsAreShownAndKeptWhole()
+void InterfacePageTest::storedValuesBeyondTheCapsAreShownAndKeptWhole()
 {
     // pa.dat written by hand: "10.0.0.9", port 1234567, interval 100, little-endian.
     QByteArray bytes("10.0.0.9", 8);
@@ -258,7 +258,7 @@ void ParamPageTest::storedValuesBeyondTheCapsAreShownAndKeptWhole()
     QCOMPARE(LoadSettings(), 1);
 
     delete page_;
-    page_ = new CParamDlg;
+    page_ = new InterfacePage;
     page_->show();
     QCOMPARE(edit(1066)->text(), QString("1234567"));
     QCOMPARE(edit(1067)->text(), QString("100"));
@@ -268,5 +268,5 @@ void ParamPageTest::storedValuesBeyondTheCapsAreShownAndKeptWhole()
     QCOMPARE(savedSettings().repeatInterval, 100);
 }
 
-QTEST_MAIN(ParamPageTest)
-#include "param_page_test.moc"
+QTEST_MAIN(InterfacePageTest)
+#include "interface_page_test.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/display/display_image.h"
+#include "pages/generate/core/generated_symbols.h"
 #include "qrencode/qr_symbol.h"
 
 #include <QByteArray>
@@ -18,7 +19,7 @@ class QPushButton;
 
 // The single-generation page: one text becomes one QR code symbol, written to the working file
 // AppDir/qr.jpg, shown stretched in the picture area and saved on request as a JPEG file.
-class CMakeQr : public QWidget {
+class GeneratePage : public QWidget {
     Q_OBJECT
 
 public:
@@ -43,7 +44,7 @@ public:
     // Asks whether an existing file may be replaced.
     using ReplaceConfirmer = std::function<bool(QWidget* parent, const QString& path)>;
 
-    explicit CMakeQr(QWidget* parent = nullptr);
+    explicit GeneratePage(QWidget* parent = nullptr);
 
     // Replace the dialogs of Save, e.g. in tests.
     void setSaveNameChooser(SaveNameChooser chooser) { chooseSaveName_ = std::move(chooser); }
@@ -60,6 +61,10 @@ public:
     // Puts text into the text box as a paste would (the box's byte cap applies), for the text
     // to be generated again.
     void setText(const QString& text);
+
+signals:
+    // A symbol was generated and written to the working file.
+    void symbolGenerated(const GeneratedSymbol& symbol);
 
 private:
     void recomputeLimit();

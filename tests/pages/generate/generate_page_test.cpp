@@ -1,4 +1,4 @@
-#include "pages/generate/make_qr.h"
+#include "pages/generate/generate_page.h"
 
 #include "tests/pages/generate/page_test_support.h"
 
@@ -35,7 +35,7 @@ QString CounterText(int remaining)
 
 } // namespace
 
-class MakeQrTest : public QObject {
+class GeneratePageTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -70,29 +70,32 @@ private:
     QComboBox* list(int id) { return ControlById<QComboBox>(page_.get(), id); }
     QPlainTextEdit* textBox()
     {
-        return ControlById<QPlainTextEdit>(page_.get(), CMakeQr::IDC_TEXT);
+        return ControlById<QPlainTextEdit>(page_.get(), GeneratePage::IDC_TEXT);
     }
-    QString counter() { return ControlById<QLabel>(page_.get(), CMakeQr::IDC_COUNTER)->text(); }
-    QString status() { return ControlById<QLabel>(page_.get(), CMakeQr::IDC_STATUS)->text(); }
+    QString counter()
+    {
+        return ControlById<QLabel>(page_.get(), GeneratePage::IDC_COUNTER)->text();
+    }
+    QString status() { return ControlById<QLabel>(page_.get(), GeneratePage::IDC_STATUS)->text(); }
     void click(int id) { ControlById<QPushButton>(page_.get(), id)->click(); }
     void generate(const QString& text);
 
     std::unique_ptr<QTemporaryDir> appDir_;
     std::unique_ptr<MessageRecorder> recorder_;
-    std::unique_ptr<CMakeQr> page_;
+    std::unique_ptr<GeneratePage> page_;
     QString saveName_;
     int saveDialogCalls_ = 0;
     bool confirmAnswer_ = true;
     QStringList confirmAsked_;
 };
 
-void MakeQrTest::init()
+void GeneratePageTest::init()
 {
     appDir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(appDir_->isValid());
     SetAppDir(appDir_->path());
     recorder_ = std::make_unique<MessageRecorder>();
-    page_ = std::make_unique<CMakeQr>();
+    page_ = std::make_unique<GeneratePage>();
     saveName_.clear();
     saveDialogCalls_ = 0;
     confirmAnswer_ = true;
@@ -107,31 +110,31 @@ void MakeQrTest::init()
     });
 }
 
-void MakeQrTest::cleanup()
+void GeneratePageTest::cleanup()
 {
     page_.reset();
     recorder_.reset();
     appDir_.reset();
 }
 
-void MakeQrTest::generate(const QString& text)
+void GeneratePageTest::generate(const QString& text)
 {
     textBox()->setPlainText(text);
-    click(CMakeQr::IDC_GENERATE);
+    click(GeneratePage::IDC_GENERATE);
 }
 
-void MakeQrTest::startsWithDesignedTextsAndLists()
+void GeneratePageTest::startsWithDesignedTextsAndLists()
 {
     QCOMPARE(counter(), CounterText(300));
     QCOMPARE(status(), kInitialStatus);
     QVERIFY(!page_->pictureReady());
 
-    QComboBox* version = list(CMakeQr::IDC_VERSION_LIST);
+    QComboBox* version = list(GeneratePage::IDC_VERSION_LIST);
     QCOMPARE(version->count(), 41);
     QCOMPARE(version->itemText(0), QStringLiteral("自动"));
     QCOMPARE(version->itemText(40), QStringLiteral("40"));
     QCOMPARE(version->currentIndex(), 0);
-    QComboBox* level = list(CMakeQr::IDC_LEVEL_LIST);
+    QComboBox* level = list(GeneratePage::IDC_LEVEL_LIST);
     const QStringList levels = {QStringLiteral("自动选择"), QStringLiteral("低(7%)"),
                                 QStringLiteral("中(15%)"), QStringLiteral("强(25%)"),
                                 QStringLiteral("高(30%)")};
@@ -139,17 +142,17 @@ void MakeQrTest::startsWithDesignedTextsAndLists()
     for (int index = 0; index < levels.size(); ++index)
         QCOMPARE(level->itemText(index), levels[index]);
     QCOMPARE(level->currentIndex(), 0);
-    QComboBox* moduleSize = list(CMakeQr::IDC_MODULE_SIZE_LIST);
+    QComboBox* moduleSize = list(GeneratePage::IDC_MODULE_SIZE_LIST);
     QCOMPARE(moduleSize->count(), 20);
     QCOMPARE(moduleSize->itemText(19), QStringLiteral("20"));
     QCOMPARE(moduleSize->currentText(), QStringLiteral("5"));
-    QComboBox* chinese = list(CMakeQr::IDC_CHINESE_LIST);
+    QComboBox* chinese = list(GeneratePage::IDC_CHINESE_LIST);
     QCOMPARE(chinese->itemText(0), QStringLiteral("禁止"));
     QCOMPARE(chinese->itemText(1), QStringLiteral("启用 "));
     QCOMPARE(chinese->currentIndex(), 1);
 }
 
-void MakeQrTest::counterFollowsVersionLevelAndText_data()
+void GeneratePageTest::counterFollowsVersionLevelAndText_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("level");
@@ -172,7 +175,7 @@ void MakeQrTest::counterFollowsVersionLevelAndText_data()
     QTest::newRow("module size and Chinese off change nothing") << 1 << 0 << 19 << 0 << "abc" << 4;
 }
 
-void MakeQrTest::counterFollowsVersionLevelAndText()
+void GeneratePageTest::counterFollowsVersionLevelAndText()
 {
     QFETCH(int, version);
     QFETCH(int, level);
@@ -183,15 +186,15 @@ void MakeQrTest::counterFollowsVersionLevelAndText()
 
     // Text first, options after, so the counter must follow list changes too.
     textBox()->setPlainText(text);
-    list(CMakeQr::IDC_VERSION_LIST)->setCurrentIndex(version);
-    list(CMakeQr::IDC_LEVEL_LIST)->setCurrentIndex(level);
-    list(CMakeQr::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
-    list(CMakeQr::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
+    list(GeneratePage::IDC_VERSION_LIST)->setCurrentIndex(version);
+    list(GeneratePage::IDC_LEVEL_LIST)->setCurrentIndex(level);
+    list(GeneratePage::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
+    list(GeneratePage::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
     QCOMPARE(counter(), CounterText(remaining));
     QCOMPARE(page_->characterLimit(), remaining + int(GbkLength(WithCrLf(text))));
 }
 
-void MakeQrTest::textBoxHoldsAtMost200Bytes_data()
+void GeneratePageTest::textBoxHoldsAtMost200Bytes_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<int>("cursor");
@@ -216,7 +219,7 @@ void MakeQrTest::textBoxHoldsAtMost200Bytes_data()
         << QString(100, 'x') + "ab" + QString(98, 'y') << 102;
 }
 
-void MakeQrTest::textBoxHoldsAtMost200Bytes()
+void GeneratePageTest::textBoxHoldsAtMost200Bytes()
 {
     QFETCH(QString, before);
     QFETCH(int, cursor);
@@ -237,10 +240,10 @@ void MakeQrTest::textBoxHoldsAtMost200Bytes()
 
     QCOMPARE(box->toPlainText(), after);
     QCOMPARE(box->textCursor().position(), cursorAfter);
-    QVERIFY(GbkLength(WithCrLf(box->toPlainText())) <= CMakeQr::kTextBoxMaxBytes);
+    QVERIFY(GbkLength(WithCrLf(box->toPlainText())) <= GeneratePage::kTextBoxMaxBytes);
 }
 
-void MakeQrTest::generateReportsWhatTheEncoderUsed_data()
+void GeneratePageTest::generateReportsWhatTheEncoderUsed_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("version");
@@ -278,7 +281,7 @@ void MakeQrTest::generateReportsWhatTheEncoderUsed_data()
     QTest::newRow("two lines") << "ab\ncd" << 0 << 0 << 2 << 0 << line(1, "高", 75) << true;
 }
 
-void MakeQrTest::generateReportsWhatTheEncoderUsed()
+void GeneratePageTest::generateReportsWhatTheEncoderUsed()
 {
     QFETCH(QString, text);
     QFETCH(int, version);
@@ -288,10 +291,10 @@ void MakeQrTest::generateReportsWhatTheEncoderUsed()
     QFETCH(QString, expectedStatus);
     QFETCH(bool, readable);
 
-    list(CMakeQr::IDC_VERSION_LIST)->setCurrentIndex(version);
-    list(CMakeQr::IDC_LEVEL_LIST)->setCurrentIndex(level);
-    list(CMakeQr::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
-    list(CMakeQr::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
+    list(GeneratePage::IDC_VERSION_LIST)->setCurrentIndex(version);
+    list(GeneratePage::IDC_LEVEL_LIST)->setCurrentIndex(level);
+    list(GeneratePage::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
+    list(GeneratePage::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
     generate(text);
 
     QVERIFY2(recorder_->messages.isEmpty(), qPrintable(recorder_->texts().join('|')));
@@ -304,7 +307,7 @@ void MakeQrTest::generateReportsWhatTheEncoderUsed()
         QCOMPARE(ReadQrCodes(working), QList<QByteArray>{ToGbk(WithCrLf(text))});
 
     // The picture area shows the symbol: dark and light pixels inside its frame.
-    auto* area = ControlById<QWidget>(page_.get(), CMakeQr::IDC_PICTURE);
+    auto* area = ControlById<QWidget>(page_.get(), GeneratePage::IDC_PICTURE);
     const QImage shown = area->grab().toImage();
     const QRect inside = shown.rect().adjusted(4, 4, -4, -4);
     bool dark = false;
@@ -318,7 +321,7 @@ void MakeQrTest::generateReportsWhatTheEncoderUsed()
     QVERIFY(dark && light);
 }
 
-void MakeQrTest::refusalsLeaveEarlierPictureSavable_data()
+void GeneratePageTest::refusalsLeaveEarlierPictureSavable_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<QString>("text");
@@ -329,7 +332,7 @@ void MakeQrTest::refusalsLeaveEarlierPictureSavable_data()
     QTest::newRow("empty") << 0 << "" << QStringLiteral("请输入二维码内容！");
 }
 
-void MakeQrTest::refusalsLeaveEarlierPictureSavable()
+void GeneratePageTest::refusalsLeaveEarlierPictureSavable()
 {
     QFETCH(int, version);
     QFETCH(QString, text);
@@ -342,8 +345,8 @@ void MakeQrTest::refusalsLeaveEarlierPictureSavable()
     const QString earlierStatus = status();
     const QByteArray earlierFile = FileBytes(AppFile("/qr.jpg"));
 
-    list(CMakeQr::IDC_VERSION_LIST)->setCurrentIndex(version);
-    list(CMakeQr::IDC_VERSION_LIST)->setFocus();
+    list(GeneratePage::IDC_VERSION_LIST)->setCurrentIndex(version);
+    list(GeneratePage::IDC_VERSION_LIST)->setFocus();
     generate(text);
 
     QCOMPARE(recorder_->texts(), QStringList{message});
@@ -353,12 +356,12 @@ void MakeQrTest::refusalsLeaveEarlierPictureSavable()
     QCOMPARE(status(), earlierStatus);
 
     saveName_ = appDir_->filePath(QStringLiteral("kept"));
-    click(CMakeQr::IDC_SAVE);
+    click(GeneratePage::IDC_SAVE);
     QCOMPARE(FileBytes(saveName_ + ".jpg"), earlierFile);
     QCOMPARE(recorder_->messages.size(), 1);
 }
 
-void MakeQrTest::saveAppendsJpgAndAsksBeforeReplacing_data()
+void GeneratePageTest::saveAppendsJpgAndAsksBeforeReplacing_data()
 {
     QTest::addColumn<QString>("entered");
     QTest::addColumn<QString>("written");
@@ -375,7 +378,7 @@ void MakeQrTest::saveAppendsJpgAndAsksBeforeReplacing_data()
                                                         << "b.jpg" << true << false;
 }
 
-void MakeQrTest::saveAppendsJpgAndAsksBeforeReplacing()
+void GeneratePageTest::saveAppendsJpgAndAsksBeforeReplacing()
 {
     QFETCH(QString, entered);
     QFETCH(QString, written);
@@ -392,14 +395,14 @@ void MakeQrTest::saveAppendsJpgAndAsksBeforeReplacing()
     }
 
     // Nothing generated yet: Save refuses without opening the dialog.
-    click(CMakeQr::IDC_SAVE);
+    click(GeneratePage::IDC_SAVE);
     QCOMPARE(recorder_->texts(), QStringList{QStringLiteral("请先生成图片")});
     QCOMPARE(saveDialogCalls_, 0);
 
     generate(QStringLiteral("save me"));
     saveName_ = target.filePath(entered);
     confirmAnswer_ = replace;
-    click(CMakeQr::IDC_SAVE);
+    click(GeneratePage::IDC_SAVE);
 
     QCOMPARE(saveDialogCalls_, 1);
     QCOMPARE(confirmAsked_, exists ? QStringList{writtenPath} : QStringList{});
@@ -409,7 +412,7 @@ void MakeQrTest::saveAppendsJpgAndAsksBeforeReplacing()
     QCOMPARE(recorder_->messages.size(), 1);
 }
 
-void MakeQrTest::unwritableWorkingFileIsReportedNotShown()
+void GeneratePageTest::unwritableWorkingFileIsReportedNotShown()
 {
     generate(QStringLiteral("first"));
     QVERIFY(page_->pictureReady());
@@ -424,12 +427,12 @@ void MakeQrTest::unwritableWorkingFileIsReportedNotShown()
     QVERIFY(!page_->pictureReady());
     QVERIFY(!status().startsWith(QStringLiteral("二维码生成成功")));
 
-    click(CMakeQr::IDC_SAVE);
+    click(GeneratePage::IDC_SAVE);
     QCOMPARE(recorder_->messages.last().text, QStringLiteral("请先生成图片"));
     QCOMPARE(saveDialogCalls_, 0);
 }
 
-void MakeQrTest::saveAsPngOrSvg_data()
+void GeneratePageTest::saveAsPngOrSvg_data()
 {
     QTest::addColumn<QString>("entered");
     QTest::addColumn<QByteArray>("start");
@@ -439,14 +442,14 @@ void MakeQrTest::saveAsPngOrSvg_data()
     QTest::newRow("svg") << "code.svg" << QByteArray("<?xml");
 }
 
-void MakeQrTest::saveAsPngOrSvg()
+void GeneratePageTest::saveAsPngOrSvg()
 {
     QFETCH(QString, entered);
     QFETCH(QByteArray, start);
     QTemporaryDir target;
     generate(QStringLiteral("saved as %1").arg(entered));
     saveName_ = target.filePath(entered);
-    click(CMakeQr::IDC_SAVE);
+    click(GeneratePage::IDC_SAVE);
     QVERIFY2(recorder_->messages.isEmpty(), qPrintable(recorder_->texts().join('|')));
     // Written under the name as chosen, nothing appended.
     QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{entered});
@@ -465,14 +468,14 @@ void MakeQrTest::saveAsPngOrSvg()
     QCOMPARE(ReadQrCodes(picture), QList<QByteArray>{ToGbk("saved as " + entered)});
 }
 
-void MakeQrTest::saveOnAFullDiskKeepsTheOldFileAndSaysSo()
+void GeneratePageTest::saveOnAFullDiskKeepsTheOldFileAndSaysSo()
 {
     SmallTmpfs disk("64k");
     if (!disk.ok())
         QSKIP(disk.reason().c_str());
     // A large picture, an existing file to replace and no room beside it.
-    list(CMakeQr::IDC_MODULE_SIZE_LIST)
-        ->setCurrentIndex(list(CMakeQr::IDC_MODULE_SIZE_LIST)->count() - 1);
+    list(GeneratePage::IDC_MODULE_SIZE_LIST)
+        ->setCurrentIndex(list(GeneratePage::IDC_MODULE_SIZE_LIST)->count() - 1);
     generate(QString(250, QLatin1Char('x')));
     QVERIFY(page_->pictureReady());
     QVERIFY(FileBytes(AppFile("/qr.jpg")).size() > 64 * 1024);
@@ -483,7 +486,7 @@ void MakeQrTest::saveOnAFullDiskKeepsTheOldFileAndSaysSo()
     old.close();
 
     saveName_ = QString::fromStdString(disk.file("user"));
-    click(CMakeQr::IDC_SAVE);
+    click(GeneratePage::IDC_SAVE);
     QCOMPARE(recorder_->texts(),
              QStringList{QStringLiteral("保存图像失败：%1\n原因：磁盘空间不足").arg(target)});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Error);
@@ -492,7 +495,7 @@ void MakeQrTest::saveOnAFullDiskKeepsTheOldFileAndSaysSo()
              QStringList{"user.jpg"});
 }
 
-void MakeQrTest::saveWritesThroughALinkAndKeepsPermissions()
+void GeneratePageTest::saveWritesThroughALinkAndKeepsPermissions()
 {
     generate(QStringLiteral("linked"));
     QTemporaryDir target;
@@ -506,7 +509,7 @@ void MakeQrTest::saveWritesThroughALinkAndKeepsPermissions()
     QVERIFY(QFile::link(real, link));
 
     saveName_ = target.filePath(QStringLiteral("chosen"));
-    click(CMakeQr::IDC_SAVE);
+    click(GeneratePage::IDC_SAVE);
     QCOMPARE(recorder_->messages.size(), 0);
     QCOMPARE(FileBytes(real), FileBytes(AppFile("/qr.jpg")));
     QVERIFY(QFileInfo(link).isSymLink());
@@ -515,7 +518,7 @@ void MakeQrTest::saveWritesThroughALinkAndKeepsPermissions()
     QCOMPARE(int(info.st_mode & 07777), 0640);
 }
 
-void MakeQrTest::charactersOutsideGbkAreNamedAndCanBeCancelled()
+void GeneratePageTest::charactersOutsideGbkAreNamedAndCanBeCancelled()
 {
     const QString question = QStringLiteral("以下字符无法编码，生成的二维码中将变为“?”：\r\n😀 🎉"
                                             "\r\n\r\n是否继续生成？");
@@ -536,7 +539,7 @@ void MakeQrTest::charactersOutsideGbkAreNamedAndCanBeCancelled()
     QCOMPARE(recorder_->questions.size(), 2); // nothing to ask
 }
 
-void MakeQrTest::saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule_data()
+void GeneratePageTest::saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule_data()
 {
     QTest::addColumn<bool>("plantedByOtherUser");
     QTest::addColumn<bool>("dangling");
@@ -545,7 +548,7 @@ void MakeQrTest::saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule_data()
     QTest::newRow("our own dangling link") << false << true;
     QTest::newRow("our own link to our file") << false << false;
 }
-void MakeQrTest::saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule()
+void GeneratePageTest::saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule()
 {
     QFETCH(bool, plantedByOtherUser);
     QFETCH(bool, dangling);
@@ -574,7 +577,7 @@ void MakeQrTest::saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule()
 
     generate(QStringLiteral("planted"));
     saveName_ = shared + QStringLiteral("/qr_pic");
-    click(CMakeQr::IDC_SAVE);
+    click(GeneratePage::IDC_SAVE);
 
     const bool followed = !plantedByOtherUser && !dangling;
     // The question names the file that would really be replaced.
@@ -595,7 +598,7 @@ void MakeQrTest::saveFollowsLinksInAStickyFolderOnlyUnderTheKernelsRule()
     }
 }
 
-void MakeQrTest::saveRefusesAReadOnlyFileWithItsReason()
+void GeneratePageTest::saveRefusesAReadOnlyFileWithItsReason()
 {
     generate(QStringLiteral("read-only"));
     QTemporaryDir target;
@@ -607,7 +610,7 @@ void MakeQrTest::saveRefusesAReadOnlyFileWithItsReason()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
 
     saveName_ = target.filePath(QStringLiteral("kept"));
-    click(CMakeQr::IDC_SAVE);
+    click(GeneratePage::IDC_SAVE);
     QCOMPARE(confirmAsked_, QStringList{path});
     QCOMPARE(recorder_->texts(),
              QStringList{QStringLiteral("保存图像失败：%1\n原因：文件只读或不允许替换").arg(path)});
@@ -617,14 +620,14 @@ void MakeQrTest::saveRefusesAReadOnlyFileWithItsReason()
     QCOMPARE(int(info.st_mode & 07777), 0444);
 }
 
-void MakeQrTest::saveWritesThePictureShownNotWhatTheWorkingFileHoldsNow_data()
+void GeneratePageTest::saveWritesThePictureShownNotWhatTheWorkingFileHoldsNow_data()
 {
     QTest::addColumn<QString>("squatter");
     QTest::newRow("FIFO") << QStringLiteral("fifo");
     QTest::newRow("link to another file") << QStringLiteral("link");
     QTest::newRow("other bytes") << QStringLiteral("bytes");
 }
-void MakeQrTest::saveWritesThePictureShownNotWhatTheWorkingFileHoldsNow()
+void GeneratePageTest::saveWritesThePictureShownNotWhatTheWorkingFileHoldsNow()
 {
     QFETCH(QString, squatter);
     generate(QStringLiteral("shown"));
@@ -646,18 +649,18 @@ void MakeQrTest::saveWritesThePictureShownNotWhatTheWorkingFileHoldsNow()
     // A FIFO is never opened, so Save returns at once.
     QTemporaryDir target;
     saveName_ = target.filePath(QStringLiteral("saved"));
-    click(CMakeQr::IDC_SAVE);
+    click(GeneratePage::IDC_SAVE);
     QVERIFY(recorder_->messages.isEmpty());
     QCOMPARE(FileBytes(saveName_ + QStringLiteral(".jpg")), shown);
     QCOMPARE(ReadQrCodes(saveName_ + QStringLiteral(".jpg")), QList<QByteArray>{"shown"});
 }
 
-void MakeQrTest::labelsStayInsideTheirGroupBox()
+void GeneratePageTest::labelsStayInsideTheirGroupBox()
 {
     page_->show();
     QVERIFY(QTest::qWaitForWindowExposed(page_.get()));
     QCOMPARE(LabelsOffTheirGroupBox(page_.get()), QStringList{});
 }
 
-QTEST_MAIN(MakeQrTest)
-#include "make_qr_test.moc"
+QTEST_MAIN(GeneratePageTest)
+#include "generate_page_test.moc"

@@ -1,4 +1,4 @@
-#include "param_page.h"
+#include "interface_page.h"
 
 #include "interface_settings.h"
 
@@ -61,12 +61,12 @@ QByteArray DottedText(std::uint32_t address)
 
 } // namespace
 
-QString CParamDlg::Caption()
+QString InterfacePage::Caption()
 {
     return QStringLiteral("数据接口");
 }
 
-CParamDlg::CParamDlg(QWidget* parent) : QWidget(parent)
+InterfacePage::InterfacePage(QWidget* parent) : QWidget(parent)
 {
     const DialogUnits units;
     setFixedSize(units.size(379, 277));
@@ -87,7 +87,7 @@ CParamDlg::CParamDlg(QWidget* parent) : QWidget(parent)
     enable_ = new QCheckBox(QStringLiteral("启用接口"), this);
     SetControlId(enable_, IDC_ENABLE);
     units.place(enable_, 193, 79, 44, 10);
-    connect(enable_, &QCheckBox::clicked, this, &CParamDlg::enableClicked);
+    connect(enable_, &QCheckBox::clicked, this, &InterfacePage::enableClicked);
 
     // What the sender last did: the last datagram or the last error.
     sendStatus_ =
@@ -104,14 +104,14 @@ CParamDlg::CParamDlg(QWidget* parent) : QWidget(parent)
     units.place(mailLink_, 6, 214, 158, 8);
 }
 
-void CParamDlg::showEvent(QShowEvent* event)
+void InterfacePage::showEvent(QShowEvent* event)
 {
     if (!initialised_)
         Initialise();
     QWidget::showEvent(event);
 }
 
-void CParamDlg::Initialise()
+void InterfacePage::Initialise()
 {
     initialised_ = true;
     const InterfaceSettings& settings = CurrentSettings();
@@ -122,7 +122,7 @@ void CParamDlg::Initialise()
     mailLink_->SetTarget(QString::fromUtf8(maker::kMailUrl));
 }
 
-void CParamDlg::enableClicked(bool checked)
+void InterfacePage::enableClicked(bool checked)
 {
     // Switching on needs valid values; switching off always happens, the values being stored
     // as well when they are valid.
@@ -133,12 +133,12 @@ void CParamDlg::enableClicked(bool checked)
     emit interfaceSwitched(on);
 }
 
-void CParamDlg::ShowSendStatus(const QString& text)
+void InterfacePage::ShowSendStatus(const QString& text)
 {
     sendStatus_->setText(text);
 }
 
-bool CParamDlg::Store()
+bool InterfacePage::Store()
 {
     if (port_->text().isEmpty()) {
         port_->setFocus();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/generate/core/generated_symbols.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -14,7 +16,7 @@ struct SymbolLists;
 
 // The batch-generation page: up to 100 lines, each line one QR code symbol written as
 // "folder/prefixN.jpg", N the line's number.
-class CBatMake : public QWidget {
+class BatchPage : public QWidget {
     Q_OBJECT
 
 public:
@@ -34,7 +36,7 @@ public:
     // Asks for the output folder, starting at the current one; empty on cancel.
     using FolderChooser = std::function<QString(QWidget* parent, const QString& current)>;
 
-    explicit CBatMake(QWidget* parent = nullptr);
+    explicit BatchPage(QWidget* parent = nullptr);
 
     // Replace the folder browser, e.g. in tests.
     void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
@@ -45,6 +47,10 @@ public:
     void chooseFolder();
     // Validates the page and, when everything passes, runs the batch.
     void generateBatch();
+
+signals:
+    // A line's symbol was written to its file.
+    void symbolGenerated(const GeneratedSymbol& symbol);
 
 private:
     SymbolLists lists() const;

@@ -11,7 +11,7 @@ class QLineEdit;
 // The data-interface page: edits the address, port and repeat interval of the data interface.
 // Ticking "启用接口" validates and stores them and switches the interface on; unticking stores
 // them and switches it off. The status line under the fields shows what the sender last did.
-class CParamDlg : public QWidget {
+class InterfacePage : public QWidget {
     Q_OBJECT
 
 public:
@@ -23,7 +23,7 @@ public:
     static constexpr int IDC_ENABLE = 1073;
     static constexpr int IDC_SEND_STATUS = 1074;
 
-    explicit CParamDlg(QWidget* parent = nullptr);
+    explicit InterfacePage(QWidget* parent = nullptr);
 
     static QString Caption();
 

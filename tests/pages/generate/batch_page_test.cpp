@@ -1,4 +1,4 @@
-#include "pages/generate/bat_make.h"
+#include "pages/generate/batch_page.h"
 #include "pages/generate/core/batch_run.h"
 
 #include "tests/pages/generate/page_test_support.h"
@@ -77,7 +77,7 @@ QStringList NumberedLines(int count)
 
 } // namespace
 
-class BatMakeTest : public QObject {
+class BatchPageTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -107,7 +107,7 @@ private:
     QLineEdit* edit(int id) { return ControlById<QLineEdit>(page_.get(), id); }
     QPlainTextEdit* textBox()
     {
-        return ControlById<QPlainTextEdit>(page_.get(), CBatMake::IDC_TEXT);
+        return ControlById<QPlainTextEdit>(page_.get(), BatchPage::IDC_TEXT);
     }
     QString label(int id) { return ControlById<QLabel>(page_.get(), id)->text(); }
     void run(const QString& text);
@@ -118,54 +118,55 @@ private:
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<MessageRecorder> recorder_;
-    std::unique_ptr<CBatMake> page_;
+    std::unique_ptr<BatchPage> page_;
 };
 
-void BatMakeTest::init()
+void BatchPageTest::init()
 {
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
     recorder_ = std::make_unique<MessageRecorder>();
-    page_ = std::make_unique<CBatMake>();
-    edit(CBatMake::IDC_FOLDER)->setText(folder_->path());
+    page_ = std::make_unique<BatchPage>();
+    edit(BatchPage::IDC_FOLDER)->setText(folder_->path());
 }
 
-void BatMakeTest::cleanup()
+void BatchPageTest::cleanup()
 {
     page_.reset();
     recorder_.reset();
     folder_.reset();
 }
 
-void BatMakeTest::run(const QString& text)
+void BatchPageTest::run(const QString& text)
 {
     textBox()->setPlainText(text);
-    ControlById<QPushButton>(page_.get(), CBatMake::IDC_RUN)->click();
+    ControlById<QPushButton>(page_.get(), BatchPage::IDC_RUN)->click();
 }
 
-void BatMakeTest::startsWithDesignedTexts()
+void BatchPageTest::startsWithDesignedTexts()
 {
-    CBatMake fresh;
-    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::IDC_COUNTER)->text(),
+    BatchPage fresh;
+    QCOMPARE(ControlById<QLabel>(&fresh, BatchPage::IDC_COUNTER)->text(),
              QStringLiteral("文本框内每行为一条待编码内容,最多允许输入100行，每行最大长度300字符，"
                             "您还可输入 100 行"));
-    QCOMPARE(ControlById<QLineEdit>(&fresh, CBatMake::IDC_PREFIX)->text(), QStringLiteral("batqr"));
-    QCOMPARE(ControlById<QLineEdit>(&fresh, CBatMake::IDC_FOLDER)->text(), QDir::homePath());
-    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::IDC_STATUS)->text(),
+    QCOMPARE(ControlById<QLineEdit>(&fresh, BatchPage::IDC_PREFIX)->text(),
+             QStringLiteral("batqr"));
+    QCOMPARE(ControlById<QLineEdit>(&fresh, BatchPage::IDC_FOLDER)->text(), QDir::homePath());
+    QCOMPARE(ControlById<QLabel>(&fresh, BatchPage::IDC_STATUS)->text(),
              QStringLiteral("请输入编码内容，点击 批量生成 按钮，进行二维码批量生成操作"));
-    QCOMPARE(ControlById<QComboBox>(&fresh, CBatMake::IDC_MODULE_SIZE_LIST)->currentText(),
+    QCOMPARE(ControlById<QComboBox>(&fresh, BatchPage::IDC_MODULE_SIZE_LIST)->currentText(),
              QStringLiteral("5"));
-    QCOMPARE(ControlById<QComboBox>(&fresh, CBatMake::IDC_CHINESE_LIST)->currentText(),
+    QCOMPARE(ControlById<QComboBox>(&fresh, BatchPage::IDC_CHINESE_LIST)->currentText(),
              QStringLiteral("启用 "));
 
     // Edited and emptied again: an empty box is one line.
-    auto* box = ControlById<QPlainTextEdit>(&fresh, CBatMake::IDC_TEXT);
+    auto* box = ControlById<QPlainTextEdit>(&fresh, BatchPage::IDC_TEXT);
     box->setPlainText(QStringLiteral("x"));
     box->clear();
-    QCOMPARE(ControlById<QLabel>(&fresh, CBatMake::IDC_COUNTER)->text(), CounterText(300, 99));
+    QCOMPARE(ControlById<QLabel>(&fresh, BatchPage::IDC_COUNTER)->text(), CounterText(300, 99));
 }
 
-void BatMakeTest::counterFollowsLimitAndLines_data()
+void BatchPageTest::counterFollowsLimitAndLines_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("level");
@@ -187,7 +188,7 @@ void BatMakeTest::counterFollowsLimitAndLines_data()
         << 1 << 0 << 0 << 0 << "" << CounterText(7, 99);
 }
 
-void BatMakeTest::counterFollowsLimitAndLines()
+void BatchPageTest::counterFollowsLimitAndLines()
 {
     QFETCH(int, version);
     QFETCH(int, level);
@@ -197,14 +198,14 @@ void BatMakeTest::counterFollowsLimitAndLines()
     QFETCH(QString, expected);
 
     textBox()->setPlainText(text);
-    list(CBatMake::IDC_VERSION_LIST)->setCurrentIndex(version);
-    list(CBatMake::IDC_LEVEL_LIST)->setCurrentIndex(level);
-    list(CBatMake::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
-    list(CBatMake::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
-    QCOMPARE(label(CBatMake::IDC_COUNTER), expected);
+    list(BatchPage::IDC_VERSION_LIST)->setCurrentIndex(version);
+    list(BatchPage::IDC_LEVEL_LIST)->setCurrentIndex(level);
+    list(BatchPage::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
+    list(BatchPage::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
+    QCOMPARE(label(BatchPage::IDC_COUNTER), expected);
 }
 
-void BatMakeTest::validationStopsBeforeWriting_data()
+void BatchPageTest::validationStopsBeforeWriting_data()
 {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("folder"); // "<temp>" the test folder, "<file>" a file in it
@@ -220,36 +221,36 @@ void BatMakeTest::validationStopsBeforeWriting_data()
 
     QTest::newRow("empty prefix") << ""
                                   << "<temp>" << 0 << 0 << "a" << QStringLiteral("请输入文件前缀！")
-                                  << CBatMake::IDC_PREFIX;
+                                  << BatchPage::IDC_PREFIX;
     QTest::newRow("empty folder") << "batqr"
                                   << "" << 0 << 0 << "a" << QStringLiteral("请选择文件保存路径！")
-                                  << CBatMake::IDC_BROWSE;
+                                  << BatchPage::IDC_BROWSE;
     QTest::newRow("missing folder")
         << "batqr"
         << "/nonexistent/qrtool-folder" << 0 << 0 << "a"
-        << QStringLiteral("文件保存路径无效，请重新输入！") << CBatMake::IDC_BROWSE;
+        << QStringLiteral("文件保存路径无效，请重新输入！") << BatchPage::IDC_BROWSE;
     QTest::newRow("empty text") << "batqr"
                                 << "<temp>" << 0 << 0 << "" << QStringLiteral("请输入编码内容！")
-                                << CBatMake::IDC_TEXT;
+                                << BatchPage::IDC_TEXT;
     QTest::newRow("100 lines and a final break")
         << "batqr"
         << "<temp>" << 0 << 0 << NumberedLines(100).join('\n') + '\n'
-        << QStringLiteral("您最多可输入100行编码内容，请重新输入！") << CBatMake::IDC_TEXT;
+        << QStringLiteral("您最多可输入100行编码内容，请重新输入！") << BatchPage::IDC_TEXT;
     QTest::newRow("line 2 over the version 1 limit")
         << "batqr"
         << "<temp>" << 1 << 1 << "ok\nabcdefgh\nalso too long"
-        << lineError.arg("2", "abcdefgh", "7", "8") << CBatMake::IDC_TEXT;
+        << lineError.arg("2", "abcdefgh", "7", "8") << BatchPage::IDC_TEXT;
     QTest::newRow("Chinese counts 2")
         << "batqr"
         << "<temp>" << 1 << 0 << "中文中文" << lineError.arg("1", "中文中文", "7", "8")
-        << CBatMake::IDC_TEXT;
+        << BatchPage::IDC_TEXT;
     QTest::newRow("line of 301 bytes read whole")
         << "batqr"
         << "<temp>" << 0 << 0 << "a\n" + QString(301, 'x')
-        << lineError.arg("2", QString(301, 'x'), "300", "301") << CBatMake::IDC_TEXT;
+        << lineError.arg("2", QString(301, 'x'), "300", "301") << BatchPage::IDC_TEXT;
 }
 
-void BatMakeTest::validationStopsBeforeWriting()
+void BatchPageTest::validationStopsBeforeWriting()
 {
     QFETCH(QString, prefix);
     QFETCH(QString, folder);
@@ -261,34 +262,34 @@ void BatMakeTest::validationStopsBeforeWriting()
 
     page_->show();
     QVERIFY(QTest::qWaitForWindowActive(page_.get()));
-    edit(CBatMake::IDC_PREFIX)->setText(prefix);
-    edit(CBatMake::IDC_FOLDER)->setText(folder == "<temp>" ? folder_->path() : folder);
-    list(CBatMake::IDC_VERSION_LIST)->setCurrentIndex(version);
-    list(CBatMake::IDC_LEVEL_LIST)->setCurrentIndex(level);
-    const QString statusBefore = label(CBatMake::IDC_STATUS);
-    list(CBatMake::IDC_LEVEL_LIST)->setFocus();
+    edit(BatchPage::IDC_PREFIX)->setText(prefix);
+    edit(BatchPage::IDC_FOLDER)->setText(folder == "<temp>" ? folder_->path() : folder);
+    list(BatchPage::IDC_VERSION_LIST)->setCurrentIndex(version);
+    list(BatchPage::IDC_LEVEL_LIST)->setCurrentIndex(level);
+    const QString statusBefore = label(BatchPage::IDC_STATUS);
+    list(BatchPage::IDC_LEVEL_LIST)->setFocus();
     run(text);
 
     QCOMPARE(recorder_->texts(), QStringList{message});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Error);
     QCOMPARE(QApplication::focusWidget(), ControlById<QWidget>(page_.get(), focus));
     QCOMPARE(writtenFiles(), QStringList{});
-    QCOMPARE(label(CBatMake::IDC_STATUS), statusBefore);
+    QCOMPARE(label(BatchPage::IDC_STATUS), statusBefore);
     QVERIFY(textBox()->isEnabled());
 }
 
-void BatMakeTest::numbersFilesByLineWithGaps()
+void BatchPageTest::numbersFilesByLineWithGaps()
 {
     run(QStringLiteral("a\n\nb"));
     QCOMPARE(writtenFiles(), (QStringList{"batqr1.jpg", "batqr3.jpg"}));
-    QCOMPARE(label(CBatMake::IDC_STATUS), SummaryText(2));
+    QCOMPARE(label(BatchPage::IDC_STATUS), SummaryText(2));
     QCOMPARE(recorder_->texts(), QStringList{kDone});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Information);
     QCOMPARE(ReadQrCodes(folder_->filePath("batqr1.jpg")), QList<QByteArray>{"a"});
     QCOMPARE(ReadQrCodes(folder_->filePath("batqr3.jpg")), QList<QByteArray>{"b"});
 }
 
-void BatMakeTest::everyFileDecodesToItsLine_data()
+void BatchPageTest::everyFileDecodesToItsLine_data()
 {
     QTest::addColumn<int>("chinese");
     QTest::addColumn<int>("moduleSize");
@@ -300,15 +301,15 @@ void BatMakeTest::everyFileDecodesToItsLine_data()
     QTest::newRow("300-byte line at automatic version") << 1 << 2 << QStringList{QString(300, 'z')};
 }
 
-void BatMakeTest::everyFileDecodesToItsLine()
+void BatchPageTest::everyFileDecodesToItsLine()
 {
     QFETCH(int, chinese);
     QFETCH(int, moduleSize);
     QFETCH(QStringList, lines);
 
-    list(CBatMake::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
-    list(CBatMake::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
-    edit(CBatMake::IDC_PREFIX)->setText(QStringLiteral("码"));
+    list(BatchPage::IDC_CHINESE_LIST)->setCurrentIndex(chinese);
+    list(BatchPage::IDC_MODULE_SIZE_LIST)->setCurrentIndex(moduleSize);
+    edit(BatchPage::IDC_PREFIX)->setText(QStringLiteral("码"));
     run(lines.join('\n'));
 
     QCOMPARE(recorder_->texts(), QStringList{kDone});
@@ -323,10 +324,10 @@ void BatMakeTest::everyFileDecodesToItsLine()
         QCOMPARE(ReadQrCodes(file), QList<QByteArray>{ToGbk(lines[index])});
     }
     QCOMPARE(writtenFiles().size(), expectedCount);
-    QCOMPARE(label(CBatMake::IDC_STATUS), SummaryText(expectedCount));
+    QCOMPARE(label(BatchPage::IDC_STATUS), SummaryText(expectedCount));
 }
 
-void BatMakeTest::encoderErrorReportedAndBatchGoesOn()
+void BatchPageTest::encoderErrorReportedAndBatchGoesOn()
 {
     // The page's limits keep such lines out; the routine must still cope with a refusal.
     SymbolChoice choice;
@@ -348,7 +349,7 @@ void BatMakeTest::encoderErrorReportedAndBatchGoesOn()
     QCOMPARE(ReadQrCodes(folder_->filePath("batqr3.jpg")), QList<QByteArray>{"b"});
 }
 
-void BatMakeTest::unwritableFilesReportedAndNotCounted_data()
+void BatchPageTest::unwritableFilesReportedAndNotCounted_data()
 {
     QTest::addColumn<QString>("blocker"); // what stands in the way, see below
     QTest::addColumn<QString>("prefix");
@@ -387,7 +388,7 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted_data()
         << QStringLiteral("文件只读或不允许替换") << QStringList{"batqr1.jpg", "batqr3.jpg"};
 }
 
-void BatMakeTest::unwritableFilesReportedAndNotCounted()
+void BatchPageTest::unwritableFilesReportedAndNotCounted()
 {
     QFETCH(QString, blocker);
     QFETCH(QString, prefix);
@@ -422,8 +423,8 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted()
         file.close();
         QVERIFY(::chmod(QFile::encodeName(file.fileName()).constData(), 0444) == 0);
     }
-    edit(CBatMake::IDC_FOLDER)->setText(folder);
-    edit(CBatMake::IDC_PREFIX)->setText(prefix);
+    edit(BatchPage::IDC_FOLDER)->setText(folder);
+    edit(BatchPage::IDC_PREFIX)->setText(prefix);
     recorder_->answer = goOn;
     const QStringList lines = {"one", "two", "three"};
     run(lines.join('\n'));
@@ -442,7 +443,7 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted()
                                 : FolderStop(fileFolder, stopReason, int(written.size()), failed);
     QCOMPARE(recorder_->texts(), QStringList{summary});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Warning);
-    QCOMPARE(label(CBatMake::IDC_STATUS), FailedSummaryText(int(written.size()), failed));
+    QCOMPARE(label(BatchPage::IDC_STATUS), FailedSummaryText(int(written.size()), failed));
     QStringList files = writtenFiles();
     files.removeAll("plain-file");
     // What stood in the way is still there as it was.
@@ -459,14 +460,14 @@ void BatMakeTest::unwritableFilesReportedAndNotCounted()
     QCOMPARE(files, written);
 }
 
-void BatMakeTest::readOnlyOrFullDiskStopsWithOneMessage_data()
+void BatchPageTest::readOnlyOrFullDiskStopsWithOneMessage_data()
 {
     QTest::addColumn<bool>("readOnly");
     QTest::newRow("read-only disk") << true;
     QTest::newRow("disk full part way") << false;
 }
 
-void BatMakeTest::readOnlyOrFullDiskStopsWithOneMessage()
+void BatchPageTest::readOnlyOrFullDiskStopsWithOneMessage()
 {
     QFETCH(bool, readOnly);
     SmallTmpfs disk("64k");
@@ -475,8 +476,8 @@ void BatMakeTest::readOnlyOrFullDiskStopsWithOneMessage()
     if (readOnly)
         QVERIFY(disk.makeReadOnly());
     const QString folder = QString::fromStdString(disk.path());
-    edit(CBatMake::IDC_FOLDER)->setText(folder);
-    list(CBatMake::IDC_MODULE_SIZE_LIST)->setCurrentIndex(5);
+    edit(BatchPage::IDC_FOLDER)->setText(folder);
+    list(BatchPage::IDC_MODULE_SIZE_LIST)->setCurrentIndex(5);
     run(NumberedLines(100).join('\n'));
 
     const int written = int(QDir(folder).entryList(QDir::Files).size());
@@ -490,14 +491,14 @@ void BatMakeTest::readOnlyOrFullDiskStopsWithOneMessage()
                  written, 100 - written)});
     QCOMPARE(recorder_->messages[0].icon, MessageIcon::Warning);
     QVERIFY(recorder_->questions.isEmpty());
-    QCOMPARE(label(CBatMake::IDC_STATUS), FailedSummaryText(written, 100 - written));
+    QCOMPARE(label(BatchPage::IDC_STATUS), FailedSummaryText(written, 100 - written));
     // Every file there is whole.
     for (int number = 1; number <= written; ++number)
         QCOMPARE(ReadQrCodes(folder + QStringLiteral("/batqr%1.jpg").arg(number)),
                  QList<QByteArray>{QStringLiteral("line %1").arg(number).toUtf8()});
 }
 
-void BatMakeTest::textBoxDisabledWhileRunning()
+void BatchPageTest::textBoxDisabledWhileRunning()
 {
     QList<bool> enabledWhenShown;
     SetMessageSink([&](QWidget*, const QString&, MessageIcon) {
@@ -515,7 +516,7 @@ void BatMakeTest::textBoxDisabledWhileRunning()
     QVERIFY(textBox()->isEnabled());
 }
 
-void BatMakeTest::charactersOutsideGbkAreNamedWithTheirLines()
+void BatchPageTest::charactersOutsideGbkAreNamedWithTheirLines()
 {
     const QString text = QStringLiteral("plain\nsmile 😀\n码\nparty 🎉 😀");
     const QString question = QStringLiteral("以下字符无法编码，生成的二维码中将变为“?”：\r\n😀 🎉"
@@ -533,7 +534,7 @@ void BatMakeTest::charactersOutsideGbkAreNamedWithTheirLines()
     QCOMPARE(ReadQrCodes(folder_->filePath("batqr4.jpg")), QList<QByteArray>{"party ? ?"});
 }
 
-void BatMakeTest::browseFillsFolderUnlessCancelled()
+void BatchPageTest::browseFillsFolderUnlessCancelled()
 {
     QString answer = QStringLiteral("/chosen/folder");
     QString startedAt;
@@ -541,22 +542,22 @@ void BatMakeTest::browseFillsFolderUnlessCancelled()
         startedAt = current;
         return answer;
     });
-    auto* browse = ControlById<QPushButton>(page_.get(), CBatMake::IDC_BROWSE);
+    auto* browse = ControlById<QPushButton>(page_.get(), BatchPage::IDC_BROWSE);
     browse->click();
     QCOMPARE(startedAt, folder_->path());
-    QCOMPARE(edit(CBatMake::IDC_FOLDER)->text(), answer);
+    QCOMPARE(edit(BatchPage::IDC_FOLDER)->text(), answer);
 
     answer.clear();
     browse->click();
-    QCOMPARE(edit(CBatMake::IDC_FOLDER)->text(), QStringLiteral("/chosen/folder"));
+    QCOMPARE(edit(BatchPage::IDC_FOLDER)->text(), QStringLiteral("/chosen/folder"));
 }
 
-void BatMakeTest::labelsStayInsideTheirGroupBox()
+void BatchPageTest::labelsStayInsideTheirGroupBox()
 {
     page_->show();
     QVERIFY(QTest::qWaitForWindowExposed(page_.get()));
     QCOMPARE(LabelsOffTheirGroupBox(page_.get()), QStringList{});
 }
 
-QTEST_MAIN(BatMakeTest)
-#include "bat_make_test.moc"
+QTEST_MAIN(BatchPageTest)
+#include "batch_page_test.moc"

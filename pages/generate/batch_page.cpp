@@ -1,4 +1,4 @@
-#include "pages/generate/bat_make.h"
+#include "pages/generate/batch_page.h"
 
 #include "pages/generate/core/batch_run.h"
 #include "pages/generate/core/batch_text.h"
@@ -19,7 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-CBatMake::CBatMake(QWidget* parent) : QWidget(parent)
+BatchPage::BatchPage(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("二维码批量生成"));
     setFont(UiFont());
@@ -60,26 +60,26 @@ CBatMake::CBatMake(QWidget* parent) : QWidget(parent)
 
     chooseFolder_ = ChooseSaveFolder;
 
-    connect(textBox_, &QPlainTextEdit::textChanged, this, &CBatMake::updateCounter);
-    connect(versionList_, &QComboBox::currentIndexChanged, this, &CBatMake::recomputeLimit);
-    connect(levelList_, &QComboBox::currentIndexChanged, this, &CBatMake::recomputeLimit);
-    connect(browseButton_, &QPushButton::clicked, this, &CBatMake::chooseFolder);
-    connect(runButton_, &QPushButton::clicked, this, &CBatMake::generateBatch);
+    connect(textBox_, &QPlainTextEdit::textChanged, this, &BatchPage::updateCounter);
+    connect(versionList_, &QComboBox::currentIndexChanged, this, &BatchPage::recomputeLimit);
+    connect(levelList_, &QComboBox::currentIndexChanged, this, &BatchPage::recomputeLimit);
+    connect(browseButton_, &QPushButton::clicked, this, &BatchPage::chooseFolder);
+    connect(runButton_, &QPushButton::clicked, this, &BatchPage::generateBatch);
 }
 
-SymbolLists CBatMake::lists() const
+SymbolLists BatchPage::lists() const
 {
     return {versionList_, levelList_, moduleSizeList_, chineseList_};
 }
 
-void CBatMake::recomputeLimit()
+void BatchPage::recomputeLimit()
 {
     const SymbolChoice choice = ChoiceOf(lists());
     lineLimit_ = TextByteLimit(choice.version, choice.level);
     updateCounter();
 }
 
-void CBatMake::updateCounter()
+void BatchPage::updateCounter()
 {
     const qsizetype lines = SplitLines(TextOfBox(textBox_)).size();
     counter_->setText(QStringLiteral("文本框内每行为一条待编码内容,最多允许输入100行，每行最大长度 "
@@ -88,14 +88,14 @@ void CBatMake::updateCounter()
                           .arg(kMaxBatchLines - lines));
 }
 
-void CBatMake::chooseFolder()
+void BatchPage::chooseFolder()
 {
     const QString folder = chooseFolder_(this, folderEdit_->text());
     if (!folder.isEmpty())
         folderEdit_->setText(QDir::toNativeSeparators(folder));
 }
 
-void CBatMake::generateBatch()
+void BatchPage::generateBatch()
 {
     if (!validate())
         return;
@@ -104,7 +104,7 @@ void CBatMake::generateBatch()
     textBox_->setEnabled(true);
 }
 
-bool CBatMake::validate()
+bool BatchPage::validate()
 {
     const auto refuse = [this](const QString& text, QWidget* focus) {
         ShowMessage(this, text, MessageIcon::Error);
@@ -143,7 +143,7 @@ bool CBatMake::validate()
     return true;
 }
 
-void CBatMake::run()
+void BatchPage::run()
 {
     const SymbolChoice choice = ChoiceOf(lists());
     BatchReports reports;
@@ -151,6 +151,7 @@ void CBatMake::run()
         ShowMessage(this, message, MessageIcon::Error);
     };
     reports.askToGoOn = [this](const QString& question) { return AskYesNo(this, question); };
+    reports.written = [this](const GeneratedSymbol& symbol) { emit symbolGenerated(symbol); };
     const BatchOutcome outcome = RunBatch(SplitLines(TextOfBox(textBox_)), choice,
                                           folderEdit_->text(), prefixEdit_->text(), reports);
     if (outcome.outOfMemory)
