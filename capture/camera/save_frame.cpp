@@ -39,10 +39,10 @@ QImage PictureOfRows(const std::uint8_t* pixels, std::size_t pixelBytes, int wid
     return picture;
 }
 
-} // namespace
-
-int SaveFrameAndDecode(const std::uint8_t* pixels, std::size_t pixelBytes, int width, int height,
-                       const QString& path)
+// Writes the frame file, keeps the picture for the page and announces it; returns the errno
+// value that kept the file from being written, or 0.
+int SaveFrame(const std::uint8_t* pixels, std::size_t pixelBytes, int width, int height,
+              const QString& path)
 {
     ResetDecodeResultCount();
     const auto headers = FrameFileHeader(width, height, std::uint32_t(pixelBytes));
@@ -54,7 +54,24 @@ int SaveFrameAndDecode(const std::uint8_t* pixels, std::size_t pixelBytes, int w
         LastFrame() = {PictureOfRows(pixels, pixelBytes, width, height), error};
     }
     PostNotify(NOTIFY_FRAME_SAVED);
+    return error;
+}
+
+} // namespace
+
+int SaveFrameAndDecode(const std::uint8_t* pixels, std::size_t pixelBytes, int width, int height,
+                       const QString& path)
+{
+    const int error = SaveFrame(pixels, pixelBytes, width, height, path);
     DecodeFrame(pixels, pixelBytes, width, height, 24, DecodeSource::Camera);
+    return error;
+}
+
+int SaveFrameAndDecode(const BgrFrame& frame, const GrayFrame& gray, const QString& path)
+{
+    const int error =
+        SaveFrame(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height, path);
+    DecodeGrayFrame(gray, DecodeSource::Camera);
     return error;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "capture/camera/bgr_frame.h"
+#include "decode/gray_frame.h"
+
 #include <QImage>
 #include <QString>
 
@@ -20,6 +23,10 @@ struct GrabbedFrame {
 // why the file was not written. Returns 0, or that errno value.
 int SaveFrameAndDecode(const std::uint8_t* pixels, std::size_t pixelBytes, int width, int height,
                        const QString& path);
+
+// The same for a camera frame whose gray picture was taken from the camera's own samples
+// (GrayOfVideoFrame): the file and the page's picture come from frame, the decode reads gray.
+int SaveFrameAndDecode(const BgrFrame& frame, const GrayFrame& gray, const QString& path);
 
 // The frame the last NOTIFY_FRAME_SAVED announced, handed over once; a null picture when there
 // is none. Safe from any thread.

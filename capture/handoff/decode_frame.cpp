@@ -43,11 +43,17 @@ void SetDecodeObserver(DecodeObserver newObserver)
 void DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
                  int bitsPerPixel, DecodeSource source)
 {
-    ResetDecodeResultCount();
+    GrayFrame gray; // stays empty when the frame cannot be read: nothing found
+    PrepareGrayFrame(pixels, byteCount, width, height, bitsPerPixel, gray);
+    DecodeGrayFrame(gray, source);
+}
 
-    GrayFrame gray;
+void DecodeGrayFrame(const GrayFrame& gray, DecodeSource source)
+{
+    ResetDecodeResultCount();
     std::vector<DecodeResult> records; // an engine error leaves it empty: nothing found
-    if (PrepareGrayFrame(pixels, byteCount, width, height, bitsPerPixel, gray)) {
+    if (!gray.pixels.empty() &&
+        gray.pixels.size() >= std::size_t(gray.stride) * std::size_t(gray.height)) {
         std::lock_guard lock(engineLock);
         if (gray.stride <= DECODE_MAX_WIDTH && gray.height <= DECODE_MAX_HEIGHT) {
             records = DecodeGray(gray.View(), DECODE_AREA_RECORDS).records;

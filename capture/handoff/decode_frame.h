@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decode/decode_engine.h"
+#include "decode/gray_frame.h"
 
 // Turns a colour frame (bottom-up bitmap rows) into a gray image, decodes it and hands the
 // results to the decode page through the process-wide result area and a posted notification.
@@ -48,6 +49,12 @@ void SetDecodeObserver(DecodeObserver observer);
 // frame is never read beyond it. Any thread may call; decodes run one at a time.
 void DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width, int height,
                  int bitsPerPixel, DecodeSource source);
+
+// Decodes a frame already reduced to gray (a camera frame's luma) as DecodeFrame does, with the
+// same result area, notifications and observer. An empty frame is announced as nothing found;
+// one larger than the engine reads at once is read as a picture is. Any thread may call;
+// decodes run one at a time.
+void DecodeGrayFrame(const GrayFrame& gray, DecodeSource source);
 
 // Hands records decoded elsewhere (a picture file, a pasted picture) to the decode page as a
 // frame decode does: count records (at most DECODE_AREA_RECORDS are kept) become the result
