@@ -10,7 +10,7 @@
 int RunCommandLine(int argc, char** argv)
 {
     // No display is needed: a core application, never a widget one. It loads the picture
-    // format plugins.
+    // format plugins decode reads with.
     QCoreApplication application(argc, argv);
     // The arguments as the shell passed their bytes: a file name need not be UTF-8.
     QByteArrayList arguments;
@@ -27,6 +27,12 @@ int RunCommandLine(int argc, char** argv)
     }
     if (command == "decode")
         return RunDecodeCommand(arguments);
+    // encode and batch write their files themselves or through Qt's built-in PNG writer and read
+    // no picture: no image plugin is needed. Without this, Qt's writer loads every plugin it
+    // finds (and libtiff, libwebp, libmng...) to ask each whether it wants to write PNG, which
+    // took most of a short encode's time.
+    if (command == "encode" || command == "batch")
+        QCoreApplication::setLibraryPaths({});
     if (command == "encode")
         return RunEncodeCommand(arguments);
     if (command == "batch")
