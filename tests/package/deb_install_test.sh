@@ -43,7 +43,7 @@ grep -q '_test:\|_bench:' <<< "$targets" && fail "tests or benchmarks built with
 # The install rules, as `cmake --install` runs them, and the package made from them.
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr > /dev/null
 # The parts the program loads: the command line's and the window's, in its private folder.
-parts_dir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build_dir/CMakeCache.txt")/qrtool
+parts_dir=$(sed -n 's/^CMAKE_INSTALL_LIBEXECDIR:[A-Z]*=//p' "$build_dir/CMakeCache.txt")/qrtool
 expected=(
   usr/bin/qrtool
   "usr/$parts_dir/qrtool-cli.so"
