@@ -14,8 +14,8 @@ runtime=(
 )
 # Tests, benchmarks and packaging checks.
 testing=(
-  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev clang-format-14
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libqrencode-dev qrencode clang-format-14
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-x
   xvfb xauth x11-utils xdotool xclip imagemagick openbox zbar-tools dbus-daemon librsvg2-bin
   desktop-file-utils appstream dpkg-dev file debootstrap lintian
   sway xwayland pipewire grim xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk

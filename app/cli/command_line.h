@@ -5,8 +5,7 @@
 // window options, or with the names of existing files (a file manager's "open with"), the
 // program starts its window instead.
 
-// Whether the arguments ask for the command line rather than the window.
-bool IsCommandLine(int argc, char** argv);
+// Which arguments ask for the command line: IsCommandLine() in app/launch/command_words.h.
 
 // Runs the command and returns the exit status: 0 done (for decode: something was read),
 // 1 decode read nothing, 2 errors (bad arguments, unreadable input, unwritable output).

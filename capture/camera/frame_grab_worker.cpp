@@ -1,6 +1,7 @@
 #include "capture/camera/frame_grab_worker.h"
 
 #include "capture/camera/save_frame.h"
+#include "capture/camera/video_frame_pixels.h"
 
 FrameGrabWorker::FrameGrabWorker(std::function<void()> grabStartHook)
     : grabStartHook_(std::move(grabStartHook)), thread_([this] { run(); })
@@ -34,18 +35,20 @@ bool FrameGrabWorker::wantsFrame() const
     return requested_.load() && !busy_.load();
 }
 
-void FrameGrabWorker::deliverFrame(const QImage& frame)
+void FrameGrabWorker::deliverFrame(const QVideoFrame& frame)
 {
     if (!requested_.load())
         return;
     bool idle = false;
     if (!busy_.compare_exchange_strong(idle, true))
         return; // a grab is running; this frame flows on unprocessed
-    // Converted here so that the worker owns every byte it touches.
-    BgrFrame bgr = ToBottomUpBgr(frame);
+    // Taken here so that the worker owns every byte it touches and the camera's buffer goes
+    // back at once: the gray straight from the frame's samples, the colour pixels once for the
+    // frame file.
+    Grab grab{ToBottomUpBgr(QVideoFrame(frame).toImage()), GrayOfVideoFrame(frame)};
     {
         std::lock_guard lock(mutex_);
-        pending_ = std::move(bgr);
+        pending_ = std::move(grab);
     }
     wake_.notify_one();
 }
@@ -63,7 +66,7 @@ void FrameGrabWorker::run()
         wake_.wait(lock, [this] { return quit_ || pending_.has_value(); });
         if (!pending_)
             return; // quit with nothing left to do
-        BgrFrame frame = std::move(*pending_);
+        Grab frame = std::move(*pending_);
         pending_.reset();
         const QString path = framePath_;
         DecodeService* decoder = decoder_;
@@ -71,9 +74,8 @@ void FrameGrabWorker::run()
 
         if (grabStartHook_)
             grabStartHook_();
-        if (!frame.pixels.empty())
-            SaveFrameAndDecode(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height,
-                               path, decoder);
+        if (!frame.bgr.pixels.empty())
+            SaveFrameAndDecode(frame.bgr, frame.gray, path, decoder);
 
         lock.lock();
         requested_.store(false);

@@ -2,6 +2,7 @@
 
 #include "capture/camera/bgr_frame.h"
 #include "capture/camera/frame_source.h"
+#include "decode/gray_frame.h"
 
 #include <QString>
 
@@ -40,7 +41,7 @@ public:
     bool grabRequested() const { return requested_.load(); }
 
     bool wantsFrame() const override;
-    void deliverFrame(const QImage& frame) override;
+    void deliverFrame(const QVideoFrame& frame) override;
 
     // Blocks until no grab is running or waiting.
     void waitIdle();
@@ -51,7 +52,12 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::optional<BgrFrame> pending_;
+    // A grabbed frame: its pixels for the frame file and the page, its gray for the reader.
+    struct Grab {
+        BgrFrame bgr;
+        GrayFrame gray;
+    };
+    std::optional<Grab> pending_;
     QString framePath_;
     DecodeService* decoder_ = nullptr;
     std::atomic<bool> requested_{false};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QImage>
 #include <QStringList>
+#include <QVideoFrame>
 
 #include <cstdint>
 #include <functional>
@@ -14,12 +14,14 @@ class FrameSink {
 public:
     virtual ~FrameSink() = default;
 
-    // Whether the next frame is wanted. Sources ask before converting a frame, so that a
+    // Whether the next frame is wanted. Sources ask before handing a frame on, so that a
     // frame nobody asked for costs only this test.
     virtual bool wantsFrame() const = 0;
 
-    // One frame, in any QImage format.
-    virtual void deliverFrame(const QImage& frame) = 0;
+    // One frame as the camera delivered it (any pixel format QVideoFrame knows). The sink takes
+    // what it needs before it returns and keeps no reference: the frame's buffer may be one of
+    // the camera's few.
+    virtual void deliverFrame(const QVideoFrame& frame) = 0;
 };
 
 // Outcome of opening a source. The negative values follow the steps of building a capture

@@ -150,7 +150,7 @@ SourceStatus QtCameraSource::open(const QCameraDevice& device, QWidget* owner, F
             return SourceStatus::MediaTypeRejected;
     }
 
-    // The frame is only kept while the sink emits; it is converted and shown from the event
+    // The frame is only kept while the sink emits; it is shown and handed on from the event
     // loop (frameSent). Reports of an earlier camera are dropped by their generation.
     const auto frameTap =
         connect(videoSink_.get(), &QVideoSink::videoFrameChanged, this,
@@ -231,11 +231,12 @@ void QtCameraSource::frameSent(const QVideoFrame& frame, int generation)
 
 void QtCameraSource::onFrame(const QVideoFrame& frame)
 {
-    const QImage image = frame.toImage();
+    // Handed on as the camera delivered it: the preview converts only what it paints, the
+    // sink only what it grabs.
     if (preview_)
-        preview_->showFrame(image);
+        preview_->showFrame(frame);
     if (sink_ && sink_->wantsFrame())
-        sink_->deliverFrame(image);
+        sink_->deliverFrame(frame);
 }
 
 void QtCameraSource::onDevicesChanged()

@@ -30,17 +30,41 @@ QImage PictureOfRows(const std::uint8_t* pixels, std::size_t pixelBytes, int wid
     return picture;
 }
 
+// Writes the frame file; returns the errno value that kept it from being written, or 0.
+int SaveFrame(const std::uint8_t* pixels, std::size_t pixelBytes, int width, int height,
+              const QString& path)
+{
+    const auto headers = FrameFileHeader(width, height, std::uint32_t(pixelBytes));
+    return WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                               {{headers.data(), headers.size()}, {pixels, pixelBytes}},
+                               FileRole::WorkingFile);
+}
+
 } // namespace
 
 int SaveFrameAndDecode(const std::uint8_t* pixels, std::size_t pixelBytes, int width, int height,
                        const QString& path, DecodeService* decoder)
 {
-    const auto headers = FrameFileHeader(width, height, std::uint32_t(pixelBytes));
-    const int error = WriteFileAtomically(QFile::encodeName(path).toStdString(),
-                                          {{headers.data(), headers.size()}, {pixels, pixelBytes}},
-                                          FileRole::WorkingFile);
+    const int error = SaveFrame(pixels, pixelBytes, width, height, path);
     if (decoder != nullptr)
         decoder->DecodeFrame(pixels, pixelBytes, width, height, 24, DecodeSource::Camera,
                              PictureOfRows(pixels, pixelBytes, width, height), error);
+    return error;
+}
+
+int SaveFrameAndDecode(const BgrFrame& frame, const GrayFrame& gray, const QString& path,
+                       DecodeService* decoder)
+{
+    const int error =
+        SaveFrame(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height, path);
+    if (decoder != nullptr) {
+        // The gray rows may be padded beyond the frame's width: the decode reads the frame's own.
+        const QImage view(gray.pixels.data(), gray.width, gray.height, gray.stride,
+                          QImage::Format_Grayscale8);
+        decoder->DecodeGray(
+            DecodeSource::Camera, view,
+            PictureOfRows(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height),
+            error);
+    }
     return error;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "capture/camera/bgr_frame.h"
+#include "decode/gray_frame.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -14,3 +17,8 @@ class DecodeService;
 // decoder the frame is only written. Returns 0, or that errno value.
 int SaveFrameAndDecode(const std::uint8_t* pixels, std::size_t pixelBytes, int width, int height,
                        const QString& path, DecodeService* decoder);
+
+// The same for a camera frame whose gray picture was taken from the camera's own samples
+// (GrayOfVideoFrame): the file and the report's picture come from frame, the decode reads gray.
+int SaveFrameAndDecode(const BgrFrame& frame, const GrayFrame& gray, const QString& path,
+                       DecodeService* decoder);

@@ -72,6 +72,16 @@ void DecodeService::DecodeFrame(const unsigned char* pixels, std::size_t byteCou
     Deliver(std::move(report));
 }
 
+void DecodeService::DecodeGray(DecodeSource source, const QImage& gray, const QImage& shown,
+                               int workingFileError)
+{
+    DecodeReport report;
+    report.source = source;
+    report.pictures.push_back({shown, {}, QSize(), workingFileError});
+    ReadInto(report, 0, gray, kMostReportedSymbols);
+    Deliver(std::move(report));
+}
+
 void DecodeService::Deliver(DecodeReport report)
 {
     QMetaObject::invokeMethod(

@@ -81,6 +81,11 @@ public:
                      int bitsPerPixel, DecodeSource source, const QImage& shown,
                      int workingFileError = 0);
 
+    // Decodes a gray frame (Format_Grayscale8; a camera frame's luma) on the calling thread and
+    // delivers its report with shown as its picture. Any thread.
+    void DecodeGray(DecodeSource source, const QImage& gray, const QImage& shown,
+                    int workingFileError = 0);
+
     // Decodes the gray picture (Format_Grayscale8) on the calling thread into report's symbols,
     // as read from report.pictures[pictureIndex]; at most room symbols are added. Stops early
     // when cancelled is set. For sources that read their pictures themselves (files read one

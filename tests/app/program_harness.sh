@@ -13,6 +13,8 @@ cleanup() {
 trap cleanup EXIT
 # The program keeps its files beside the executable: run a copy so the build tree stays clean.
 cp "$program" "$work/qrtool"
+# With the parts it loads beside it, as in a portable copy.
+cp "$(dirname "$program")"/qrtool-*.so "$work/"
 # A runtime folder of its own, so that a copy the developer is running does not answer for it.
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -56,8 +56,12 @@ grep -q '_test:\|_bench:' <<< "$targets" && fail "tests or benchmarks built with
 
 # The install rules, as `cmake --install` runs them, and the package made from them.
 DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr > /dev/null
+# The parts the program loads: the command line's and the window's, in its private folder.
+parts_dir=$(sed -n 's/^CMAKE_INSTALL_LIBEXECDIR:[A-Z]*=//p' "$build_dir/CMakeCache.txt")/qrtool
 expected=(
   usr/bin/qrtool
+  "usr/$parts_dir/qrtool-cli.so"
+  "usr/$parts_dir/qrtool-window.so"
   usr/share/applications/$app_id.desktop
   usr/share/metainfo/$app_id.metainfo.xml
   usr/share/man/man1/qrtool.1.gz
@@ -132,6 +136,11 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-r
   "/tmp/$(basename "$deb")" > "$work/apt.log" || { tail -30 "$work/apt.log"; fail "apt install"; }
 [ "$(in_root qrtool --version)" = "qrtool $version" ] ||
   fail "installed qrtool --version says \"$(in_root qrtool --version)\", the package is $version"
+# A command loads the installed command-line part and reads back what it wrote.
+in_root qrtool encode -o /tmp/installed.png "installed-$version" ||
+  fail "installed qrtool encode failed"
+[ "$(in_root qrtool decode /tmp/installed.png)" = "installed-$version" ] ||
+  fail "installed qrtool decode did not read back its own symbol"
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 

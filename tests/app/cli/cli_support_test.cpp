@@ -1,5 +1,6 @@
 #include "app/cli/cli_support.h"
 #include "app/cli/command_line.h"
+#include "app/launch/command_words.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,20 @@
 # Fails when BINARY needs Qt's widget or multimedia libraries: a program built from the command
-# line's code alone must start without them.
-# Run by ctest: cmake -DBINARY=<program> -P no_widgets_check.cmake
+# line's code alone must start without them. With -DNO_QT=ON it must need no Qt library at all
+# (the program's executable, which answers --version and --help before it loads a part).
+# Run by ctest: cmake -DBINARY=<program> [-DNO_QT=ON] -P no_widgets_check.cmake
 find_program(READELF readelf REQUIRED)
 execute_process(COMMAND ${READELF} -d "${BINARY}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "readelf -d ${BINARY} failed")
 endif()
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+if(NO_QT)
+  if(needed MATCHES "libQt6")
+    message(FATAL_ERROR "${BINARY} needs Qt: ${needed}")
+  endif()
+  message(STATUS "needed: ${needed}")
+  return()
+endif()
 if(NOT needed MATCHES "libQt6Core")
   message(FATAL_ERROR "${BINARY} does not look like a Qt program: ${needed}")
 endif()

@@ -90,8 +90,9 @@ bool PreviewAndGrab(DecodePage* page)
     auto* source = dynamic_cast<QtCameraSource*>(&page->camera().source());
     if (!page->previewRunning() || !source)
         return false;
-    if (!QTest::qWaitFor([&] { return source->preview() && !source->preview()->frame().isNull(); },
-                         kStepWaitMs))
+    if (!QTest::qWaitFor(
+            [&] { return source->preview() && !source->preview()->frameSize().isEmpty(); },
+            kStepWaitMs))
         return false;
     Say(QStringLiteral("frame"));
     auto* result = Control<QPlainTextEdit>(page, DecodePage::IDC_RESULT);

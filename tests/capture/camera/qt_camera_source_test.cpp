@@ -16,7 +16,7 @@ namespace {
 class CountingSink : public FrameSink {
 public:
     bool wantsFrame() const override { return true; }
-    void deliverFrame(const QImage&) override { frames.fetch_add(1); }
+    void deliverFrame(const QVideoFrame&) override { frames.fetch_add(1); }
     std::atomic<int> frames{0};
 };
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cstring>
+
 TestFrameSource::TestFrameSource(std::optional<QStringList> devices,
                                  std::chrono::milliseconds period)
     : devices_(std::move(devices)), period_(period)
@@ -15,12 +17,28 @@ TestFrameSource::~TestFrameSource()
     stop();
 }
 
+QVideoFrame VideoFrameOf(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QVideoFrame frame(QVideoFrameFormat(
+        rgb.size(), QVideoFrameFormat::pixelFormatFromImageFormat(QImage::Format_RGB32)));
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return {};
+    for (int row = 0; row < rgb.height(); ++row)
+        std::memcpy(frame.bits(0) + row * frame.bytesPerLine(0), rgb.constScanLine(row),
+                    std::size_t(rgb.width()) * 4);
+    frame.unmap();
+    return frame;
+}
+
 void TestFrameSource::setFrame(const QImage& frame)
 {
-    // A private deep copy: the delivery thread reads it without touching the caller's image.
-    QImage copy = frame.copy();
+    // A frame of its own: the delivery thread reads it without touching the caller's image.
+    QVideoFrame copy = VideoFrameOf(frame);
     std::lock_guard lock(mutex_);
-    frame_.swap(copy);
+    std::swap(frame_, copy);
 }
 
 void TestFrameSource::failNextStart(SourceStatus status)
@@ -124,7 +142,7 @@ void TestFrameSource::run(FrameSink* sink)
         if (stalled_.load())
             continue;
         arrived_.fetch_add(1);
-        if (frame_.isNull() || !sink->wantsFrame())
+        if (!frame_.isValid() || !sink->wantsFrame())
             continue;
         // Delivered under the lock so that setFrame() never frees a picture being read.
         sink->deliverFrame(frame_);

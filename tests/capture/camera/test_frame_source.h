@@ -18,8 +18,15 @@
 // frame on a thread of its own at a steady rate while started, the way a capture stream
 // delivers. Used wherever a real camera cannot be had.
 //
+// Its frames are video frames in a 32-bit RGB format (VideoFrameOf), not the YUV a webcam
+// sends, so that what a grab writes can be compared byte for byte with the picture; the YUV
+// paths run in the tests of video_frame_pixels and on the virtual cameras.
+//
 // Like the real camera stack it answers prepare() only later, from the event loop, and a delay
 // can be set to stand for a device provider that is slow to start.
+// The picture as a video frame of 32-bit RGB pixels in memory, as a sink maps it.
+QVideoFrame VideoFrameOf(const QImage& picture);
+
 class TestFrameSource : public FrameSource {
 public:
     // No names means no device; nullopt means the devices cannot be enumerated.
@@ -80,7 +87,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable stopRequested_;
-    QImage frame_;
+    QVideoFrame frame_;
     bool stopping_ = false;
     std::atomic<bool> running_{false};
     std::atomic<bool> stalled_{false};

@@ -123,7 +123,7 @@ bool VirtualCameraTest::startPreview()
         return false;
     // Until the first frame, or until the camera gives up (the preview is then gone).
     const auto shown = [this] {
-        return source()->preview() && !source()->preview()->frame().isNull();
+        return source()->preview() && !source()->preview()->frameSize().isEmpty();
     };
     if (QTest::qWaitFor([&] { return shown() || !source()->preview(); }, kLongWaitMs) && shown())
         return true;
@@ -159,7 +159,7 @@ void VirtualCameraTest::previewFillsAreaAndManualGrabDecodes()
     QVERIFY(startPreview());
 
     // MJPEG at 1280 x 720 was chosen: the largest decodable, never the H.264 entry.
-    QCOMPARE(source()->preview()->frame().size(), QSize(1280, 720));
+    QCOMPARE(source()->preview()->frameSize(), QSize(1280, 720));
     // The picture fills the preview area, stretched: no black bars at its edges.
     auto* area = page_->findChild<QFrame*>(QString::number(DecodePage::IDC_PREVIEW_AREA));
     QCOMPARE(source()->preview()->geometry(), area->rect());
@@ -237,7 +237,7 @@ void VirtualCameraTest::formatChoice()
     // The stream really comes up in that format.
     makePage();
     QVERIFY(startPreview());
-    QCOMPARE(source()->preview()->frame().size(), size);
+    QCOMPARE(source()->preview()->frameSize(), size);
 }
 
 void VirtualCameraTest::deviceThatCannotOpen()

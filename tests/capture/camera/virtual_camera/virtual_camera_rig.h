@@ -17,6 +17,8 @@ public:
     // Once the application exists: every camera shows a white 640 x 480 picture with a
     // byte-mode symbol of text in its middle, 6 pixels a module, scaled to the camera's size.
     bool showCode(const QByteArray& text);
+    // The picture file the cameras show (a binary PPM), for a pipeline built by hand.
+    QString picturePath() const { return work_.filePath(QStringLiteral("picture.ppm")); }
 
     // Puts exactly these cameras (lines made by Camera()) in the control file and waits until
     // Qt lists exactly them, by name and offered sizes. False when it does not within waitMs.

@@ -1,4 +1,3 @@
-#include "cli/command_line.h"
 #include "main_app.h"
 
 #include <QApplication>
@@ -45,10 +44,10 @@ QStringList FilesToOpen()
 
 } // namespace
 
-int main(int argc, char** argv)
+// The window's part of the program: the executable runs this entry when the arguments ask for
+// the window (none, Qt's own options, or pictures to open).
+extern "C" __attribute__((visibility("default"))) int QrtoolRunWindow(int argc, char** argv)
 {
-    if (IsCommandLine(argc, argv))
-        return RunCommandLine(argc, argv);
     qtHandler = qInstallMessageHandler(NoDisplayHandler);
     QApplication application(argc, argv);
     qInstallMessageHandler(qtHandler);
