@@ -7,15 +7,38 @@
 
 #include <algorithm>
 
-DecodeService::DecodeService(QObject* parent) : QObject(parent)
+DecodeService::DecodeService(QObject* parent) : QObject(parent), worker_([this] { run(); })
 {
     qRegisterMetaType<DecodeReport>();
-    pool_.setMaxThreadCount(1);
 }
 
 DecodeService::~DecodeService()
 {
-    pool_.waitForDone();
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void DecodeService::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
+        if (jobs_.empty())
+            return; // quit with nothing left to do
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        job();
+        lock.lock();
+        busy_ = false;
+        if (jobs_.empty())
+            idle_.notify_all();
+    }
 }
 
 void DecodeService::ReadInto(DecodeReport& report, int pictureIndex, const QImage& gray, int room,
@@ -46,13 +69,15 @@ void DecodeService::ReadInto(DecodeReport& report, int pictureIndex, const QImag
 
 void DecodeService::DecodePicture(DecodeSource source, const QImage& picture, int workingFileError)
 {
-    pool_.start([this, source, picture, workingFileError] {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back([this, source, picture, workingFileError] {
         DecodeReport report;
         report.source = source;
         report.pictures.push_back({picture, {}, QSize(), workingFileError});
         ReadInto(report, 0, GrayPicture(picture), kMostReportedSymbols);
         Deliver(std::move(report));
     });
+    wake_.notify_one();
 }
 
 void DecodeService::DecodeFrame(const unsigned char* pixels, std::size_t byteCount, int width,
@@ -90,5 +115,6 @@ void DecodeService::Deliver(DecodeReport report)
 
 void DecodeService::WaitForDecodes()
 {
-    pool_.waitForDone();
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
 }

@@ -7,13 +7,17 @@
 #include <QPolygonF>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
 #include "decode/decode_engine.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // The one way decoded codes reach the program: every source (camera frame, screen region,
@@ -63,7 +67,7 @@ class DecodeService : public QObject {
 
 public:
     explicit DecodeService(QObject* parent = nullptr);
-    // Waits for the decodes under way; their reports are not delivered.
+    // Finishes the decodes asked for; their reports are not delivered.
     ~DecodeService() override;
 
     DecodeService(const DecodeService&) = delete;
@@ -106,5 +110,14 @@ signals:
     void decoded(const DecodeReport& report);
 
 private:
-    QThreadPool pool_; // one thread: requests are answered in the order made
+    void run();
+
+    // One worker thread: requests are answered in the order made.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> jobs_;
+    bool busy_ = false;
+    bool quit_ = false;
+    std::thread worker_;
 };
