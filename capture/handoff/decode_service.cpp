@@ -71,11 +71,7 @@ void DecodeService::DecodePicture(DecodeSource source, const QImage& picture, in
 {
     std::lock_guard lock(mutex_);
     jobs_.push_back([this, source, picture, workingFileError] {
-        DecodeReport report;
-        report.source = source;
-        report.pictures.push_back({picture, {}, QSize(), workingFileError});
-        ReadInto(report, 0, GrayPicture(picture), kMostReportedSymbols);
-        Deliver(std::move(report));
+        DecodeGray(source, GrayPicture(picture), picture, workingFileError);
     });
     wake_.notify_one();
 }
@@ -84,17 +80,14 @@ void DecodeService::DecodeFrame(const unsigned char* pixels, std::size_t byteCou
                                 int height, int bitsPerPixel, DecodeSource source,
                                 const QImage& shown, int workingFileError)
 {
-    DecodeReport report;
-    report.source = source;
-    report.pictures.push_back({shown, {}, QSize(), workingFileError});
+    // A frame that cannot be read is decoded as a null picture: a report without symbols.
     GrayFrame gray;
-    if (PrepareGrayFrame(pixels, byteCount, width, height, bitsPerPixel, gray)) {
+    QImage view;
+    if (PrepareGrayFrame(pixels, byteCount, width, height, bitsPerPixel, gray))
         // The padding columns of the gray rows are left out: outlines stay in the frame's pixels.
-        const QImage view(gray.pixels.data(), gray.width, gray.height, gray.stride,
-                          QImage::Format_Grayscale8);
-        ReadInto(report, 0, view, kMostReportedSymbols);
-    }
-    Deliver(std::move(report));
+        view = QImage(gray.pixels.data(), gray.width, gray.height, gray.stride,
+                      QImage::Format_Grayscale8);
+    DecodeGray(source, view, shown, workingFileError);
 }
 
 void DecodeService::DecodeGray(DecodeSource source, const QImage& gray, const QImage& shown,
